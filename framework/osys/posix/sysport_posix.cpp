@@ -1,0 +1,64 @@
+// POSIX implementation of the platform-neutral code's system services, for the native build
+// in which the foundation's tests run under the sanitizers.
+#include "framework/osys/sysport.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace SYSPORT {
+
+FILE* OpenShared(const char* name, const char* mode) {
+  if (!name || !mode) return nullptr;
+  // POSIX has no share modes; text and binary modes are the same.
+  char m[8];
+  int j = 0;
+  for (int i = 0; mode[i] && j < 7; i++)
+    if (mode[i] != 't' && mode[i] != 'b') m[j++] = mode[i];
+  m[j] = 0;
+  return std::fopen(name, m);
+}
+
+long long FileSize(const char* name) {
+  struct stat st;
+  if (!name || stat(name, &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return (long long)st.st_size;
+}
+
+int LastError() { return errno; }
+void SetLastError(int code) { errno = code; }
+
+void ErrorText(int code, char* buf, int size) {
+  if (!buf || size <= 0) return;
+  if (code == 0) {
+    std::snprintf(buf, size, "%s", "<no error>");
+    return;
+  }
+  std::snprintf(buf, size, "%s", std::strerror(code));
+}
+
+int SyncFile(FILE* f) {
+  if (!f) return 0;
+  return fsync(fileno(f)) == 0;
+}
+
+unsigned long CurrentThreadId() { return (unsigned long)syscall(SYS_gettid); }
+unsigned long CurrentProcessId() { return (unsigned long)getpid(); }
+
+double Seconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
+}
+
+void SleepMs(unsigned long ms) {
+  struct timespec ts = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+}  // namespace SYSPORT

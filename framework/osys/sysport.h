@@ -1,0 +1,39 @@
+// sysport: the few system services that the platform-neutral code (strings, containers, archive)
+// needs. It is the only door from those folders to the system: sysport_win32.cpp serves the
+// Windows build, posix/sysport_posix.cpp the native one. Nothing here includes a system header.
+#ifndef NUVEX_OSYS_SYSPORT_H
+#define NUVEX_OSYS_SYSPORT_H
+
+#include <cstdio>
+
+namespace SYSPORT {
+
+// Opens a stream with the framework's default sharing: a mode with "w" or "a", or "r" with "+",
+// denies other openers reading and writing; "r" alone denies them writing; any other mode fails.
+// Null on failure; LastError() then tells why.
+FILE* OpenShared(const char* name, const char* mode);
+
+// Size of a file in bytes, or -1 when it cannot be determined.
+long long FileSize(const char* name);
+
+// The calling thread's last system error (GetLastError / errno) and its system message text,
+// without a trailing line end; "<no error>" for 0.
+int LastError();
+void SetLastError(int code);
+void ErrorText(int code, char* buf, int size);
+
+// Flushes a stream's data to the disk. 1 on success.
+int SyncFile(FILE* f);
+
+unsigned long CurrentThreadId();
+unsigned long CurrentProcessId();
+
+// High-resolution clock in seconds since an arbitrary start.
+double Seconds();
+
+// Sleeps the calling thread.
+void SleepMs(unsigned long ms);
+
+}  // namespace SYSPORT
+
+#endif

@@ -1,0 +1,69 @@
+// Win32 implementation of the platform-neutral code's system services.
+#include "framework/osys/sysport.h"
+
+#include <windows.h>
+#include <share.h>
+#include <io.h>
+#include <cstring>
+
+namespace SYSPORT {
+
+FILE* OpenShared(const char* name, const char* mode) {
+  if (!name || !mode) return nullptr;
+  // Writers and updaters deny others reading and writing; plain readers deny writing only.
+  bool w = std::strchr(mode, 'w') || std::strchr(mode, 'a');
+  bool r = std::strchr(mode, 'r') != nullptr;
+  bool plus = std::strchr(mode, '+') != nullptr;
+  if (!w && !r) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return _fsopen(name, mode, (w || plus) ? _SH_DENYRW : _SH_DENYWR);
+}
+
+long long FileSize(const char* name) {
+  WIN32_FILE_ATTRIBUTE_DATA fad;
+  if (!name || !GetFileAttributesExA(name, GetFileExInfoStandard, &fad)) return -1;
+  if (fad.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return ((long long)fad.nFileSizeHigh << 32) | fad.nFileSizeLow;
+}
+
+int LastError() { return (int)GetLastError(); }
+void SetLastError(int code) { ::SetLastError((DWORD)code); }
+
+void ErrorText(int code, char* buf, int size) {
+  if (!buf || size <= 0) return;
+  buf[0] = 0;
+  if (code == 0) {
+    lstrcpynA(buf, "<no error>", size);
+    return;
+  }
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           (DWORD)code, 0, buf, (DWORD)size, nullptr);
+  if (n == 0) {
+    _snprintf(buf, size, "error %d", code);
+    buf[size - 1] = 0;
+    return;
+  }
+  while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ')) buf[--n] = 0;
+}
+
+int SyncFile(FILE* f) {
+  if (!f) return 0;
+  return _commit(_fileno(f)) == 0;
+}
+
+unsigned long CurrentThreadId() { return GetCurrentThreadId(); }
+unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
+
+double Seconds() {
+  static LARGE_INTEGER freq;
+  if (freq.QuadPart == 0) QueryPerformanceFrequency(&freq);
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return (double)c.QuadPart / (double)freq.QuadPart;
+}
+
+void SleepMs(unsigned long ms) { Sleep(ms); }
+
+}  // namespace SYSPORT
