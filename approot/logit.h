@@ -45,14 +45,21 @@ typedef void (*ASSERTOBSERVER)(const char* expression, const char* sourcefile, i
                                const char* addinfo);
 ASSERTOBSERVER SetAssertObserver(ASSERTOBSERVER observer);
 
+// Assertion reports name the source file without folder and extension. A file whose reports
+// must carry another name (one module split over several files) defines NUVEX_SOURCE_NAME
+// before including this header, e.g. #define NUVEX_SOURCE_NAME "strings".
+#ifndef NUVEX_SOURCE_NAME
+#define NUVEX_SOURCE_NAME __FILE__
+#endif
+
 // ASSERTCHECK(expr): reports the expression text, this source file and line.
 // ASSERTCHECKINFO(expr, fmt, ...): as above with additional information, formatted only when
 // the check fails. Both yield the condition's truth (after a report the caller goes on with a
 // neutral result).
 #define ASSERTCHECK(expr) \
-  ((expr) ? 1 : (AssertCheck(0, #expr, __FILE__, __LINE__, nullptr, 0), 0))
+  ((expr) ? 1 : (AssertCheck(0, #expr, NUVEX_SOURCE_NAME, __LINE__, nullptr, 0), 0))
 #define ASSERTCHECKINFO(expr, ...) \
-  ((expr) ? 1 : (AssertCheckFormat(#expr, __FILE__, __LINE__, __VA_ARGS__), 0))
+  ((expr) ? 1 : (AssertCheckFormat(#expr, NUVEX_SOURCE_NAME, __LINE__, __VA_ARGS__), 0))
 
 // Formats the additional information (at most 511 characters) and reports the failure.
 int AssertCheckFormat(const char* expression, const char* sourcefile, int line, const char* format,
