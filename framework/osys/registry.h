@@ -1,0 +1,61 @@
+// registry: REGISTRY is one open key of the Windows registry with typed reads and writes; it is
+// how the installer records its uninstall entry, file types and product settings. It owns the
+// key handle and closes it on Close or destruction. registry.cpp implements it.
+// DLLINTERFACE (dllinterface.h) comes with it.
+#ifndef NUVEX_OSYS_REGISTRY_H
+#define NUVEX_OSYS_REGISTRY_H
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "framework/osys/dllinterface.h"
+#include "framework/strings/strings.h"
+
+// Open modes of REGISTRY(root, basekey, app, mode).
+enum {
+  REGISTRY_READ = 256,    // an existing key, KEY_READ
+  REGISTRY_WRITE = 257,   // an existing key, KEY_WRITE
+  REGISTRY_CREATE = 258   // created with any missing keys above it
+};
+
+class REGISTRY {
+ public:
+  // Opens basekey\app in create mode below HKEY_LOCAL_MACHINE (user 0), HKEY_CURRENT_USER
+  // (user 1) or the root key handle given as user (e.g. (intptr_t)HKEY_CURRENT_USER). app may
+  // be null; it must not begin with "<".
+  REGISTRY(const char* app, const char* basekey, intptr_t user);
+  // Opens basekey\app below root in mode REGISTRY_READ, REGISTRY_WRITE or REGISTRY_CREATE.
+  REGISTRY(HKEY root, const char* basekey, const char* app, int mode);
+  ~REGISTRY();
+  REGISTRY(const REGISTRY&) = delete;
+  REGISTRY& operator=(const REGISTRY&) = delete;
+
+  // 1 while the key is open.
+  int IsOpen() const { return Key != 0; }
+
+  // Every operation returns 1 on success and fails on a key that is not open.
+  int Write(const char* name, const char* text);              // REG_SZ with its terminator
+  int Write(const char* name, const void* data, int size);    // REG_BINARY
+  int Write(const char* name, int value);                     // REG_DWORD
+  // A value of any type and size; a REG_SZ value without its trailing zero bytes (an empty
+  // one reads as one zero byte). out is unchanged on failure.
+  int Read(const char* name, BINARY& out);
+  // Into the caller's buffer of capacity *size; *size becomes the number of bytes read (0 on
+  // failure); a zero byte follows them when there is room.
+  int Read(const char* name, void* buffer, DWORD* size);
+  int DeleteValue(const char* name);
+  // Removes subkey of this key; recursive: the whole subtree, otherwise only a key without
+  // subkeys.
+  int DeleteKey(const char* subkey, int recursive);
+  void Close();
+
+  HKEY Key;     // the open key, 0 when opening failed or after Close
+  HKEY Root;    // the predefined root the key was opened under
+  STRING Path;  // the key's path below the root, as opened
+
+ private:
+  void Open(HKEY root, const char* basekey, const char* app, int mode);
+};
+
+#endif
