@@ -1,0 +1,63 @@
+// hash: HASH, the key/value table of the setting files. Two STRINGARRAYs, values[i] belonging
+// to keys[i], kept in ascending key order ignoring the case of ASCII letters; equal keys may
+// occur and keep the order in which they came. Look-ups find the first equal key.
+//
+// The setting-file format (HASH(text), Load) is written by people:
+//   - lines split at "\n"; a "\r\n" file reads as "\n" lines (text mode), 0x1A ends the data,
+//     a zero byte ends the text;
+//   - lines are taken exactly as written: nothing is trimmed;
+//   - empty lines, lines beginning with "//", and lines beginning with "#" other than
+//     "#Handle=" and "#Key=" (ignoring case) are skipped;
+//   - every other line is key=value at its first "="; a line without "=" is reported and adds
+//     nothing;
+//   - a value of the form ={{...}} is Base64, any other value is unescaped (Unescape(false):
+//     "\\", "\n", "\r", "\t", "\0", "\z", "\xHH"; a backslash before anything else is reported
+//     and dropped);
+//   - "#Handle=n" sets Handle, "#Key=text" sets Key; every other pair becomes an entry.
+#ifndef NUVEX_CONTAINERS_HASH_H
+#define NUVEX_CONTAINERS_HASH_H
+
+#include <cstdint>
+
+#include "framework/containers/stringarray.h"
+
+class HASH {
+ public:
+  // Empty table, Handle 0, Key null.
+  HASH();
+  // Parses text in the setting-file format.
+  explicit HASH(const STRING& text);
+  HASH(const HASH& source);
+  // Copies Handle, keys, values and Key.
+  HASH& operator=(const HASH& source);
+  virtual ~HASH();
+
+  // Reads and parses a setting file and replaces the whole table with it; a file without a
+  // "#Key=" line keeps the current Key. False (table unchanged) when the file cannot be read.
+  bool Load(TEXTARG path);
+
+  // Index of the first key equal to key ignoring case, or -1. Two null keys are equal.
+  int IndexOf(TEXTARG key) const;
+  bool Contains(TEXTARG key) const { return IndexOf(key) != -1; }
+  // Get-or-create: the value of the first equal key; a missing key is inserted at its sorted
+  // place with a null value, which is returned. The reference stays valid until the pair is
+  // removed or the table is assigned or loaded.
+  STRING& operator[](TEXTARG key);
+  // Deletes the first pair whose key equals key; true when one was deleted.
+  bool Remove(TEXTARG key);
+  // A copy of the keys, in table order.
+  STRINGARRAY Keys() const;
+
+  int32_t Handle;  // set by a "#Handle=" line; 0 otherwise
+
+ private:
+  void Parse(const STRING& text);
+
+  STRINGARRAY KeyList;    // "HASH-KEYS"
+  STRINGARRAY ValueList;  // "HASH-VALUES"
+
+ public:
+  STRING Key;  // set by a "#Key=" line; null otherwise
+};
+
+#endif
