@@ -1,0 +1,391 @@
+// osys_win32: the Win32 implementation of OSYS and its free helpers GetSystemPath, GetErrorText
+// and StartProgramExitCode. OSYS keeps no state; every function may be called from any thread.
+#define NUVEX_SOURCE_NAME "osys_win32"
+#include "framework/osys/osys.h"
+
+#include <process.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "approot/approot.h"
+#include "approot/crashhandler.h"
+#include "approot/logit.h"
+#include "framework/osys/registry.h"
+#include "framework/windows/window.h"
+
+namespace {
+
+const char* const kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char* const kCurrentVersion = "Software\\Microsoft\\Windows\\CurrentVersion";
+const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Seconds between 1601-01-01 (FILETIME) and 1970-01-01.
+const int64_t kEpochDelta = 11644473600LL;
+
+const char* Text(const char* p) { return p ? p : "<NULL>"; }
+
+// Local broken-down time of t (seconds since 1970, UTC), with the daylight rule of that date.
+SYSTEMTIME LocalTimeOf(int64_t t) {
+  ULARGE_INTEGER u;
+  u.QuadPart = (uint64_t)(t + kEpochDelta) * 10000000ULL;
+  FILETIME ft;
+  ft.dwLowDateTime = u.LowPart;
+  ft.dwHighDateTime = u.HighPart;
+  SYSTEMTIME utc, local;
+  if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+    GetLocalTime(&local);
+  return local;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// System facts
+
+int OSYS::GetOSType() {
+  OSVERSIONINFOA vi;
+  std::memset(&vi, 0, sizeof(vi));
+  vi.dwOSVersionInfoSize = sizeof(vi);
+  GetVersionExA(&vi);
+  LogitIf(1, "OSYS::GetOSType %d.%d\n", (int)vi.dwMajorVersion, (int)vi.dwMinorVersion);
+  if (vi.dwPlatformId != VER_PLATFORM_WIN32_NT) return OSTYPE_WIN9X;
+  if (vi.dwMajorVersion < 5) return OSTYPE_NT4;
+  if (vi.dwMajorVersion > 5) return OSTYPE_VISTA;
+  if (vi.dwMinorVersion == 0) return OSTYPE_WIN2000;
+  if (vi.dwMinorVersion == 1) return OSTYPE_WINXP;
+  return OSTYPE_WIN2003;
+}
+
+STRING OSYS::GetUserName() {
+  char buf[257];
+  DWORD size = sizeof(buf);
+  if (!::GetUserNameA(buf, &size)) return STRING();
+  return STRING(buf);
+}
+
+STRING OSYS::GetComputerName() {
+  char buf[256];
+  DWORD size = sizeof(buf);
+  if (!::GetComputerNameA(buf, &size)) return STRING("<N/A>");
+  return STRING(buf);
+}
+
+// The path may use the whole MAX_PATH: a path cut short would name another file, so a path
+// that does not fit gives a null string.
+STRING OSYS::GetModuleFileName() {
+  char buf[MAX_PATH + 1];
+  DWORD n = ::GetModuleFileNameA(nullptr, buf, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return STRING();
+  buf[n] = 0;
+  return STRING(buf);
+}
+
+STRING OSYS::GetCurrentDir() {
+  char buf[MAX_PATH];
+  DWORD n = GetCurrentDirectoryA(sizeof(buf), buf);
+  if (n == 0 || n >= sizeof(buf)) return STRING();
+  return STRING(buf);
+}
+
+int OSYS::GetPerformanceCounter(int64_t* counter, int64_t* frequency) {
+  int ok = 0;
+  LARGE_INTEGER li;
+  if (counter && QueryPerformanceCounter(&li)) {
+    *counter = li.QuadPart;
+    ok = 1;
+  }
+  if (frequency && QueryPerformanceFrequency(&li)) {
+    *frequency = li.QuadPart;
+    ok = 1;
+  }
+  return ok;
+}
+
+STRING GetSystemPath(int type) {
+  HKEY root = HKEY_CURRENT_USER;
+  const char* key = kShellFolders;
+  const char* name = nullptr;
+  switch (type) {
+    case SYSPATH_PROGRAMS: name = "Programs"; break;
+    case SYSPATH_STARTUP: name = "Startup"; break;
+    case SYSPATH_PROGRAMFILES:
+      root = HKEY_LOCAL_MACHINE;
+      key = kCurrentVersion;
+      name = "ProgramFilesDir";
+      break;
+    case SYSPATH_APPDATA: name = "AppData"; break;
+    case SYSPATH_PERSONAL:
+    case 14:
+    case 18: name = "Personal"; break;
+    case SYSPATH_MYPICTURES: name = "My Pictures"; break;
+    case SYSPATH_DESKTOP: name = "Desktop"; break;
+    case SYSPATH_SENDTO: name = "SendTo"; break;
+    case SYSPATH_COMMONPROGRAMS: root = HKEY_LOCAL_MACHINE; name = "Common Programs"; break;
+    case SYSPATH_COMMONSTARTUP: root = HKEY_LOCAL_MACHINE; name = "Common Startup"; break;
+    case SYSPATH_COMMONDOCUMENTS: root = HKEY_LOCAL_MACHINE; name = "Common Documents"; break;
+    case SYSPATH_COMMONAPPDATA: root = HKEY_LOCAL_MACHINE; name = "Common AppData"; break;
+    default:
+      ASSERTCHECK(FALSE);
+      return STRING();
+  }
+
+  char value[1024];
+  std::memset(value, 0, sizeof(value));
+  HKEY hkey = nullptr;
+  LONG rc = RegOpenKeyExA(root, key, 0, KEY_READ, &hkey);
+  if (rc == ERROR_SUCCESS) {
+    // One byte stays zero so that the text is terminated even when the value is not.
+    DWORD size = sizeof(value) - 1;
+    DWORD vtype = 0;
+    rc = RegQueryValueExA(hkey, name, nullptr, &vtype, (BYTE*)value, &size);
+    if (rc == ERROR_SUCCESS && vtype != REG_SZ && vtype != REG_EXPAND_SZ) rc = ERROR_INVALID_DATA;
+    RegCloseKey(hkey);
+  }
+  if (rc != ERROR_SUCCESS) {
+    char info[64];
+    std::snprintf(info, sizeof(info), "GetSystemPath %d", type);
+    AssertCheck(0, "rc==ERROR_SUCCESS", NUVEX_SOURCE_NAME, __LINE__, info, 1);
+    return STRING();
+  }
+  char expanded[1024];
+  DWORD n = ExpandEnvironmentStringsA(value, expanded, sizeof(expanded));
+  if (n == 0 || n > sizeof(expanded)) return STRING();
+  STRING path(expanded);
+  if (path.Length() == 0 || path[path.Length() - 1] != '\\') path.Append("\\");
+  return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+STRING GetErrorText(int code) {
+  DWORD error = code == -4711 ? GetLastError() : (DWORD)code;
+  char buf[256];
+  std::strcpy(buf, "<no error>");
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buf, sizeof(buf),
+                           nullptr);
+  if (n == 0 || n >= sizeof(buf)) {
+    std::strcpy(buf, "<no error>");
+    n = (DWORD)std::strlen(buf);
+  }
+  while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n')) buf[--n] = 0;
+  return STRING(buf);
+}
+
+STRING OSYS::GetStringFromResource(int id, HMODULE module) {
+  if (module == OSYS_RESOURCEMODULE) module = gResourceInstance;
+  char buf[256];
+  STRING text("<STR-ERR>");
+  if (LoadStringA(module, (UINT)id, buf, sizeof(buf)) > 0) text = STRING(buf);
+  LogitIf(12, "OSYS::GetStringFromResource %d returns %s\n", id, text.CharPtr(0));
+  return text;
+}
+
+STRING OSYS::GetDateText() {
+  char buf[64];
+  if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, buf, sizeof(buf)))
+    buf[0] = 0;
+  return STRING(buf);
+}
+
+STRING OSYS::GetTimeText() {
+  char format[64] = "HH:mm:ss";
+  char user[64];
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, user, sizeof(user)) > 1)
+    std::strcpy(format, user);
+  char buf[64];
+  if (!GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, format, buf, sizeof(buf))) buf[0] = 0;
+  return STRING(buf);
+}
+
+int64_t OSYS::Time() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  ULARGE_INTEGER u;
+  u.LowPart = ft.dwLowDateTime;
+  u.HighPart = ft.dwHighDateTime;
+  return (int64_t)(u.QuadPart / 10000000ULL) - kEpochDelta;
+}
+
+STRING OSYS::TimeString() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  STRING s;
+  s.Format("%02d:%02d:%02d", st.wHour, st.wMinute, st.wSecond);
+  return s;
+}
+
+STRING OSYS::DateString() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  STRING s;
+  s.Format("%04d-%02d-%02d", st.wYear, st.wMonth, st.wDay);
+  return s;
+}
+
+STRING OSYS::DateTimeString(int64_t time) {
+  SYSTEMTIME st;
+  if (time == 0)
+    GetLocalTime(&st);
+  else
+    st = LocalTimeOf(time);
+  STRING s;
+  s.Format("%04d-%02d-%02d  %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+           st.wSecond);
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Processes and threads
+
+int OSYS::StartProgram(const char* program, const char* params, const char* workdir,
+                       const char* title, int flags, PROCESS_INFORMATION* processinfo,
+                       int* exitcode) {
+  if (exitcode) *exitcode = -8;
+  if (!program) program = "";
+  int show = SW_SHOWNORMAL;
+  if (flags & STARTPROGRAM_HIDDEN)
+    show = SW_HIDE;
+  else if (flags & STARTPROGRAM_MINIMIZED)
+    show = SW_SHOWMINIMIZED;
+  else if (flags & STARTPROGRAM_MAXIMIZED)
+    show = SW_SHOWMAXIMIZED;
+  if (program[0] == '*') {
+    show = SW_SHOWMINIMIZED;
+    program++;
+  } else if (program[0] == '#') {
+    show = SW_HIDE;
+    program++;
+  }
+  int wait = flags & STARTPROGRAM_WAIT;
+  Logit("OSYS::StartProgram %s %s (sync= %d)\n", program, Text(params), wait);
+
+  // A command line or working directory cut to its limit would start something else than was
+  // asked for; such a request is refused. A long title is merely shortened.
+  char cmdline[1024];
+  int len;
+  if (params && params[0])
+    len = std::snprintf(cmdline, sizeof(cmdline), program[0] == '"' ? "%s %s" : "\"%s\" %s",
+                        program, params);
+  else
+    len = std::snprintf(cmdline, sizeof(cmdline), "%s", program);
+  if (len < 0 || len >= (int)sizeof(cmdline) || (workdir && std::strlen(workdir) > 1023)) {
+    Logit("OSYS::StartProgram command line or working directory too long (%d)\n", len);
+    Logit("StartProgram done ok= %d\n", 0);
+    return 0;
+  }
+  char titlebuf[256];
+  if (title) {
+    std::snprintf(titlebuf, sizeof(titlebuf), "%s", title);
+  }
+
+  STARTUPINFOA si;
+  std::memset(&si, 0, sizeof(si));
+  si.cb = sizeof(si);
+  if (title) si.lpTitle = titlebuf;
+  if (show != SW_SHOWNORMAL) {
+    si.dwFlags |= STARTF_USESHOWWINDOW;
+    si.wShowWindow = (WORD)show;
+  }
+  PROCESS_INFORMATION pi;
+  std::memset(&pi, 0, sizeof(pi));
+  BOOL created = CreateProcessA(nullptr, cmdline, nullptr, nullptr, FALSE, 0, nullptr,
+                                workdir, &si, &pi);
+  Logit("OSYS::StartProgram rc= %d\n", created ? 1 : 0);
+  if (!created) {
+    Logit("OSYS::StartProgram getlasterrorstring returned %s\n", GetErrorText(-4711).CharPtr(0));
+    Logit("StartProgram done ok= %d\n", 0);
+    return 0;
+  }
+
+  if (wait) {
+    if (flags & STARTPROGRAM_PUMP) {
+      while (WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT) WINDOW::WinProcessMessages(42);
+    } else {
+      WaitForSingleObject(pi.hProcess, INFINITE);
+    }
+    if (exitcode) {
+      DWORD code = 0;
+      if (GetExitCodeProcess(pi.hProcess, &code))
+        *exitcode = (int)code;
+      else
+        Logit("OSYS::StartProgram GetExitCodeProcess returned %d/%s\n", 0,
+              GetErrorText(-4711).CharPtr(0));
+    }
+  }
+  if (processinfo) {
+    *processinfo = pi;
+  } else {
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  Logit("StartProgram done ok= %d\n", 1);
+  return 1;
+}
+
+int OSYS::StartProgram(const char* program, const char* params, const char* title, int wait) {
+  return StartProgram(program, params, nullptr, title, wait ? STARTPROGRAM_WAIT : 0, nullptr,
+                      nullptr);
+}
+
+int StartProgramExitCode(const char* program, const char* params, const char* workdir,
+                         const char* title) {
+  int code = -8;
+  int rc = OSYS::StartProgram(program, params, workdir, title, STARTPROGRAM_WAIT, nullptr, &code)
+               ? code
+               : 1;
+  Logit("StartProgramExitCode returns %d\n", rc);
+  return rc;
+}
+
+int OSYS::OpenDocument(const char* file, HWND owner) {
+  STRING dir = GetCurrentDir();
+  HINSTANCE rc = ShellExecuteA(owner, "open", file, nullptr, dir.IsEmpty() ? nullptr : dir.CharPtr(0),
+                               SW_SHOWNORMAL);
+  int ok = (INT_PTR)rc > 32;
+  Logit("OSYS::OpenDocument %s returns %d\n", Text(file), ok);
+  return ok;
+}
+
+HANDLE OSYS::CreateThread(THREADFUNCTION function, void* argument) {
+  unsigned tid = 0;
+  HANDLE hthread = (HANDLE)_beginthreadex(nullptr, 32768, function, argument, 0, &tid);
+  Logit("OSYS::CreateThread returned hthread= %08x, tid= %04x\n", (unsigned)(uintptr_t)hthread,
+        tid);
+  return hthread;
+}
+
+int OSYS::WaitThread(HANDLE hthread, int timeout) {
+  if (timeout != 0)
+    Logit("OSYS::WaitThread hthread=%08x, timeout= %d\n", (unsigned)(uintptr_t)hthread, timeout);
+  if (!ASSERTCHECK(hthread!=NULL)) return 0;
+  DWORD rc = WaitForSingleObject(hthread, timeout < 0 ? INFINITE : (DWORD)timeout);
+  if (rc == WAIT_OBJECT_0) {
+    CloseHandle(hthread);
+    return 1;
+  }
+  if (timeout != 0)
+    Logit("OSYS::WaitThread hthread=%08x timeout= %d failed %s\n", (unsigned)(uintptr_t)hthread,
+          timeout, GetErrorText(-4711).CharPtr(0));
+  return 0;
+}
+
+void OSYS::ThreadInit() { SetCrashLevel(0); }
+
+void OSYS::Sleep(int milliseconds) { ::Sleep(milliseconds < 0 ? INFINITE : (DWORD)milliseconds); }
+
+int OSYS::SetAutostart(const char* name, const char* value) {
+  REGISTRY run(HKEY_CURRENT_USER, kRunKey, nullptr, REGISTRY_CREATE);
+  if (!value) return run.DeleteValue(name);
+  STRING self = GetModuleFileName();
+  if (value == reinterpret_cast<const char*>(1) || stricmp(value, "<ownfile>", true) == 0 ||
+      stricmp(value, "<self>", true) == 0 || stricmp(value, self.CharPtr(0), true) == 0) {
+    STRING quoted;
+    quoted.Format("\"%s\"", self.CharPtr(0));
+    return run.Write(name, quoted.CharPtr(0));
+  }
+  return run.Write(name, value);
+}
