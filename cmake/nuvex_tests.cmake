@@ -15,6 +15,7 @@ add_subdirectory(${NUVEX_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_
 # Wine prefix. tools/test starts the persistent wineserver and Xvfb that they share.
 set(NUVEX_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix of the tests")
 set(NUVEX_TEST_SCRATCH "${CMAKE_BINARY_DIR}/scratch")
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/gtest-results")
 
 # nuvex_add_test(name SOURCES a.cpp b.cpp [LIBS x y] [GUI] [TIMEOUT s])
 function(nuvex_add_test name)
@@ -30,7 +31,9 @@ function(nuvex_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(env "NUVEX_TEST_SOURCE=${CMAKE_SOURCE_DIR}" "NUVEX_TEST_BINARY=${CMAKE_BINARY_DIR}")
+  # Each program leaves a GoogleTest XML report; tools/test sums them up per program.
+  set(env "NUVEX_TEST_SOURCE=${CMAKE_SOURCE_DIR}" "NUVEX_TEST_BINARY=${CMAKE_BINARY_DIR}"
+          "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/gtest-results/${name}.xml")
   if(NUVEX_WINDOWS)
     list(APPEND env "WINEPREFIX=${NUVEX_WINEPREFIX}" "WINEDEBUG=-all")
   endif()
