@@ -1,0 +1,218 @@
+// approot: AppRootMain, the life of the process from WinMain to the exit code. It splits the
+// command line, reads the "commandline.ini" side files into gArgs (applying the log switches
+// as it meets them), settles gLocale, calls the main routine and, afterwards, logs the exit
+// and releases the process-wide singletons. It knows nothing of installing.
+#define NUVEX_SOURCE_NAME "approot"
+#include "approot/approot.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "approot/arguments.h"
+#include "approot/crashhandler.h"
+#include "approot/languagelibrary.h"
+#include "approot/logit.h"
+#include "approot/programdir.h"
+#include "framework/containers/stringarray.h"
+#include "framework/files/filename.h"
+#include "framework/osys/osys.h"
+#include "framework/strings/strings.h"
+
+namespace {
+
+HMODULE gKernel32 = nullptr;
+STRING gStartDir(".");
+STRING gProgramDir(".");
+
+constexpr int kLowFragmentationHeap = 2;
+constexpr size_t kSmallBlockThreshold = 1016;
+
+// Switches the process heap to the low-fragmentation heap unless a debugger is attached;
+// without the switch the runtime's small-block heap takes the small requests.
+void TuneHeap() {
+  typedef BOOL(WINAPI * HEAPSETINFORMATION)(HANDLE, int, void*, SIZE_T);
+  typedef BOOL(WINAPI * ISDEBUGGERPRESENT)();
+  HMODULE kernel = GetKernel32();
+  auto setinfo = kernel ? reinterpret_cast<HEAPSETINFORMATION>(
+                              reinterpret_cast<void*>(GetProcAddress(kernel, "HeapSetInformation")))
+                        : nullptr;
+  auto debugger = kernel ? reinterpret_cast<ISDEBUGGERPRESENT>(
+                               reinterpret_cast<void*>(GetProcAddress(kernel, "IsDebuggerPresent")))
+                         : nullptr;
+  bool switched = false;
+  if (setinfo) {
+    if (debugger && debugger()) {
+      LogitIf(14, "Not using LowFragmentation Heap in debugger\n");
+    } else {
+      ULONG value = kLowFragmentationHeap;
+      switched = setinfo(GetProcessHeap(), 0, &value, sizeof(value)) != 0;
+    }
+  }
+  if (!switched) _set_sbh_threshold(kSmallBlockThreshold);
+}
+
+bool EndsWithNoCase(const STRING& text, const char* ending) {
+  int n = static_cast<int>(strlen(ending));
+  return text.Length() >= n && text.Right(n) == ending;
+}
+
+// The side files for the program path, in reading order: "commandline.ini" and, for a program
+// file ending in ".exe" or ".app", "<name>_commandline.ini", first in the program directory,
+// then in the start directory when that is another one.
+void SideFiles(const STRING& programpath, STRINGARRAY* files) {
+  STRING trimmed = programpath;
+  trimmed.Strip('R', "/.");
+  FILENAME file;
+  file = programpath;
+  STRING name = file.NamePart();
+  STRING ownname;
+  if (EndsWithNoCase(trimmed, ".exe") || EndsWithNoCase(trimmed, ".app"))
+    ownname = name.Left(name.Length() - 4) || "_commandline.ini";
+  const STRING* dirs[] = {&gProgramDir, &gStartDir};
+  int dircount = stricmp(gStartDir.CharPtr(), gProgramDir.CharPtr(), true) != 0 ? 2 : 1;
+  for (int d = 0; d < dircount; ++d) {
+    files->Add(FILENAME(*dirs[d], "commandline.ini"));
+    if (ownname.Buffer) files->Add(FILENAME(*dirs[d], ownname));
+  }
+}
+
+// Appends the lines of one side file to gArgs; a file that is missing or unreadable adds
+// nothing.
+void ReadSideFile(const STRING& path, bool servicemode) {
+  FILENAME file;
+  file = path;
+  if (!file.Exists() || file.IsDirectory()) return;
+  STRINGARRAY lines(64);
+  lines.Load(path);
+  for (int i = 0; i < lines.NumItems(); ++i) {
+    STRING line = *lines[i];
+    if (line.IsEmpty()) continue;
+    line.Strip('B', " \t\r");
+    line.NonNull();
+    if (!servicemode) LogitSetup(line.CharPtr());
+    gArgs.Add(line);
+  }
+  Logit("NUVEXAPP processing of %s done\n", path.CharPtr());
+}
+
+// Fills gArgs from the split command line and the side files and settles gLocale.
+void AcquireArguments(char* slots[], int count, int defaultlanguage) {
+  gMainThreadId = GetCurrentThreadId();
+  gStartDir = OSYS::GetCurrentDir();
+
+  const STRING programpath(slots[0]);
+  gProgramDir = ProgramDirOf(programpath);
+  if (!SetCurrentDirectoryA(gProgramDir.CharPtr()))
+    Logit("NUVEXAPP cannot change to %s: %s\n", gProgramDir.CharPtr(), GetErrorText(-4711).CharPtr());
+
+  FILENAME file;
+  file = programpath;
+  STRING name = file.NamePart();
+  const bool servicemode = name == "service.exe";
+  int dot = name.Pos(".");
+  gProgramName = dot >= 0 ? name.Left(dot) : name;
+
+  STRINGARRAY sidefiles(4);
+  SideFiles(programpath, &sidefiles);
+
+  gArgs.Clear();
+  for (int i = 0; i < count; ++i) {
+    LogitSetup(slots[i]);
+    gArgs.Add(STRING(slots[i]));
+  }
+  for (int i = 0; i < sidefiles.NumItems(); ++i) ReadSideFile(*sidefiles[i], servicemode);
+
+  Logit("NUVEXAPP arguments acquired\n");
+  for (int i = 0; i < gArgs.NumItems(); ++i)
+    Logit("NUVEXAPP program argument %d= '%s'\n", i, gArgs[i]->CharPtr());
+
+  if (TestArgValue("STARTUPDELAY", 0)) {
+    Logit("NUVEXAPP sleeping for startupdelay\n");
+    int seconds = GetArgValue("STARTUPDELAY", 0).atoi();
+    // A negative delay would wrap to an endless sleep.
+    if (seconds > 0) Sleep(static_cast<DWORD>(seconds) * 1000u);
+  }
+
+  STRING language = GetArgValue("LANG", 0);
+  if (language == "GER")
+    gLocale = NUVEX_LANG_GERMAN;
+  else if (language == "ENGL")
+    gLocale = NUVEX_LANG_ENGLISH;
+  else if (language == "FRENCH")
+    gLocale = NUVEX_LANG_FRENCH;
+  else if (language == "HUNGARIAN")
+    gLocale = NUVEX_LANG_HUNGARIAN;
+  else
+    gLocale = defaultlanguage;
+  Logit("NUVEXAPP gLocale= %d\n", gLocale);
+}
+
+// The exit sequence: the log's farewell, then the framework's process-wide singletons.
+void ExitSequence(int result) {
+  Logit("\n");
+  Logit("Welcome back %s, you have safely returned to NUVEXAPP with exit code %d\n",
+        gProgramName.CharPtr(), result);
+  Logit("Taxi to your hangar and have a pleasant stay.\n");
+  Logit("Over and out.\n");
+  LogitSetup("/LOGITCLOSE");
+  StringPoolShutdown();
+}
+
+}  // namespace
+
+HMODULE& GetKernel32() {
+  if (!gKernel32) gKernel32 = LoadLibraryW(L"kernel32");
+  return gKernel32;
+}
+
+int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
+  pfnAppMain = appmain;
+
+  STRING commandline(GetCommandLineA());
+  commandline.NonNull();
+  char* slots[NUVEX_ARGSLOTS];
+  int count = SplitCommandLine(commandline.CharPtr(), slots);
+  const STRING self = FILENAME("<self>");
+  slots[0] = const_cast<char*>(self.CharPtr());
+  if (count == 0) count = 1;
+
+  gInstance = instance;
+  gResourceInstance = instance;
+
+  TuneHeap();
+  SetCrashLevel(0);
+
+  INITCOMMONCONTROLSEX controls = {sizeof(controls), 0x7FF};
+  InitCommonControlsEx(&controls);
+
+  _putenv("TZ=");
+  _tzset();
+
+  Logit("NUVEXAPP instance=%08x gMainThreadId= %08x\n",
+        static_cast<unsigned>(reinterpret_cast<uintptr_t>(instance)),
+        static_cast<unsigned>(GetCurrentThreadId()));
+
+  AcquireArguments(slots, count, static_cast<int>(GetThreadLocale() & 0x3FF));
+
+  int result = 0;
+  int argc = gArgs.NumItems();
+  char** argv = new char*[argc + 1];
+  for (int i = 0; i < argc; ++i) argv[i] = gArgs[i]->CharPtr();
+  argv[argc] = nullptr;
+  if (ASSERTCHECK(pfnAppMain)) result = pfnAppMain(argc, argv, _environ);
+  delete[] argv;
+
+  ExitSequence(result);
+
+  if (gKernel32) {
+    FreeLibrary(gKernel32);
+    gKernel32 = nullptr;
+  }
+  ReleaseLanguageLibrary();
+  return result;
+}

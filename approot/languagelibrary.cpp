@@ -1,0 +1,76 @@
+// languagelibrary: choosing and loading "<prefix><language>.dll" beside the program, with the
+// fall-back to English and, when even that is missing, the built-in "DLL not found" box.
+#define NUVEX_SOURCE_NAME "approot"
+#include "approot/languagelibrary.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "approot/approot.h"
+#include "approot/logit.h"
+#include "approot/programdir.h"
+#include "framework/strings/strings.h"
+
+namespace {
+
+bool gLanguageLibraryLoaded = false;
+
+const char* LibraryName(int locale) {
+  switch (locale) {
+    case NUVEX_LANG_GERMAN: return "german.dll";
+    case NUVEX_LANG_FRENCH: return "french.dll";
+    case NUVEX_LANG_HUNGARIAN: return "hungarian.dll";
+    default: return "english.dll";
+  }
+}
+
+// The only message that can appear before any library is loaded; its text is built in.
+[[noreturn]] void LibraryMissing(const STRING& path) {
+  STRING text;
+  text.Format("DLL not found:\r%s", path.CharPtr());
+  Logit("NUVEXAPP language library %s not found, exiting\n", path.CharPtr());
+  MessageBoxA(nullptr, text.CharPtr(), "NuVex Application", MB_OK | MB_ICONERROR);
+  LogitSetup("/LOGITCLOSE");
+  exit(99);
+}
+
+}  // namespace
+
+int LoadLanguageLibrary(const STRING& programpath, const STRING& prefix, const STRING& version,
+                        const char* programname) {
+  if (programname) {
+    gProgramName = STRING(programname);
+  } else {
+    gProgramName = prefix;
+    if (gProgramName.Length() > 0 && gProgramName[0] >= 'a' && gProgramName[0] <= 'z')
+      gProgramName[0] = static_cast<char>(gProgramName[0] - 'a' + 'A');
+  }
+  gProgramVersion = version;
+
+  STRING base = ProgramDirOf(programpath) || "\\";
+  base.Append(prefix);
+  for (;;) {
+    const char* name = LibraryName(gLocale);
+    STRING path = base || name;
+    HMODULE library = LoadLibraryA(path.CharPtr());
+    if (library) {
+      if (gLanguageLibraryLoaded) FreeLibrary(gResourceInstance);
+      gResourceInstance = library;
+      gLanguageLibraryLoaded = true;
+      Logit("NUVEXAPP language library %s loaded, gLocale= %d\n", path.CharPtr(), gLocale);
+      return 1;
+    }
+    if (strcmp(name, LibraryName(NUVEX_LANG_ENGLISH)) == 0) LibraryMissing(path);
+    Logit("NUVEXAPP language library %s not found, using English\n", path.CharPtr());
+    gLocale = NUVEX_LANG_ENGLISH;
+  }
+}
+
+void ReleaseLanguageLibrary() {
+  if (!gLanguageLibraryLoaded) return;
+  FreeLibrary(gResourceInstance);
+  gResourceInstance = gInstance;
+  gLanguageLibraryLoaded = false;
+}

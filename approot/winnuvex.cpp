@@ -1,0 +1,86 @@
+// winnuvex: the message boxes of WINNUVEX and the text preparation they share
+// (ReflowMessageText). Language texts are written with hard line breaks; the boxes join the
+// lines of a paragraph so that the system wraps them to the box.
+#include "approot/winnuvex.h"
+
+#include <windows.h>
+
+#include "approot/approot.h"
+#include "approot/logit.h"
+#include "framework/osys/osys.h"
+#include "framework/strings/strings.h"
+#include "lang/ids.h"
+
+namespace {
+
+constexpr int kMessageWidth = 55;
+
+// The box's owner: the window itself or, for a child window, its first ancestor that is not a
+// child.
+HWND OwnerOf(HWND window) {
+  while (window && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD)) window = GetParent(window);
+  return window;
+}
+
+int Show(const char* kind, HWND window, const char* title, const char* text, UINT style) {
+  STRING caption = title ? STRING(title) : OSYS::GetStringFromResource(IDS_MSGBOX_TITLE);
+  Logit("WINNUVEX::%s title=%s text=%s\n", kind, caption.CharPtr(), text ? text : "<NULL>");
+  STRING body = ReflowMessageText(STRING(NullTextGuard(text, "WINNUVEX text")), kMessageWidth, 0);
+  return MessageBoxA(OwnerOf(window), body.CharPtr(), caption.CharPtr(), style);
+}
+
+}  // namespace
+
+namespace WINNUVEX {
+
+void InfoMsgBox(HWND window, const char* title, const char* text) {
+  Show("InfoMsgBox", window, title, text, MB_SETFOREGROUND | MB_ICONINFORMATION);
+}
+
+void ErrorMsgBox(HWND window, const char* title, const char* text) {
+  Show("ErrorMsgBox", window, title, text, MB_SETFOREGROUND | MB_ICONERROR);
+}
+
+int YesNoMsgBox(HWND window, const char* title, const char* text) {
+  return Show("YesNoMsgBox", window, title, text, MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO) ==
+                 IDYES
+             ? 1
+             : 0;
+}
+
+}  // namespace WINNUVEX
+
+STRING ReflowMessageText(const STRING& text, int width, int force) {
+  STRING source = text;
+  source.Replace("\r\n", "\r");
+  source.Replace("\n", "\r");
+  int length = source.Length();
+  if (length <= 1) return source;
+
+  const bool wrap = force || (width != -1 && OSYS::GetOSType() < OSTYPE_VISTA);
+  const char* s = source.CharPtr();
+  STRING result(length + 2);
+  result.Append(s, 1);
+  int column = 1;
+  for (int i = 1; i < length - 1; ++i) {
+    char c = s[i];
+    bool keep = true;
+    if (c == '\r') {
+      char before = s[i - 1], after = s[i + 1];
+      if (before == '\r' || after == '\r' || after == ' ' || after == '\t')
+        column = 0;
+      else if (before == ' ')
+        keep = false;
+      else
+        c = ' ';
+    }
+    ++column;
+    if (wrap && c == ' ' && column > width) {
+      c = '\r';
+      column = 0;
+    }
+    if (keep) result.Append(&c, 1);
+  }
+  result.Append(s + length - 1, 1);
+  return result;
+}

@@ -1,0 +1,20 @@
+// ids: the numbers of the strings and dialog templates in the language libraries.
+//
+// One header for the resource scripts of all languages (lang/*.rc) and for the program that
+// loads the texts by number, so that both always agree. Plain #defines only: windres reads it.
+#ifndef NUVEX_LANG_IDS_H
+#define NUVEX_LANG_IDS_H
+
+// Title of a message box whose caller gives none.
+#define IDS_MSGBOX_TITLE 10001
+
+// Title of the installer's windows and messages ("NuVex" is replaced by the product name).
+#define IDS_SETUP_TITLE 2900
+
+// Results of the command verbs.
+#define IDS_PRINTER_ADDED 3300
+#define IDS_PRINTER_REMOVED 3301
+#define IDS_REGISTRY_WRITE_FAILED 3302
+#define IDS_REGISTRY_WRITTEN 3303
+
+#endif
