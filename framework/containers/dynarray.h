@@ -11,6 +11,7 @@
 #define NUVEX_CONTAINERS_DYNARRAY_H
 
 #include <cstdint>
+#include <new>
 
 class MUTEXSEM;
 
@@ -97,8 +98,8 @@ class DYNARRAY : public DYNARRAYCORE {
 
  private:
   int Store(int pos, const T& item) {
-    T* copy = new T(item);
-    int index = InsertSlot(pos, copy);
+    T* copy = new (std::nothrow) T(item);
+    int index = copy ? InsertSlot(pos, copy) : -1;
     if (index < 0) delete copy;
     return index;
   }
@@ -114,9 +115,12 @@ class DYNARRAY : public DYNARRAYCORE {
     bool sourcelocked = source.Lock();
     DestroyItems();
     ResetSlots(source.MaxItems, source.GrowStep);
-    for (int i = 0; i < source.ItemCount && i < MaxItems; i++)
-      ppItems[i] = new T(*static_cast<const T*>(source.ppItems[i]));
-    ItemCount = source.ItemCount < MaxItems ? source.ItemCount : MaxItems;
+    int count = 0;
+    for (int i = 0; i < source.ItemCount && count < MaxItems; i++) {
+      T* copy = new (std::nothrow) T(*static_cast<const T*>(source.ppItems[i]));
+      if (copy) ppItems[count++] = copy;
+    }
+    ItemCount = count;
     if (sourcelocked) source.Unlock();
     if (locked) Unlock();
   }

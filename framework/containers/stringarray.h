@@ -23,6 +23,8 @@ class STRINGARRAY : public DYNARRAY<STRING> {
 
   // Room for maxitems strings, growing by 64.
   explicit STRINGARRAY(int maxitems = 64);
+  // The same with another type name for index reports ("HASH-KEYS", at most 31 bytes).
+  STRINGARRAY(int maxitems, const char* type);
   // Splits source: every byte found in separators, and the end of the text, closes one piece;
   // each piece (possibly empty) is added in order. A null source gives no items, an empty one
   // a single empty item. Logs the source and the separators.
@@ -38,9 +40,6 @@ class STRINGARRAY : public DYNARRAY<STRING> {
   // before items already held. Empty lines are items too; a last line without "\n" counts when
   // it is not empty. The number of lines read; 0 when the file cannot be opened.
   int Load(TEXTARG path, bool unescape = false);
-
- protected:
-  STRINGARRAY(int maxitems, const char* type);
 };
 
 #endif

@@ -1,0 +1,124 @@
+// dynarray: the untyped core of DYNARRAY: slot array, growth, the array's lock and the reports
+// of invalid positions. The typed template in dynarray.h copies and destroys the items.
+#include "framework/containers/dynarray.h"
+
+#include <cstring>
+#include <new>
+
+#define NUVEX_SOURCE_NAME "dynarray"
+#include "approot/logit.h"
+#include "framework/osys/semaphores.h"
+
+namespace {
+
+// An array that grows must never stop growing: a grow step below 1 (an array made with room
+// for nothing) grows like a STRINGARRAY.
+const int kFallbackGrowStep = 64;
+
+// Holds an array's lock for one operation.
+class LOCKHOLD {
+ public:
+  explicit LOCKHOLD(const DYNARRAYCORE& array) : Array(array), Locked(array.Lock()) {}
+  ~LOCKHOLD() {
+    if (Locked) Array.Unlock();
+  }
+  LOCKHOLD(const LOCKHOLD&) = delete;
+  LOCKHOLD& operator=(const LOCKHOLD&) = delete;
+
+ private:
+  const DYNARRAYCORE& Array;
+  bool Locked;
+};
+
+}  // namespace
+
+DYNARRAYCORE::DYNARRAYCORE(int maxitems, int grow, const char* type)
+    : pLock(nullptr), ppItems(nullptr), ItemCount(0), MaxItems(0), GrowStep(0) {
+  SetType(type);
+  pLock = new (std::nothrow) MUTEXSEM(false, nullptr);
+  ASSERTCHECK(pLock);
+  ResetSlots(maxitems, grow);
+}
+
+DYNARRAYCORE::~DYNARRAYCORE() {
+  delete[] ppItems;
+  delete pLock;
+}
+
+void DYNARRAYCORE::SetType(const char* type) {
+  std::memset(Type, 0, sizeof(Type));
+  if (type) std::strncpy(Type, type, sizeof(Type) - 1);
+}
+
+bool DYNARRAYCORE::Lock(long timeout) const { return pLock && pLock->Obtain(timeout); }
+
+void DYNARRAYCORE::Unlock() const {
+  if (pLock) pLock->Release();
+}
+
+void DYNARRAYCORE::ResetSlots(int maxitems, int grow) {
+  LOCKHOLD hold(*this);
+  if (maxitems < 0) maxitems = 0;
+  delete[] ppItems;
+  ppItems = maxitems > 0 ? new (std::nothrow) void*[maxitems]() : nullptr;
+  if (maxitems > 0 && !ASSERTCHECK(this->ppItems)) maxitems = 0;
+  ItemCount = 0;
+  MaxItems = maxitems;
+  GrowStep = grow == -1 ? maxitems : grow;
+}
+
+void* DYNARRAYCORE::GetSlot(int i) const {
+  LOCKHOLD hold(*this);
+  if (i < 0 || i >= ItemCount || i >= MaxItems) {
+    AssertCheckFormat("FALSE", NUVEX_SOURCE_NAME, __LINE__,
+                      "i= %d, max= %d, count= %d, type= %s, this= %08x", i, MaxItems, ItemCount,
+                      Type, (unsigned)(uintptr_t)this);
+    return nullptr;
+  }
+  return ppItems[i];
+}
+
+int DYNARRAYCORE::InsertSlot(int pos, void* item) {
+  LOCKHOLD hold(*this);
+  if (pos == -1) pos = ItemCount;
+  if (!ASSERTCHECKINFO(pos>=0 && pos<=this->ItemCount, "%d/%d", pos, ItemCount)) return -1;
+  if (ItemCount >= MaxItems) {
+    int step = GrowStep > 0 ? GrowStep : kFallbackGrowStep;
+    void** slots = new (std::nothrow) void*[MaxItems + step]();
+    if (slots) {
+      if (ItemCount > 0) std::memcpy(slots, ppItems, sizeof(void*) * ItemCount);
+      delete[] ppItems;
+      ppItems = slots;
+      MaxItems += step;
+    }
+    if (!ASSERTCHECK(this->ItemCount<this->MaxItems)) return -1;
+  }
+  std::memmove(ppItems + pos + 1, ppItems + pos, sizeof(void*) * (ItemCount - pos));
+  ppItems[pos] = item;
+  ItemCount++;
+  return pos;
+}
+
+void* DYNARRAYCORE::RemoveSlot(int pos) {
+  LOCKHOLD hold(*this);
+  if (!ASSERTCHECK(pos>=0 && pos<this->ItemCount)) return nullptr;
+  void* item = ppItems[pos];
+  LogitIf(1, "DYNARRAY::DeleteItem is called for pitem= 0x%08x\n", (unsigned)(uintptr_t)item);
+  std::memmove(ppItems + pos, ppItems + pos + 1, sizeof(void*) * (ItemCount - pos - 1));
+  ItemCount--;
+  ppItems[ItemCount] = nullptr;
+  return item;
+}
+
+void DYNARRAYCORE::Swap(int pos1, int pos2) {
+  LOCKHOLD hold(*this);
+  if (!ASSERTCHECK(pos1>=0 && pos1<this->ItemCount)) return;
+  if (!ASSERTCHECK(pos2>=0 && pos2<this->ItemCount)) return;
+  void* item = ppItems[pos1];
+  ppItems[pos1] = ppItems[pos2];
+  ppItems[pos2] = item;
+}
+
+void DYNARRAYCORE::CompareUnsupported() {
+  AssertCheck(0, "FALSE", NUVEX_SOURCE_NAME, __LINE__, nullptr, 0);
+}

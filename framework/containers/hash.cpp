@@ -1,0 +1,195 @@
+// hash: HASH, the sorted key/value table, and the reader of the setting-file format (see
+// hash.h). Its reports name the source "stringarray", the module it belongs to.
+#include "framework/containers/hash.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#define NUVEX_SOURCE_NAME "stringarray"
+#include "approot/logit.h"
+#include "framework/osys/sysport.h"
+#include "framework/strings/encodings.h"
+
+namespace {
+
+const int kInitialRoom = 64;
+// Keys created by a look-up stay small.
+const int kKeyBlockSize = 8;
+
+// Key order: ignoring the case of ASCII letters; a null key comes before every text and
+// equals another null key.
+int KeyOrder(const char* a, const char* b) {
+  if (!a || !b) return (a != nullptr) - (b != nullptr);
+  return stricmp(a, b, false);
+}
+
+// True when line begins with prefix, ignoring case.
+bool BeginsWith(const STRING& line, const char* prefix) {
+  return line.Left((int)std::strlen(prefix)) == prefix;
+}
+
+// The setting-file value after the first "=": "={{...}}" is Base64, anything else holds
+// backslash escapes. Never null: "key=" has an empty value.
+STRING DecodeValue(const STRING& raw) {
+  STRING value;
+  if (BeginsWith(raw, "={{") && raw.Length() >= 5 && raw.Right(2) == "}}")
+    value = raw.Mid(3, raw.Length() - 5).Base64Decode();
+  else
+    value = STRING(raw.Unescape(false));
+  value.NonNull();
+  return value;
+}
+
+#if !defined(_WIN32)
+// The Windows runtime's text mode turns "\r\n" into "\n" and ends the data at a 0x1A byte; the
+// native build applies the same rules to a file read in mode "r", so both read a file alike.
+void ApplyTextMode(STRING& data) {
+  int out = 0;
+  for (int i = 0; i < data.Length(); i++) {
+    char c = data.Buffer[i];
+    if (c == 0x1A) break;
+    if (c == '\r' && i + 1 < data.Length() && data.Buffer[i + 1] == '\n') continue;
+    data.Buffer[out++] = c;
+  }
+  data.Truncate(out);
+}
+#endif
+
+// Holds an array's lock for one operation.
+class LOCKHOLD {
+ public:
+  explicit LOCKHOLD(const STRINGARRAY& array) : Array(array), Locked(array.Lock()) {}
+  ~LOCKHOLD() {
+    if (Locked) Array.Unlock();
+  }
+  LOCKHOLD(const LOCKHOLD&) = delete;
+  LOCKHOLD& operator=(const LOCKHOLD&) = delete;
+
+ private:
+  const STRINGARRAY& Array;
+  bool Locked;
+};
+
+}  // namespace
+
+HASH::HASH()
+    : Handle(0), KeyList(kInitialRoom, "HASH-KEYS"), ValueList(kInitialRoom, "HASH-VALUES") {}
+
+HASH::HASH(const STRING& text) : HASH() { Parse(text); }
+
+HASH::HASH(const HASH& source) : HASH() { *this = source; }
+
+HASH& HASH::operator=(const HASH& source) {
+  if (this == &source) return *this;
+  Handle = source.Handle;
+  KeyList = source.KeyList;
+  ValueList = source.ValueList;
+  Key = source.Key;
+  return *this;
+}
+
+HASH::~HASH() {}
+
+void HASH::Parse(const STRING& text) {
+  STRINGARRAY lines(text, "\n");
+  // The pairs in file order, then sorted by key; the sort is stable, so equal keys keep the
+  // order of the file.
+  STRINGARRAY keys(kInitialRoom), values(kInitialRoom);
+  for (int i = 0; i < lines.NumItems(); i++) {
+    const STRING& item = *lines.Get(i);
+    if (item.IsEmpty() || BeginsWith(item, "//")) continue;
+    if (item.Buffer[0] == '#' && !BeginsWith(item, "#Handle=") && !BeginsWith(item, "#Key="))
+      continue;
+    if (!ASSERTCHECKINFO(item.Find("="), "%s", item.Buffer)) continue;
+    int eq = item.Pos("=");
+    STRING key = item.Left(eq);
+    STRING value = DecodeValue(item.Mid(eq + 1));
+    if (key == "#Handle") {
+      Handle = value.atoi();
+    } else if (key == "#Key") {
+      Key = value;
+    } else {
+      keys.Add(key);
+      values.Add(value);
+    }
+  }
+  std::vector<int> order((size_t)keys.NumItems());
+  for (size_t i = 0; i < order.size(); i++) order[i] = (int)i;
+  std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+    return KeyOrder(keys.Get(a)->Buffer, keys.Get(b)->Buffer) < 0;
+  });
+  LOCKHOLD hold(KeyList);
+  for (int i : order) {
+    KeyList.Add(*keys.Get(i));
+    ValueList.Add(*values.Get(i));
+  }
+}
+
+bool HASH::Load(TEXTARG path) {
+  const char* name = path.Text ? path.Text : "<NULL>";
+  Logit("HASH::Load %s\n", name);
+  STRING text;
+  bool ok = text.Load(path.Text, "r");
+  if (ok) {
+#if !defined(_WIN32)
+    ApplyTextMode(text);
+#endif
+    HASH table(text);
+    if (!table.Key.Buffer) table.Key = Key;
+    *this = table;
+  }
+  char error[256];
+  SYSPORT::ErrorText(SYSPORT::LastError(), error, sizeof(error));
+  Logit("HASH::Load returns %d, %s\n", (int)ok, error);
+  return ok;
+}
+
+// The first index whose key is equal to or greater than key: the look-up's stop position.
+// The caller holds the keys' lock.
+static int StopPosition(const STRINGARRAY& keys, const char* key) {
+  int lo = 0, hi = keys.NumItems();
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (KeyOrder(keys.Get(mid)->Buffer, key) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+int HASH::IndexOf(TEXTARG key) const {
+  LOCKHOLD hold(KeyList);
+  int pos = StopPosition(KeyList, key.Text);
+  if (pos < KeyList.NumItems() && KeyOrder(KeyList.Get(pos)->Buffer, key.Text) == 0) return pos;
+  return -1;
+}
+
+STRING& HASH::operator[](TEXTARG key) {
+  LOCKHOLD hold(KeyList);
+  int pos = StopPosition(KeyList, key.Text);
+  if (pos >= KeyList.NumItems() || KeyOrder(KeyList.Get(pos)->Buffer, key.Text) != 0) {
+    STRING newkey(kKeyBlockSize);
+    if (key.Text) newkey.Append(key.Text);
+    KeyList.Insert(pos, newkey);
+    ValueList.Insert(pos, STRING());
+  }
+  STRING* value = ValueList.Get(pos);
+  if (value) return *value;
+  // Only when the table could not grow: the caller gets a null string that belongs to no pair.
+  static STRING unstored;
+  unstored.Free();
+  return unstored;
+}
+
+bool HASH::Remove(TEXTARG key) {
+  LOCKHOLD hold(KeyList);
+  int pos = IndexOf(key);
+  if (pos < 0) return false;
+  KeyList.DeleteItem(pos);
+  ValueList.DeleteItem(pos);
+  return true;
+}
+
+STRINGARRAY HASH::Keys() const { return KeyList; }

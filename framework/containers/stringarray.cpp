@@ -1,0 +1,124 @@
+// stringarray: STRINGARRAY, the array of STRING copies: splitting a text into fields, the
+// string orderings, and reading a text file line by line.
+#include "framework/containers/stringarray.h"
+
+#include <cstring>
+
+#define NUVEX_SOURCE_NAME "stringarray"
+#include "approot/logit.h"
+#include "framework/osys/sysport.h"
+#include "framework/strings/encodings.h"
+
+namespace {
+
+const int kGrowStep = 64;
+const int kReadPiece = 32768;
+
+// The Windows runtime's text mode has already turned "\r\n" into "\n" and ended the data at a
+// 0x1A byte; the native build applies the same rules itself, so both read a file alike.
+#if defined(_WIN32)
+const bool kApplyTextMode = false;
+#else
+const bool kApplyTextMode = true;
+#endif
+
+const char* Shown(const char* text) { return text ? text : "<NULL>"; }
+
+}  // namespace
+
+STRINGARRAY::STRINGARRAY(int maxitems) : DYNARRAY<STRING>(maxitems, kGrowStep, "STRINGARRAY") {}
+
+STRINGARRAY::STRINGARRAY(int maxitems, const char* type)
+    : DYNARRAY<STRING>(maxitems, kGrowStep, type) {}
+
+STRINGARRAY::STRINGARRAY(const STRING& source, const char* separators, int maxitems)
+    : STRINGARRAY(maxitems) {
+  Logit("STRINGARRAY::STRINGARRAY source= %s, token= %s\n", Shown(source.Buffer),
+        Shown(separators));
+  if (!source.Buffer) return;
+  const char* text = source.Buffer;
+  const char* seps = separators ? separators : "";
+  bool locked = Lock();
+  for (;;) {
+    size_t n = std::strcspn(text, seps);
+    STRING piece;
+    piece.Make((int)n, text);
+    Add(piece);
+    if (!text[n]) break;
+    text += n + 1;
+  }
+  if (locked) Unlock();
+}
+
+STRINGARRAY::STRINGARRAY(const STRINGARRAY& source) : DYNARRAY<STRING>(source) {
+  SetType("STRINGARRAY");
+}
+
+STRINGARRAY& STRINGARRAY::operator=(const STRINGARRAY& source) {
+  DYNARRAY<STRING>::operator=(source);
+  return *this;
+}
+
+STRINGARRAY::~STRINGARRAY() {}
+
+int STRINGARRAY::Compare(const STRING* a, const STRING* b, int flags) const {
+  const char* ta = Shown(a ? a->Buffer : nullptr);
+  const char* tb = Shown(b ? b->Buffer : nullptr);
+  if (flags & COMPARE_NUMERIC) {
+    // The difference of the values, kept inside the int range.
+    long long d = (long long)(a ? a->atoi() : 0) - (long long)(b ? b->atoi() : 0);
+    return d > 0x7fffffffLL ? 0x7fffffff : d < -0x7fffffffLL ? -0x7fffffff : (int)d;
+  }
+  if (flags & COMPARE_NOCASE) return stricmp(ta, tb, false);
+  return std::strcmp(ta, tb);
+}
+
+int STRINGARRAY::Load(TEXTARG path, bool unescape) {
+  Logit("STRINGARRAY::Load %s (%d bytes)\n", Shown(path.Text),
+        (int)SYSPORT::FileSize(path.Text));
+  int n = 0;
+  FILE* f = SYSPORT::OpenShared(path.Text, "r");
+  if (f) {
+    bool locked = Lock();
+    STRING line;
+    line.NonNull();
+    auto store = [&](bool newline) {
+      if (kApplyTextMode && newline && line.Length() > 0 && line.Buffer[line.Length() - 1] == '\r')
+        line.Truncate(line.Length() - 1);
+      if (unescape)
+        Insert(n, STRING(line.Unescape(false)).NonNull());
+      else
+        Insert(n, line);
+      n++;
+      line.Truncate(0);
+    };
+    char piece[kReadPiece];
+    bool ended = false;
+    while (!ended) {
+      size_t got = std::fread(piece, 1, kReadPiece, f);
+      if (got == 0) break;
+      if (kApplyTextMode) {
+        const void* eof = std::memchr(piece, 0x1A, got);
+        if (eof) {
+          got = (size_t)((const char*)eof - piece);
+          ended = true;
+        }
+      }
+      size_t start = 0;
+      for (size_t i = 0; i < got; i++) {
+        if (piece[i] != '\n') continue;
+        line.AppendBytes(piece + start, (int)(i - start));
+        store(true);
+        start = i + 1;
+      }
+      line.AppendBytes(piece + start, (int)(got - start));
+    }
+    if (line.Length() > 0) store(false);
+    std::fclose(f);
+    if (locked) Unlock();
+  }
+  char error[256];
+  SYSPORT::ErrorText(SYSPORT::LastError(), error, sizeof(error));
+  Logit("STRINGARRAY::Load returns %d, %s\n", n, error);
+  return n;
+}
