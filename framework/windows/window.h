@@ -15,7 +15,8 @@
 
 #include <cstdint>
 
-class STRING;
+#include "framework/strings/strings.h"
+
 class STRINGARRAY;
 class CONTROL;
 struct KEYEVENT;
