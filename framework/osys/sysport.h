@@ -25,6 +25,18 @@ void ErrorText(int code, char* buf, int size);
 // Flushes a stream's data to the disk. 1 on success.
 int SyncFile(FILE* f);
 
+// Moves a stream to a byte offset from its start, beyond 2 GiB as well. 1 on success.
+int SeekFile(FILE* f, long long offset);
+
+// Size of an open stream in bytes (the stream's position moves to its end), or -1.
+long long StreamSize(FILE* f);
+
+// Renames a file, replacing an existing file of the new name in one step. 1 on success.
+int ReplaceFile(const char* from, const char* to);
+
+// Creates one folder (its parent must exist). 1 when it was created or is already a folder.
+int MakeDir(const char* name);
+
 unsigned long CurrentThreadId();
 unsigned long CurrentProcessId();
 

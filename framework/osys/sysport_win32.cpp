@@ -53,6 +53,31 @@ int SyncFile(FILE* f) {
   return _commit(_fileno(f)) == 0;
 }
 
+int SeekFile(FILE* f, long long offset) {
+  if (!f || offset < 0) return 0;
+  return _fseeki64(f, offset, SEEK_SET) == 0;
+}
+
+long long StreamSize(FILE* f) {
+  if (!f || _fseeki64(f, 0, SEEK_END) != 0) return -1;
+  return _ftelli64(f);
+}
+
+int ReplaceFile(const char* from, const char* to) {
+  if (!from || !to) return 0;
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+int MakeDir(const char* name) {
+  if (!name) return 0;
+  if (CreateDirectoryA(name, nullptr)) return 1;
+  DWORD err = GetLastError();
+  DWORD attr = GetFileAttributesA(name);
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return 1;
+  ::SetLastError(err);
+  return 0;
+}
+
 unsigned long CurrentThreadId() { return GetCurrentThreadId(); }
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 

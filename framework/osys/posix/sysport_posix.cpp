@@ -47,6 +47,31 @@ int SyncFile(FILE* f) {
   return fsync(fileno(f)) == 0;
 }
 
+int SeekFile(FILE* f, long long offset) {
+  if (!f || offset < 0) return 0;
+  return fseeko(f, (off_t)offset, SEEK_SET) == 0;
+}
+
+long long StreamSize(FILE* f) {
+  if (!f || fseeko(f, 0, SEEK_END) != 0) return -1;
+  return (long long)ftello(f);
+}
+
+int ReplaceFile(const char* from, const char* to) {
+  if (!from || !to) return 0;
+  return std::rename(from, to) == 0;
+}
+
+int MakeDir(const char* name) {
+  if (!name) return 0;
+  if (mkdir(name, 0777) == 0) return 1;
+  int err = errno;
+  struct stat st;
+  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return 1;
+  errno = err;
+  return 0;
+}
+
 unsigned long CurrentThreadId() { return (unsigned long)syscall(SYS_gettid); }
 unsigned long CurrentProcessId() { return (unsigned long)getpid(); }
 

@@ -1,0 +1,64 @@
+// The file sink: temporary file beside the target, replaced into place on success.
+#include "framework/archive/zipfilesink.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "framework/osys/sysport.h"
+
+namespace {
+std::atomic<unsigned> gTempCounter{0};
+}
+
+ZIPFILESINK::~ZIPFILESINK() { Discard(); }
+
+int ZIPFILESINK::Open(const char* target) {
+  Discard();
+  target_ = target ? target : "";
+  size_t slash = target_.find_last_of("/\\");
+  std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  // A short name of its own: the target's name plus a suffix could pass the path length limit.
+  for (int attempt = 0; attempt < 100 && !file_; attempt++) {
+    char name[48];
+    std::snprintf(name, sizeof name, "~nvx%lx_%x.tmp", SYSPORT::CurrentProcessId(),
+                  gTempCounter.fetch_add(1));
+    temp_ = folder + name;
+    if (SYSPORT::FileSize(temp_.c_str()) >= 0) continue;  // left by another run
+    file_ = SYSPORT::OpenShared(temp_.c_str(), "wb");
+    if (!file_) break;
+  }
+  if (!file_) {
+    temp_.clear();
+    return ZIP_ERR_WRITE;
+  }
+  // The reader writes in large pieces; a stream buffer would only add a copy.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return ZIP_OK;
+}
+
+int ZIPFILESINK::Write(const void* data, size_t size) {
+  return file_ && std::fwrite(data, 1, size, file_) == size;
+}
+
+int ZIPFILESINK::Finish() {
+  if (!file_) return 0;
+  bool ok = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (ok) ok = SYSPORT::ReplaceFile(temp_.c_str(), target_.c_str()) != 0;
+  if (!ok) {
+    int err = SYSPORT::LastError();
+    std::remove(temp_.c_str());
+    SYSPORT::SetLastError(err);
+  }
+  temp_.clear();
+  return ok;
+}
+
+void ZIPFILESINK::Discard() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+    std::remove(temp_.c_str());
+  }
+  temp_.clear();
+}

@@ -1,0 +1,58 @@
+// Windowed 64-bit reads of the archive file.
+#include "framework/archive/zipinput.h"
+
+#include "framework/archive/zipresult.h"
+#include "framework/osys/sysport.h"
+
+int ZIPINPUT::Open(const char* path) {
+  Close();
+  file_ = SYSPORT::OpenShared(path, "rb");
+  if (!file_) return ZIP_ERR_OPEN;
+  // All reads are large and go through the window; a stream buffer would only add a copy.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  long long size = SYSPORT::StreamSize(file_);
+  if (size < 0) {
+    Close();
+    return ZIP_ERR_READ;
+  }
+  size_ = (uint64_t)size;
+  return ZIP_OK;
+}
+
+void ZIPINPUT::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  size_ = 0;
+  windowStart_ = 0;
+  windowLen_ = 0;
+}
+
+const unsigned char* ZIPINPUT::Get(uint64_t offset, size_t need, size_t* avail, int* error) {
+  if (offset >= windowStart_ && offset - windowStart_ + need <= windowLen_) {
+    *avail = windowLen_ - (size_t)(offset - windowStart_);
+    return window_.data() + (offset - windowStart_);
+  }
+  if (!file_ || need > WindowSize || offset > size_ || size_ - offset < need) {
+    *error = ZIP_ERR_TRUNCATED;
+    return nullptr;
+  }
+  if (window_.empty()) window_.resize(WindowSize);
+  size_t n = size_ - offset < WindowSize ? (size_t)(size_ - offset) : WindowSize;
+  windowLen_ = 0;
+  if (!SYSPORT::SeekFile(file_, (long long)offset) || std::fread(window_.data(), 1, n, file_) != n) {
+    *error = ZIP_ERR_READ;
+    return nullptr;
+  }
+  windowStart_ = offset;
+  windowLen_ = n;
+  *avail = n;
+  return window_.data();
+}
+
+int ZIPINPUT::Read(uint64_t offset, void* buf, size_t n) {
+  if (!file_ || offset > size_ || size_ - offset < n) return ZIP_ERR_TRUNCATED;
+  if (n == 0) return ZIP_OK;
+  if (!SYSPORT::SeekFile(file_, (long long)offset) || std::fread(buf, 1, n, file_) != n)
+    return ZIP_ERR_READ;
+  return ZIP_OK;
+}

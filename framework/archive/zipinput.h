@@ -1,0 +1,42 @@
+// zipinput: the archive file, opened once and read through one large window at 64-bit offsets,
+// so that extracting the members in order reads the archive front to back in big pieces.
+#ifndef NUVEX_ARCHIVE_ZIPINPUT_H
+#define NUVEX_ARCHIVE_ZIPINPUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+class ZIPINPUT {
+ public:
+  ZIPINPUT() {}
+  ~ZIPINPUT() { Close(); }
+  ZIPINPUT(const ZIPINPUT&) = delete;
+  ZIPINPUT& operator=(const ZIPINPUT&) = delete;
+
+  // Opens the file for reading (others may read it too). ZIP_OK, ZIP_ERR_OPEN or ZIP_ERR_READ.
+  int Open(const char* path);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+  uint64_t Size() const { return size_; }
+
+  // At least need bytes at offset (need at most WindowSize), and as many more as the window
+  // holds: *avail receives their count. Null with *error = ZIP_ERR_TRUNCATED when the file ends
+  // first, ZIP_ERR_READ when reading fails.
+  const unsigned char* Get(uint64_t offset, size_t need, size_t* avail, int* error);
+
+  // Reads n bytes at offset into buf, past the window. ZIP_OK, ZIP_ERR_TRUNCATED or ZIP_ERR_READ.
+  int Read(uint64_t offset, void* buf, size_t n);
+
+  static const size_t WindowSize = 1 << 20;
+
+ private:
+  FILE* file_ = nullptr;
+  uint64_t size_ = 0;
+  std::vector<unsigned char> window_;
+  uint64_t windowStart_ = 0;
+  size_t windowLen_ = 0;
+};
+
+#endif

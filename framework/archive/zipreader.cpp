@@ -1,0 +1,409 @@
+// The ZIP reader: central directory, ZIP64 records, layout checks and member extraction.
+#include "framework/archive/zipreader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "framework/archive/zipcharset.h"
+#include "framework/archive/zipfilesink.h"
+#include "framework/archive/zipnamecheck.h"
+#include "framework/osys/sysport.h"
+
+namespace {
+
+const uint32_t kLocalSig = 0x04034b50;
+const uint32_t kCentralSig = 0x02014b50;
+const uint32_t kEndSig = 0x06054b50;
+const uint32_t kEnd64Sig = 0x06064b50;
+const uint32_t kLocator64Sig = 0x07064b50;
+const size_t kEndSize = 22, kLocator64Size = 20, kEnd64Size = 56, kCentralSize = 46,
+             kLocalSize = 30;
+const size_t kOutSize = 1 << 20;
+
+uint16_t Get16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] << 8); }
+uint32_t Get32(const unsigned char* p) { return (uint32_t)Get16(p) | (uint32_t)Get16(p + 2) << 16; }
+uint64_t Get64(const unsigned char* p) { return (uint64_t)Get32(p) | (uint64_t)Get32(p + 4) << 32; }
+
+// Whether a central record's name is UTF-8: flag bit 11 says so; without it, writers on MS-DOS,
+// OS/2 and Windows file systems use code page 437, while the others (Unix above all) store
+// their system's names as they are, today UTF-8.
+bool NameIsUtf8(const unsigned char* record, const char* name, size_t len) {
+  if (Get16(record + 8) & 0x800) return true;
+  unsigned char host = record[5];
+  bool dosHost = host == 0 || host == 6 || host == 11 || host == 14;
+  return !dosHost && ZipIsUtf8(name, len);
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+
+// The lookup key of a name: "/" for "\", ASCII letters in lower case.
+std::string NameKey(const char* name) {
+  std::string key(name ? name : "");
+  for (char& c : key) c = c == '\\' ? '/' : Lower(c);
+  return key;
+}
+
+}  // namespace
+
+struct ZIPREADER::INFLATER {
+  z_stream z;
+  bool ready = false;
+  INFLATER() { std::memset(&z, 0, sizeof z); }
+  ~INFLATER() {
+    if (ready) inflateEnd(&z);
+  }
+  // Starts a raw deflate stream, reusing zlib's state from the previous member.
+  bool Start() {
+    if (ready) return inflateReset(&z) == Z_OK;
+    ready = inflateInit2(&z, -MAX_WBITS) == Z_OK;
+    return ready;
+  }
+};
+
+ZIPREADER::ZIPREADER() {}
+ZIPREADER::~ZIPREADER() {}
+
+int ZIPREADER::Fail(int code, const ZIPMEMBER* member, const char* detail) {
+  error_ = code;
+  errorText_ = path_;
+  if (member) errorText_ += ": member \"" + member->name + "\"";
+  errorText_ += ": ";
+  errorText_ += detail ? detail : ZipResultText(code);
+  return code;
+}
+
+void ZIPREADER::Close() {
+  input_.Close();
+  members_.clear();
+  limits_.clear();
+  byName_.clear();
+  madeFolders_.clear();
+  total_ = 0;
+  comment_.clear();
+}
+
+int ZIPREADER::Open(const char* path) {
+  Close();
+  path_ = path ? path : "";
+  error_ = ZIP_OK;
+  errorText_.clear();
+  int rc = input_.Open(path_.c_str());
+  if (rc != ZIP_OK) return Fail(rc, nullptr, nullptr);
+  try {
+    rc = ReadDirectory();
+  } catch (const std::bad_alloc&) {
+    rc = Fail(ZIP_ERR_MEMORY, nullptr, nullptr);
+  }
+  if (rc != ZIP_OK) Close();
+  return rc;
+}
+
+// Finds the end record (and the ZIP64 end record), reads the central directory in one piece and
+// lists it.
+int ZIPREADER::ReadDirectory() {
+  uint64_t size = input_.Size();
+  if (size < kEndSize) return Fail(ZIP_ERR_NOTZIP, nullptr, nullptr);
+  size_t tailLen = (size_t)std::min<uint64_t>(size, kEndSize + 0xFFFF + kLocator64Size + kEnd64Size);
+  uint64_t tailStart = size - tailLen;
+  std::vector<unsigned char> tail(tailLen);
+  int rc = input_.Read(tailStart, tail.data(), tailLen);
+  if (rc != ZIP_OK) return Fail(rc, nullptr, nullptr);
+
+  // The last end record whose comment fits into the file.
+  size_t end = tailLen;
+  for (size_t i = tailLen - kEndSize + 1; i-- > 0;) {
+    if (Get32(&tail[i]) == kEndSig && i + kEndSize + Get16(&tail[i + 20]) <= tailLen) {
+      end = i;
+      break;
+    }
+  }
+  if (end == tailLen) return Fail(ZIP_ERR_NOTZIP, nullptr, nullptr);
+  const unsigned char* e = &tail[end];
+  uint64_t endPos = tailStart + end;
+  uint64_t count = Get16(e + 10);
+  uint64_t cdSize = Get32(e + 12);
+  uint64_t cdOffset = Get32(e + 16);
+  if (Get16(e + 4) != 0 && Get16(e + 4) != 0xFFFF)
+    return Fail(ZIP_ERR_FORMAT, nullptr, "archives split over several files are not supported");
+  comment_ = ZipTextToCp1252((const char*)e + kEndSize, Get16(e + 20), false, nullptr);
+
+  // The directory ends where the ZIP64 end record begins, or else at the end record.
+  uint64_t cdEnd = endPos;
+  if (end >= kLocator64Size && Get32(e - kLocator64Size) == kLocator64Sig) {
+    uint64_t end64 = Get64(e - kLocator64Size + 8);
+    unsigned char r[kEnd64Size];
+    if (end64 > endPos - kLocator64Size || input_.Read(end64, r, kEnd64Size) != ZIP_OK ||
+        Get32(r) != kEnd64Sig)
+      return Fail(ZIP_ERR_FORMAT, nullptr, "the ZIP64 end record is damaged");
+    count = Get64(r + 32);
+    cdSize = Get64(r + 40);
+    cdOffset = Get64(r + 48);
+    cdEnd = end64;
+  }
+  if (cdSize > cdEnd) return Fail(ZIP_ERR_TRUNCATED, nullptr, nullptr);
+
+  // Data in front of the archive (a self-extractor's program) moves every offset by the same
+  // amount: the directory then lies just before its end, not at its recorded offset.
+  uint64_t cdStart = cdOffset;
+  if (cdOffset + cdSize != cdEnd && cdSize > 0) {
+    unsigned char sig[4];
+    bool atOffset = cdOffset <= cdEnd - cdSize && input_.Read(cdOffset, sig, 4) == ZIP_OK &&
+                    Get32(sig) == kCentralSig;
+    if (!atOffset) {
+      cdStart = cdEnd - cdSize;
+      if (cdStart < cdOffset || input_.Read(cdStart, sig, 4) != ZIP_OK || Get32(sig) != kCentralSig)
+        return Fail(ZIP_ERR_TRUNCATED, nullptr, "the central directory is missing or cut short");
+    }
+  }
+  if (cdSize != (size_t)cdSize) return Fail(ZIP_ERR_MEMORY, nullptr, nullptr);
+  std::vector<unsigned char> cd((size_t)cdSize);
+  rc = input_.Read(cdStart, cd.data(), cd.size());
+  if (rc != ZIP_OK) return Fail(rc, nullptr, nullptr);
+  rc = ParseDirectory(cd, count, cdStart - cdOffset);
+  if (rc != ZIP_OK) return rc;
+  return CheckLayout(cdStart);
+}
+
+// Lists the central directory's records; shift is added to every local header offset.
+int ZIPREADER::ParseDirectory(const std::vector<unsigned char>& cd, uint64_t declared,
+                              uint64_t shift) {
+  members_.reserve((size_t)std::min<uint64_t>(declared, cd.size() / kCentralSize));
+  size_t pos = 0;
+  while (pos < cd.size()) {
+    const unsigned char* c = cd.data() + pos;
+    if (cd.size() - pos < kCentralSize || Get32(c) != kCentralSig)
+      return Fail(ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
+    size_t nameLen = Get16(c + 28), extraLen = Get16(c + 30), commentLen = Get16(c + 32);
+    size_t recLen = kCentralSize + nameLen + extraLen + commentLen;
+    if (cd.size() - pos < recLen) return Fail(ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
+    ZIPMEMBER m;
+    m.flags = Get16(c + 8);
+    m.method = Get16(c + 10);
+    m.dosTime = Get16(c + 12);
+    m.dosDate = Get16(c + 14);
+    m.crc = Get32(c + 16);
+    m.compressedSize = Get32(c + 20);
+    m.size = Get32(c + 24);
+    m.localOffset = Get32(c + 42);
+    m.encrypted = (m.flags & 1) != 0;
+    const char* rawName = (const char*)c + kCentralSize;
+    std::string utf8Name;  // from an Info-ZIP Unicode path field that matches the name
+
+    // Extra fields: ZIP64 sizes and offset, Unicode path.
+    const unsigned char* x = c + kCentralSize + nameLen;
+    const unsigned char* xEnd = x + extraLen;
+    while (xEnd - x >= 4) {
+      uint16_t id = Get16(x), len = Get16(x + 2);
+      const unsigned char* d = x + 4;
+      if (len > xEnd - d) break;
+      if (id == 0x0001) {
+        const unsigned char* p = d;
+        uint64_t* fields[] = {&m.size, &m.compressedSize, &m.localOffset};
+        for (uint64_t* f : fields) {
+          if (*f != 0xFFFFFFFF) continue;
+          if (d + len - p < 8) return Fail(ZIP_ERR_FORMAT, nullptr, "a ZIP64 field is damaged");
+          *f = Get64(p);
+          p += 8;
+        }
+      } else if (id == 0x7075 && len >= 5 && d[0] == 1 &&
+                 Get32(d + 1) == (uint32_t)crc32(0, (const Bytef*)rawName, (uInt)nameLen)) {
+        utf8Name.assign((const char*)d + 5, len - 5);
+      }
+      x = d + len;
+    }
+    if (!utf8Name.empty())
+      m.name = ZipTextToCp1252(utf8Name.data(), utf8Name.size(), true, &m.substituted);
+    else
+      m.name = ZipTextToCp1252(rawName, nameLen, NameIsUtf8(c, rawName, nameLen), &m.substituted);
+    std::replace(m.name.begin(), m.name.end(), '\\', '/');
+    m.isDirectory = !m.name.empty() && m.name.back() == '/';
+    m.localOffset += shift;
+    total_ += m.size;
+    members_.push_back(std::move(m));
+    pos += recLen;
+  }
+  // Some writers give the count of a large archive without ZIP64, modulo 65,536.
+  uint64_t n = members_.size();
+  if (n != declared && !(declared <= 0xFFFF && (n & 0xFFFF) == declared))
+    return Fail(ZIP_ERR_FORMAT, nullptr, "the member count does not match the central directory");
+  return ZIP_OK;
+}
+
+// Every member's local header and data must lie before the directory, each in its own range:
+// shared or overlapping ranges are how hostile archives make one piece of data count many times.
+int ZIPREADER::CheckLayout(uint64_t cdStart) {
+  std::vector<size_t> order(members_.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+    return members_[a].localOffset < members_[b].localOffset;
+  });
+  limits_.assign(members_.size(), 0);
+  for (size_t k = 0; k < order.size(); k++) {
+    const ZIPMEMBER& m = members_[order[k]];
+    uint64_t limit = k + 1 < order.size() ? members_[order[k + 1]].localOffset : cdStart;
+    if (m.localOffset > limit || limit - m.localOffset < kLocalSize ||
+        limit - m.localOffset - kLocalSize < m.compressedSize)
+      return Fail(ZIP_ERR_OVERLAP, &m,
+                  k + 1 < order.size() ? "the member overlaps another member"
+                                       : "the member's data runs into the central directory");
+    limits_[order[k]] = limit;
+  }
+  return ZIP_OK;
+}
+
+long ZIPREADER::Find(const char* name) const {
+  if (byName_.empty())
+    for (size_t i = members_.size(); i-- > 0;) byName_[NameKey(members_[i].name.c_str())] = i;
+  auto it = byName_.find(NameKey(name));
+  return it == byName_.end() ? -1 : (long)it->second;
+}
+
+int ZIPREADER::Extract(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context) {
+  error_ = ZIP_OK;
+  errorText_.clear();
+  if (!input_.IsOpen()) return Fail(ZIP_ERR_STATE, nullptr, nullptr);
+  if (index >= members_.size()) return Fail(ZIP_ERR_NOTFOUND, nullptr, nullptr);
+  const ZIPMEMBER& m = members_[index];
+  int rc = ZIP_OK;
+  if (m.encrypted)
+    rc = Fail(ZIP_ERR_ENCRYPTED, &m, "the member is encrypted; encrypted members are not supported");
+  else if (m.method != 0 && m.method != 8)
+    rc = Fail(ZIP_ERR_METHOD, &m, nullptr);
+  size_t avail = 0;
+  const unsigned char* h = rc == ZIP_OK ? input_.Get(m.localOffset, kLocalSize, &avail, &rc) : nullptr;
+  if (rc == ZIP_OK && Get32(h) != kLocalSig) rc = Fail(ZIP_ERR_FORMAT, &m, "the local header is missing");
+  if (rc == ZIP_OK && (Get16(h + 6) & 1))
+    rc = Fail(ZIP_ERR_ENCRYPTED, &m, "the member is encrypted; encrypted members are not supported");
+  uint64_t data = rc == ZIP_OK ? m.localOffset + kLocalSize + Get16(h + 26) + Get16(h + 28) : 0;
+  if (rc == ZIP_OK && (data > limits_[index] || limits_[index] - data < m.compressedSize))
+    rc = Fail(ZIP_ERR_OVERLAP, &m, "the member's data overlaps the next record");
+  if (rc == ZIP_OK) {
+    try {
+      rc = CopyData(m, data, sink, progress, context);
+    } catch (const std::bad_alloc&) {
+      rc = Fail(ZIP_ERR_MEMORY, &m, nullptr);
+    }
+  } else if (error_ == ZIP_OK) {
+    Fail(rc, &m, nullptr);
+  }
+  if (rc != ZIP_OK) {
+    sink.Discard();
+    return rc;
+  }
+  if (!sink.Finish()) {
+    char why[256];
+    SYSPORT::ErrorText(SYSPORT::LastError(), why, sizeof why);
+    return Fail(ZIP_ERR_WRITE, &m, (std::string("cannot write the file: ") + why).c_str());
+  }
+  return ZIP_OK;
+}
+
+// Streams the member's data from pos through the CRC-32 into the sink: stored data straight
+// from the input window, deflated data through one large output buffer.
+int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROGRESS progress,
+                        void* ctx) {
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t left = m.compressedSize, done = 0;
+  int rc = ZIP_OK;
+  if (m.method == 0) {
+    if (m.compressedSize != m.size) return Fail(ZIP_ERR_SIZE, &m, "the stored member's sizes differ");
+    while (left > 0) {
+      size_t avail;
+      const unsigned char* p = input_.Get(pos, 1, &avail, &rc);
+      if (!p) return Fail(rc, &m, nullptr);
+      size_t n = (size_t)std::min<uint64_t>(left, avail);
+      crc = crc32(crc, p, (uInt)n);
+      if (!sink.Write(p, n)) return Fail(ZIP_ERR_WRITE, &m, nullptr);
+      pos += n, left -= n, done += n;
+      if (progress) progress(ctx, done, m.size);
+    }
+  } else {
+    if (!inflater_) inflater_.reset(new INFLATER);
+    if (out_.empty()) out_.resize(kOutSize);
+    z_stream& z = inflater_->z;
+    if (!inflater_->Start()) return Fail(ZIP_ERR_MEMORY, &m, nullptr);
+    z.avail_in = 0;
+    bool ended = false;
+    while (!ended) {
+      if (z.avail_in == 0 && left > 0) {
+        size_t avail;
+        const unsigned char* p = input_.Get(pos, 1, &avail, &rc);
+        if (!p) return Fail(rc, &m, nullptr);
+        size_t n = (size_t)std::min<uint64_t>(left, avail);
+        z.next_in = const_cast<Bytef*>(p);
+        z.avail_in = (uInt)n;
+        pos += n, left -= n;
+      }
+      // One byte of room past the declared size shows an oversized member without writing it.
+      z.next_out = out_.data();
+      z.avail_out = (uInt)std::min<uint64_t>(out_.size(), m.size - done + 1);
+      int zr = inflate(&z, Z_NO_FLUSH);
+      size_t produced = (size_t)(z.next_out - out_.data());
+      if (zr == Z_STREAM_END) {
+        ended = true;
+      } else if (zr == Z_BUF_ERROR && z.avail_in == 0 && left == 0) {
+        return Fail(ZIP_ERR_DATA, &m, "the compressed data ends early");
+      } else if (zr == Z_MEM_ERROR) {
+        return Fail(ZIP_ERR_MEMORY, &m, nullptr);
+      } else if (zr != Z_OK && zr != Z_BUF_ERROR) {
+        return Fail(ZIP_ERR_DATA, &m, nullptr);
+      }
+      if (produced > m.size - done)
+        return Fail(ZIP_ERR_SIZE, &m, "the member inflates to more than its declared size");
+      if (produced > 0) {
+        crc = crc32(crc, out_.data(), (uInt)produced);
+        if (!sink.Write(out_.data(), produced)) return Fail(ZIP_ERR_WRITE, &m, nullptr);
+        done += produced;
+        if (progress) progress(ctx, done, m.size);
+      }
+    }
+  }
+  if (done != m.size) return Fail(ZIP_ERR_SIZE, &m, "the member is shorter than its declared size");
+  if ((uint32_t)crc != m.crc) return Fail(ZIP_ERR_CRC, &m, nullptr);
+  return ZIP_OK;
+}
+
+// Creates the folders of path from position from on, one per separator; folders made earlier
+// by this reader are not made again.
+int ZIPREADER::MakeFolders(const std::string& path, size_t from) {
+  for (size_t i = from; i <= path.size(); i++) {
+    if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
+    std::string folder = path.substr(0, i);
+    if (folder.empty() || madeFolders_.count(folder)) continue;
+    if (!SYSPORT::MakeDir(folder.c_str())) return 0;
+    madeFolders_.insert(folder);
+  }
+  return 1;
+}
+
+int ZIPREADER::ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context) {
+  error_ = ZIP_OK;
+  errorText_.clear();
+  if (index >= members_.size()) return Fail(ZIP_ERR_NOTFOUND, nullptr, nullptr);
+  const ZIPMEMBER& m = members_[index];
+  const char* why;
+  if (ZipNameCheck(m.name.c_str(), &why) != ZIP_OK) return Fail(ZIP_ERR_NAME, &m, why);
+  std::string base(folder && *folder ? folder : ".");
+  size_t trimmed = base.find_last_not_of("/\\") + 1;  // 0 for a root of separators only
+  std::string target = base + (trimmed < base.size() ? "" : "/") + m.name;
+  if (m.isDirectory) target.pop_back();
+  // The destination folder itself (not a root such as "C:\\"), then the member's folders.
+  bool makeBase = trimmed > 0 && base[trimmed - 1] != ':';
+  size_t end = m.isDirectory ? target.size() : target.find_last_of("/\\");
+  if (!MakeFolders(target.substr(0, end), makeBase ? trimmed : base.size())) {
+    char err[256];
+    SYSPORT::ErrorText(SYSPORT::LastError(), err, sizeof err);
+    return Fail(ZIP_ERR_WRITE, &m, (std::string("cannot create its folder: ") + err).c_str());
+  }
+  if (m.isDirectory) return ZIP_OK;
+  ZIPFILESINK sink;
+  if (sink.Open(target.c_str()) != ZIP_OK) {
+    char err[256];
+    SYSPORT::ErrorText(SYSPORT::LastError(), err, sizeof err);
+    return Fail(ZIP_ERR_WRITE, &m, (std::string("cannot create the file: ") + err).c_str());
+  }
+  return Extract(index, sink, progress, context);
+}

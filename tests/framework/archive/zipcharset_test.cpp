@@ -1,0 +1,47 @@
+// Tests of the name conversion to code page 1252.
+#include "framework/archive/zipcharset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ZipCharset, ConvertsCp437AndUtf8ToCp1252) {
+  struct CASE {
+    std::string in;
+    bool utf8;
+    std::string out;
+    bool substituted;
+  } cases[] = {
+      {"plain ASCII.txt", false, "plain ASCII.txt", false},
+      {"\x80\x81\x8E\x94\x99\x9A\xE1", false, "\xC7\xFC\xC4\xF6\xD6\xDC\xDF", false},  // ÇüÄöÖÜß
+      {"\x9F\xF8\xFD", false, "\x83\xB0\xB2", false},                                   // ƒ°²
+      {"\xC9\xCD\xBB\xE0", false, "____", true},  // box drawing and alpha: not in 1252
+      {"\xC3\xA4\xE2\x82\xAC\xE2\x80\x9C", true, "\xE4\x80\x93", false},  // ä€“
+      {"\xC5\x92\xC5\xB8", true, "\x8C\x9F", false},                      // ŒŸ
+      {"\xCE\xA9\xF0\x9F\x98\x80x", true, "__x", true},  // Greek and emoji
+      {"\xC2\x81", true, "_", true},                     // a C1 control is not a 1252 character
+      {"\xC0\xAF", true, "__", true},                    // overlong "/"
+      {"\xED\xA0\x80", true, "___", true},               // surrogate
+      {"a\xE2\x82", true, "a__", true},                  // cut short
+      {"\xFF", true, "_", true},
+      {std::string("a\0b", 3), false, "a_b", true},
+      {std::string("a\0b", 3), true, "a_b", true},
+  };
+  for (const CASE& c : cases) {
+    bool substituted = !c.substituted;
+    EXPECT_EQ(ZipTextToCp1252(c.in.data(), c.in.size(), c.utf8, &substituted), c.out) << c.in;
+    EXPECT_EQ(substituted, c.substituted) << c.in;
+  }
+}
+
+TEST(ZipCharset, TellsUtf8FromOtherBytes) {
+  EXPECT_TRUE(ZipIsUtf8("", 0));
+  EXPECT_TRUE(ZipIsUtf8("abc", 3));
+  EXPECT_TRUE(ZipIsUtf8("\xC3\xBC\xE2\x82\xAC", 5));
+  EXPECT_FALSE(ZipIsUtf8("\x81" "ber", 4));  // code page 437
+  EXPECT_FALSE(ZipIsUtf8("\xC3", 1));
+}
+
+}  // namespace
