@@ -115,7 +115,7 @@ bool CopyTree(PATHTEXT from, PATHTEXT to, PATHTEXT pattern, bool recursive, bool
 // are removed as links; what they point to is never touched. Returns the number of entries of
 // the directory pass.
 int DeleteTree(PATHTEXT dir, PATHTEXT pattern, bool recursive);
-// The copy pass of CopyTree over a list filled by OSYS::ListFiles (from itself last).
+// The copy pass of CopyTree over a list filled by ListFiles (from itself last).
 bool CopyFileList(PATHTEXT from, PATHTEXT to, const STRINGARRAY& list, bool keepexisting);
 
 // The directory lister of the OSYS services (logged as "OSYS::ListFiles"). Counts the files

@@ -1,0 +1,162 @@
+// filetree: the operations on whole trees: ListFiles, CopyTree, CopyFileList and DeleteTree.
+//
+// Found names are joined to their directory literally (FINDFILE::Join): a file called
+// "~$report.doc" or "%USERNAME%" is that file in that directory, never a shell string.
+// Junctions and symbolic links (reparse points) are leaves: ListFiles lists them but does not
+// enter them, CopyFileList copies nothing through them, and DeleteTree removes the link itself,
+// so neither operation ever reaches outside the tree it was given.
+#include <windows.h>
+
+#include "framework/containers/stringarray.h"
+#include "framework/files/filename.h"
+#include "framework/files/findfile.h"
+
+#define NUVEX_SOURCE_NAME "osysfile"
+#include "approot/logit.h"
+
+namespace {
+
+bool IsLinkAttributes(int attributes) {
+  return attributes != -1 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// One directory level: dir as the log shows it, search = dir joined with the pattern.
+int ListLevel(const char* dir, const FILENAME& search, const STRING& pattern, STRINGARRAY* list,
+              bool recursive) {
+  Logit("OSYS::ListFiles %s/%s\n", dir, pattern.CharPtr());
+  int count = 0;
+  for (FINDFILE find(search); find.Valid(); find.Next()) {
+    if (!find.IsDirectory()) {
+      count++;
+      if (list) {
+        Logit("OSYS::ListFiles %s/%s found '%s'\n", dir, pattern.CharPtr(), find.Name().CharPtr());
+        list->Add(find.Path());
+      }
+    } else if (recursive && find.Name()[0] != '.') {
+      if (find.IsLink()) {
+        Logit("OSYS::ListFiles %s/%s does not enter the link '%s'\n", dir, pattern.CharPtr(),
+              find.Name().CharPtr());
+      } else {
+        count += ListLevel(find.Path().CharPtr(), FINDFILE::Join(find.Path(), pattern), pattern,
+                           list, recursive);
+      }
+      if (list) list->Add(find.Path());
+      count++;
+    }
+  }
+  Logit("OSYS::ListFiles %s/%s done, howmany= %d\n", dir, pattern.CharPtr(), count);
+  return count;
+}
+
+// The top of a tree as the lister names its entries: expanded, normal form, "." for none.
+FILENAME TreeRoot(PATHTEXT dir) {
+  FILENAME root(dir.Text);
+  if (root.IsEmpty()) root = ".";
+  return root;
+}
+
+// True when a path below the root climbs out of it through a ".." part.
+bool ClimbsOut(const STRING& rest) {
+  for (int i = 0;; i++) {
+    STRING part = rest.Token(i, "\\");
+    if (!part.Buffer) return false;
+    if (part == "..") return true;
+  }
+}
+
+}  // namespace
+
+int ListFiles(PATHTEXT dir, PATHTEXT pattern, STRINGARRAY* list, bool recursive) {
+  STRING pat(pattern.Text);
+  if (pat.IsEmpty()) {
+    // Without a pattern the search would find the directory itself, again and again.
+    Logit("OSYS::ListFiles %s/%s no pattern, howmany= 0\n", dir.Text ? dir.Text : "<NULL>",
+          pat.CharPtr());
+    return 0;
+  }
+  pat.Replace("/", "\\");
+  return ListLevel(dir.Text ? dir.Text : "<NULL>", FILENAME(dir, pattern), pat, list, recursive);
+}
+
+bool CopyFileList(PATHTEXT fromdir, PATHTEXT todir, const STRINGARRAY& list, bool keepexisting) {
+  FILENAME from = TreeRoot(fromdir);
+  FILENAME to = TreeRoot(todir);
+  int fromlen = from.Length();
+  bool ok = true;
+  for (int i = list.NumItems() - 1; i >= 0; i--) {
+    const STRING* item = list.Get(i);
+    if (!item) continue;
+    FILENAME source;
+    source = *item;
+    if (!ASSERTCHECKINFO(source.Left(fromlen)==from, "%s::%s", source.CharPtr(),
+                         from.CharPtr())) {
+      ok = false;
+      continue;
+    }
+    STRING rest = source.Mid(fromlen);
+    if (!rest.IsEmpty() && (rest[0] != '\\' || ClimbsOut(rest))) {
+      Logit("FILENAME::CopyFileList %s is not inside %s, not copied\n", source.CharPtr(),
+            from.CharPtr());
+      ok = false;
+      continue;
+    }
+    int attributes = source.GetAttributes();
+    if (!rest.IsEmpty() && IsLinkAttributes(attributes)) {
+      Logit("FILENAME::CopyFileList %s is a link, not copied\n", source.CharPtr());
+      continue;
+    }
+    FILENAME target;
+    target = to || rest;
+    if (attributes != -1 && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      MakeDirs(target);
+    } else if (keepexisting && target.Exists()) {
+      Logit("FILENAME::CopyFileList %s exists, kept\n", target.CharPtr());
+    } else if (!source.CopyTo(target, !keepexisting)) {
+      ok = false;
+    }
+  }
+  Logit("FILENAME::CopyFileList %s -> %s, ok=%d\n", from.CharPtr(), to.CharPtr(), ok);
+  return ok;
+}
+
+bool CopyTree(PATHTEXT from, PATHTEXT to, PATHTEXT pattern, bool recursive, bool keepexisting) {
+  FILENAME root = TreeRoot(from);
+  STRINGARRAY list(64);
+  ListFiles(root, pattern, &list, recursive);
+  list.Add(root);
+  return CopyFileList(root, to, list, keepexisting);
+}
+
+int DeleteTree(PATHTEXT dir, PATHTEXT pattern, bool recursive) {
+  FILENAME root(dir.Text);
+  if (root.IsEmpty()) {
+    // An empty name would mean the current directory, which is the program's own folder.
+    Logit("FILENAME::DeleteTree no directory given, nothing deleted\n");
+    return 0;
+  }
+  STRINGARRAY list(64);
+  if (IsLinkAttributes(root.GetAttributes())) {
+    Logit("FILENAME::DeleteTree %s is a link: only the link is removed\n", root.CharPtr());
+  } else {
+    ListFiles(root, pattern, &list, recursive);
+  }
+  list.Add(root);
+
+  for (int i = 0; i < list.NumItems();) {
+    FILENAME entry;
+    entry = *list.Get(i);
+    if (entry.Exists() && !entry.IsDirectory()) {
+      entry.Delete();
+      list.DeleteItem(i);
+    } else {
+      i++;
+    }
+  }
+  for (int i = 0; i < list.NumItems(); i++) {
+    FILENAME entry;
+    entry = *list.Get(i);
+    entry.RmDir();
+  }
+  Logit("FILENAME::DeleteTree %s done, %d directories\n", root.CharPtr(), list.NumItems());
+  return list.NumItems();
+}

@@ -1,0 +1,48 @@
+// findfile: FINDFILE, the directory iterator behind ListFiles. It owns the system's find handle
+// from construction to destruction and gives each entry's name, its full path (the pattern's
+// directory and the name, joined literally: a found name is never expanded or interpreted) and
+// its attributes.
+#ifndef NUVEX_FILES_FINDFILE_H
+#define NUVEX_FILES_FINDFILE_H
+
+#include <windows.h>
+
+#include "framework/files/filename.h"
+
+class FINDFILE {
+ public:
+  // Starts the search for pattern (wildcards in its last part). namereceiver, when given,
+  // receives each entry's name.
+  explicit FINDFILE(const FILENAME& pattern, STRING* namereceiver = nullptr);
+  ~FINDFILE();
+  FINDFILE(const FINDFILE&) = delete;
+  FINDFILE& operator=(const FINDFILE&) = delete;
+
+  // True while the last search step found an entry.
+  bool Valid() const { return IsValid; }
+  // Moves to the next entry; false at the end.
+  bool Next();
+
+  const FILENAME& Name() const { return EntryName; }
+  const FILENAME& Path() const { return EntryPath; }
+  bool IsDirectory() const;
+  // A junction or symbolic link (a reparse point): never to be entered or read through.
+  bool IsLink() const;
+
+  // dir + "\" + name as it stands, in normal form, without shell strings or special names.
+  static FILENAME Join(const STRING& dir, const STRING& name);
+
+ private:
+  void TakeEntry();
+
+  WIN32_FIND_DATAA* pResult;
+  FILENAME EntryName;
+  FILENAME EntryPath;
+  FILENAME Pattern;
+  FILENAME PatternDir;
+  bool IsValid;
+  STRING* NameReceiver;
+  HANDLE hFind;
+};
+
+#endif

@@ -1,0 +1,263 @@
+// Tests of the tree operations on real trees: ListFiles, CopyTree, CopyFileList, DeleteTree,
+// names taken literally, links that point out of the tree, names of 259 characters and trees on
+// Wine's C: drive.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "filecase.h"
+#include "framework/containers/stringarray.h"
+#include "framework/files/filename.h"
+
+namespace {
+
+std::vector<std::string> Items(const STRINGARRAY& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.NumItems(); i++) out.push_back(list.Get(i)->CharPtr());
+  return out;
+}
+
+int IndexOf(const std::vector<std::string>& items, const std::string& item) {
+  auto it = std::find(items.begin(), items.end(), item);
+  return it == items.end() ? -1 : (int)(it - items.begin());
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// A tree whose names must all be taken literally.
+class FileTree : public FileCase {
+ protected:
+  void SetUp() override {
+    FileCase::SetUp();
+    Tree = Path("tree");
+    for (const char* f : {"a.txt", ".hidden", "~$lock.doc", "%USERNAME%.txt", "a..b.txt",
+                          "sub one\\b.txt", "sub one\\deeper\\c.txt", "$(APPDATA)\\e.txt"}) {
+      ASSERT_TRUE(Write(Tree + "\\" + f, std::string("content of ") + f));
+    }
+    ASSERT_TRUE(CreateDirectoryA((Tree + "\\empty").c_str(), nullptr));
+  }
+  std::string T(const std::string& relative) const { return Tree + "\\" + relative; }
+  std::string Tree;
+};
+
+TEST_F(FileTree, ListFilesWithoutRecursionCountsOnlyFiles) {
+  STRINGARRAY list(64);
+  EXPECT_EQ(ListFiles(Tree.c_str(), "*.*", &list, false), 5);
+  EXPECT_EQ(Sorted(Items(list)), Sorted({T("a.txt"), T(".hidden"), T("~$lock.doc"),
+                                         T("%USERNAME%.txt"), T("a..b.txt")}));
+  EXPECT_EQ(ListFiles(Tree.c_str(), "*.*", nullptr, false), 5);
+}
+
+TEST_F(FileTree, ListFilesRecursiveListsEachDirectoryAfterItsContents) {
+  ASSERT_TRUE(Write(T(".dotdir\\d.txt"), "d"));
+  STRINGARRAY list(64);
+  // 8 files and 4 directories; ".dotdir" is neither entered nor counted.
+  EXPECT_EQ(ListFiles(Tree.c_str(), "*.*", &list, true), 12);
+  std::vector<std::string> items = Items(list);
+  EXPECT_EQ(items.size(), 12u);
+  EXPECT_EQ(IndexOf(items, T(".dotdir")), -1);
+  EXPECT_EQ(IndexOf(items, T(".dotdir\\d.txt")), -1);
+  int c = IndexOf(items, T("sub one\\deeper\\c.txt"));
+  int deeper = IndexOf(items, T("sub one\\deeper"));
+  int b = IndexOf(items, T("sub one\\b.txt"));
+  int sub = IndexOf(items, T("sub one"));
+  ASSERT_GE(c, 0);
+  EXPECT_LT(c, deeper);
+  EXPECT_LT(deeper, sub);
+  EXPECT_LT(b, sub);
+  EXPECT_LT(IndexOf(items, T("$(APPDATA)\\e.txt")), IndexOf(items, T("$(APPDATA)")));
+  EXPECT_GE(IndexOf(items, T("empty")), 0);
+  EXPECT_EQ(ListFiles(Tree.c_str(), "*.*", nullptr, true), 12);
+}
+
+TEST_F(FileTree, ListFilesEntersOnlyDirectoriesThatMatchThePattern) {
+  STRINGARRAY list(64);
+  EXPECT_EQ(ListFiles(Tree.c_str(), "*.txt", &list, true), 3);
+  EXPECT_EQ(Sorted(Items(list)), Sorted({T("a.txt"), T("%USERNAME%.txt"), T("a..b.txt")}));
+  EXPECT_EQ(ListFiles(Tree.c_str(), "sub*", &list, true), 1) << "the folder, not its contents";
+  EXPECT_EQ(ListFiles(Path("missing").c_str(), "*.*", nullptr, true), 0);
+  EXPECT_EQ(ListFiles(Tree.c_str(), "", nullptr, true), 0) << "no pattern finds nothing";
+}
+
+TEST_F(FileTree, CopyTreeCopiesEveryFileIntoAFolderWithBlanks) {
+  std::string copy = Path("copy of tree");
+  EXPECT_TRUE(CopyTree(Tree.c_str(), copy.c_str(), "*.*", true, false));
+  EXPECT_EQ(Listing(copy), Listing(Tree));
+  for (const std::string& entry : Listing(Tree)) {
+    if (entry.back() != '\\') {
+      EXPECT_EQ(Read(copy + "\\" + entry), Read(T(entry))) << entry;
+    }
+  }
+}
+
+TEST_F(FileTree, CopyTreeWithoutRecursionCopiesTheTopFiles) {
+  std::string copy = Path("flat");
+  EXPECT_TRUE(CopyTree(Tree.c_str(), copy.c_str(), "*.*", false, false));
+  EXPECT_EQ(Listing(copy), Sorted({".hidden", "%USERNAME%.txt", "a..b.txt", "a.txt",
+                                   "~$lock.doc"}));
+}
+
+TEST_F(FileTree, CopyTreeKeepsOrReplacesExistingFiles) {
+  std::string copy = Path("copy");
+  ASSERT_TRUE(Write(copy + "\\a.txt", "old"));
+  ASSERT_TRUE(Write(copy + "\\sub one\\b.txt", "old b"));
+  EXPECT_TRUE(CopyTree(Tree.c_str(), copy.c_str(), "*.*", true, true))
+      << "a kept file is not a failed copy";
+  EXPECT_EQ(Read(copy + "\\a.txt"), "old");
+  EXPECT_EQ(Read(copy + "\\sub one\\b.txt"), "old b");
+  EXPECT_EQ(Read(copy + "\\sub one\\deeper\\c.txt"), Read(T("sub one\\deeper\\c.txt")));
+  EXPECT_TRUE(CopyTree(Tree.c_str(), copy.c_str(), "*.*", true, false));
+  EXPECT_EQ(Read(copy + "\\a.txt"), Read(T("a.txt")));
+  EXPECT_EQ(Read(copy + "\\sub one\\b.txt"), Read(T("sub one\\b.txt")));
+}
+
+TEST_F(FileTree, CopyTreeReportsAFileThatCannotBeCopied) {
+  std::string copy = Path("copy");
+  ASSERT_TRUE(Write(copy + "\\a.txt", "locked"));
+  FILE* lock = FILENAME::fsopen((copy + "\\a.txt").c_str(), "r");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_FALSE(CopyTree(Tree.c_str(), copy.c_str(), "*.*", true, false));
+  std::fclose(lock);
+  EXPECT_EQ(Read(copy + "\\a.txt"), "locked");
+  EXPECT_EQ(Read(copy + "\\sub one\\b.txt"), Read(T("sub one\\b.txt"))) << "the pass goes on";
+}
+
+TEST_F(FileTree, CopyFileListCopiesOnlyWhatLiesInsideTheTree) {
+  ASSERT_TRUE(Write(Path("other\\x.txt"), "outside"));
+  ASSERT_TRUE(Write(Path("treeX\\y.txt"), "neighbour"));
+  STRINGARRAY list(64);
+  for (const std::string& item :
+       {T("a.txt"), Path("other\\x.txt"), T("..\\other\\x.txt"), Path("treeX\\y.txt"), Tree}) {
+    list.Add(STRING(item.c_str()));
+  }
+  std::string copy = Path("copy");
+  EXPECT_FALSE(CopyFileList(Tree.c_str(), copy.c_str(), list, false));
+  EXPECT_EQ(Asserts(), std::vector<std::string>{"source.Left(fromlen)==from"});
+  EXPECT_EQ(Listing(copy), std::vector<std::string>{"a.txt"});
+  EXPECT_FALSE(IsDir(Path("copyX")));
+  EXPECT_EQ(Read(Path("other\\x.txt")), "outside");
+}
+
+TEST_F(FileTree, DeleteTreeLeavesNothingAndTakesNamesLiterally) {
+  // A file of the same name beside the tree and one in the current directory must survive.
+  ASSERT_TRUE(Write(Path("~$lock.doc"), "beside"));
+  char before[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, before);
+  SetCurrentDirectoryA(Dir.c_str());
+  int directories = DeleteTree(Tree.c_str(), "*.*", true);
+  SetCurrentDirectoryA(before);
+  EXPECT_EQ(directories, 5) << "sub one, deeper, $(APPDATA), empty and the tree";
+  EXPECT_FALSE(IsDir(Tree));
+  EXPECT_EQ(Read(Path("~$lock.doc")), "beside");
+}
+
+TEST_F(FileTree, DeleteTreeWithAPatternDeletesOnlyMatchingFiles) {
+  EXPECT_EQ(DeleteTree(Tree.c_str(), "*.txt", false), 1);
+  EXPECT_EQ(Listing(Tree), Sorted({"$(APPDATA)\\", "$(APPDATA)\\e.txt", ".hidden", "empty\\",
+                                   "sub one\\", "sub one\\b.txt", "sub one\\deeper\\",
+                                   "sub one\\deeper\\c.txt", "~$lock.doc"}));
+}
+
+TEST_F(FileTree, DeleteTreeWithoutADirectoryDeletesNothing) {
+  char before[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, before);
+  SetCurrentDirectoryA(Tree.c_str());
+  EXPECT_EQ(DeleteTree("", "*.*", true), 0);
+  EXPECT_EQ(DeleteTree(static_cast<const char*>(nullptr), "*.*", true), 0);
+  SetCurrentDirectoryA(before);
+  EXPECT_TRUE(IsFile(T("a.txt")));
+  EXPECT_TRUE(IsFile(T("sub one\\deeper\\c.txt")));
+}
+
+// A link inside the tree that points at a folder outside it.
+class FileTreeLink : public FileTree {
+ protected:
+  void SetUp() override {
+    FileTree::SetUp();
+    Outside = Path("outside");
+    ASSERT_TRUE(Write(Outside + "\\secret.txt", "keep me"));
+    ASSERT_TRUE(Write(Outside + "\\inner\\deep.txt", "keep me too"));
+    ASSERT_TRUE(MakeFolderLink(T("link"), Outside)) << "no link could be made";
+  }
+  void ExpectOutsideIntact() {
+    EXPECT_EQ(Read(Outside + "\\secret.txt"), "keep me");
+    EXPECT_EQ(Read(Outside + "\\inner\\deep.txt"), "keep me too");
+  }
+  std::string Outside;
+};
+
+TEST_F(FileTreeLink, ListFilesListsTheLinkWithoutEnteringIt) {
+  STRINGARRAY list(64);
+  EXPECT_EQ(ListFiles(Tree.c_str(), "*.*", &list, true), 13);
+  std::vector<std::string> items = Items(list);
+  EXPECT_GE(IndexOf(items, T("link")), 0);
+  for (const std::string& item : items) EXPECT_EQ(item.find(T("link\\")), std::string::npos);
+}
+
+TEST_F(FileTreeLink, CopyTreeCopiesNothingThroughALink) {
+  std::string copy = Path("copy");
+  EXPECT_TRUE(CopyTree(Tree.c_str(), copy.c_str(), "*.*", true, false));
+  EXPECT_FALSE(IsFile(copy + "\\link\\secret.txt"));
+  EXPECT_FALSE(IsDir(copy + "\\link"));
+  EXPECT_TRUE(IsFile(copy + "\\sub one\\deeper\\c.txt"));
+  ExpectOutsideIntact();
+}
+
+TEST_F(FileTreeLink, DeleteTreeNeverTouchesWhatALinkPointsTo) {
+  DeleteTree(Tree.c_str(), "*.*", true);
+  ExpectOutsideIntact();
+  EXPECT_FALSE(IsFile(T("a.txt")));
+  EXPECT_FALSE(IsDir(T("sub one")));
+  if (!OnWine()) {
+    EXPECT_FALSE(IsDir(Tree)) << "Windows removes the link itself";
+  }
+}
+
+TEST_F(FileTreeLink, DeleteTreeOfALinkRemovesAtMostTheLink) {
+  EXPECT_EQ(DeleteTree(T("link").c_str(), "*.*", true), 1);
+  ExpectOutsideIntact();
+}
+
+TEST_F(FileTree, NamesOfExactly259Characters) {
+  std::string folder = Path(std::string(std::max<int>(1, 200 - (int)Dir.size()), 'd'));
+  std::string copyfolder = folder;
+  copyfolder[copyfolder.size() - 1] = 'c';
+  std::string file = folder + "\\" + std::string(258 - folder.size(), 'f');
+  ASSERT_EQ(file.size(), 259u);
+  ASSERT_TRUE(MakeDirs(folder.c_str()));
+  EXPECT_TRUE(FILENAME(T("a.txt").c_str()).CopyTo(file.c_str(), false));
+  FILENAME name(file.c_str());
+  EXPECT_EQ(name.Length(), 259);
+  EXPECT_TRUE(name.Exists());
+  EXPECT_EQ(name.Size(), (int64_t)Read(T("a.txt")).size());
+  STRINGARRAY list(64);
+  EXPECT_EQ(ListFiles(folder.c_str(), "*.*", &list, true), 1);
+  EXPECT_EQ(Items(list), std::vector<std::string>{file});
+  EXPECT_TRUE(CopyTree(folder.c_str(), copyfolder.c_str(), "*.*", true, false));
+  std::string copied = copyfolder + file.substr(folder.size());
+  EXPECT_EQ(copied.size(), 259u);
+  EXPECT_EQ(Read(copied), Read(file));
+  EXPECT_EQ(DeleteTree(folder.c_str(), "*.*", true), 1);
+  EXPECT_FALSE(IsDir(folder));
+}
+
+TEST_F(FileTree, TreesOnTheCDrive) {
+  char temp[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+  ASSERT_EQ(toupper(temp[0]), 'C') << temp;
+  std::string ctree = std::string(temp) + "nuvex files " + std::to_string(GetCurrentProcessId());
+  EXPECT_TRUE(CopyTree(Tree.c_str(), ctree.c_str(), "*.*", true, false));
+  EXPECT_EQ(Listing(ctree), Listing(Tree));
+  std::string back = Path("back");
+  EXPECT_TRUE(CopyTree(ctree.c_str(), back.c_str(), "*.*", true, false));
+  EXPECT_EQ(Listing(back), Listing(Tree));
+  EXPECT_EQ(DeleteTree(ctree.c_str(), "*.*", true), 5);
+  EXPECT_FALSE(IsDir(ctree));
+}
+
+}  // namespace
