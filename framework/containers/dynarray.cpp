@@ -80,7 +80,6 @@ void* DYNARRAYCORE::GetSlot(int i) const {
 
 int DYNARRAYCORE::InsertSlot(int pos, void* item) {
   LOCKHOLD hold(*this);
-  if (pos == -1) pos = ItemCount;
   if (!ASSERTCHECKINFO(pos>=0 && pos<=this->ItemCount, "%d/%d", pos, ItemCount)) return -1;
   if (ItemCount >= MaxItems) {
     int step = GrowStep > 0 ? GrowStep : kFallbackGrowStep;
@@ -97,6 +96,11 @@ int DYNARRAYCORE::InsertSlot(int pos, void* item) {
   ppItems[pos] = item;
   ItemCount++;
   return pos;
+}
+
+int DYNARRAYCORE::AppendSlot(void* item) {
+  LOCKHOLD hold(*this);
+  return InsertSlot(ItemCount, item);
 }
 
 void* DYNARRAYCORE::RemoveSlot(int pos) {

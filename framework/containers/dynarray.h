@@ -38,8 +38,10 @@ class DYNARRAYCORE {
   // The item at i, or a report and null outside 0 <= i < ItemCount.
   void* GetSlot(int i) const;
   // Stores item before pos (0 <= pos <= ItemCount), growing the slots when full; the index,
-  // or -1 after a report (the caller still owns item then). pos -1 appends.
+  // or -1 after a report (the caller still owns item then).
   int InsertSlot(int pos, void* item);
+  // InsertSlot at the end, the end read under the lock.
+  int AppendSlot(void* item);
   // Takes the item at pos out and closes the gap; null after a report.
   void* RemoveSlot(int pos);
   // Drops all slots and makes maxitems new null ones with the given grow step; under the lock.
@@ -81,9 +83,15 @@ class DYNARRAY : public DYNARRAYCORE {
   T* operator[](int i) const { return Get(i); }
 
   // Stores a copy at the end; its index.
-  int Add(const T& item) { return Store(-1, item); }
+  int Add(const T& item) {
+    T* copy = new (std::nothrow) T(item);
+    return Keep(copy, copy ? AppendSlot(copy) : -1);
+  }
   // Stores a copy before pos (0 <= pos <= NumItems()); its index, or -1 after a report.
-  int Insert(int pos, const T& item) { return Store(pos, item); }
+  int Insert(int pos, const T& item) {
+    T* copy = new (std::nothrow) T(item);
+    return Keep(copy, copy ? InsertSlot(pos, copy) : -1);
+  }
   // Destroys the item at pos and closes the gap; a report for an invalid pos.
   void DeleteItem(int pos) { delete static_cast<T*>(RemoveSlot(pos)); }
   // DeleteItem from the last item down to the first.
@@ -97,9 +105,8 @@ class DYNARRAY : public DYNARRAYCORE {
   DYNARRAY(int maxitems, int grow, const char* type) : DYNARRAYCORE(maxitems, grow, type) {}
 
  private:
-  int Store(int pos, const T& item) {
-    T* copy = new (std::nothrow) T(item);
-    int index = copy ? InsertSlot(pos, copy) : -1;
+  // A copy that found no slot is dropped again.
+  static int Keep(T* copy, int index) {
     if (index < 0) delete copy;
     return index;
   }

@@ -93,7 +93,7 @@ TEST_F(DynArray, InvalidPositionsAreReportedAndChangeNothing) {
       {"Get(count)", [](DYNARRAY<int>& a) { EXPECT_EQ(a[3], nullptr); }, "FALSE"},
       {"Insert(count+1)", [](DYNARRAY<int>& a) { EXPECT_EQ(a.Insert(4, 9), -1); },
        "pos>=0 && pos<=this->ItemCount"},
-      {"Insert(-2)", [](DYNARRAY<int>& a) { EXPECT_EQ(a.Insert(-2, 9), -1); },
+      {"Insert(-1)", [](DYNARRAY<int>& a) { EXPECT_EQ(a.Insert(-1, 9), -1); },
        "pos>=0 && pos<=this->ItemCount"},
       {"DeleteItem(count)", [](DYNARRAY<int>& a) { a.DeleteItem(3); },
        "pos>=0 && pos<this->ItemCount"},
