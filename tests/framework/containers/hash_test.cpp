@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -200,4 +201,27 @@ TEST_F(Hash, GarbageAndHugeLinesAreReadSafely) {
   }
   HASH big(STRING(("k=" + hugevalue).c_str()));
   EXPECT_EQ(big["k"].Length(), (int)hugevalue.size());
+}
+
+// Two threads add keys to one table at once: every pair arrives, in key order.
+TEST_F(Hash, LookUpsFromTwoThreads) {
+  HASH table;
+  const int kKeys = 400;
+  auto fill = [&table](char prefix) {
+    for (int i = 0; i < kKeys; i++) {
+      STRING key;
+      key.Format("%c%04d", prefix, kKeys - i);
+      table[key] = STRING::FromInt(i);
+    }
+  };
+  std::thread a(fill, 'a'), b(fill, 'B');
+  a.join();
+  b.join();
+  STRINGARRAY keys = table.Keys();
+  ASSERT_EQ(keys.NumItems(), 2 * kKeys);
+  for (int i = 1; i < keys.NumItems(); i++)
+    ASSERT_LT(stricmp(keys.Get(i - 1)->Buffer, keys.Get(i)->Buffer, false), 0) << i;
+  EXPECT_EQ(table["a0001"].atoi(), kKeys - 1);
+  EXPECT_EQ(table["b0400"].atoi(), 0);
+  EXPECT_TRUE(Take().empty());
 }
