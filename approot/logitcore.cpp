@@ -29,20 +29,18 @@ bool gQuietAssert = false;
 char gLogFileName[256] = "";
 ASSERTOBSERVER gObserver = nullptr;
 
-// The log lock and the start time, made on first use; both stay until the process ends, since
-// worker threads may log while the main thread closes the log.
-struct LOGLOCK {
-  MUTEXSEM mutex;
-  double start;
-  LOGLOCK() : mutex(false, nullptr), start(SYSPORT::Seconds()) {}
-};
+// The time of the first line; every line shows the seconds since it. Set under the log lock.
+bool gStarted = false;
+double gStart = 0;
 
 // Lines a thread writes while it is already inside the log (the lock's own trace lines, an
 // assertion about the lock) are dropped: writing them would need the lock again, endlessly.
 thread_local int tInLog = 0;
 
-LOGLOCK& Lock() {
-  static LOGLOCK* lock = new LOGLOCK();
+// The log lock, made on first use. It stays until the process ends, since worker threads may
+// log while the main thread closes the log.
+MUTEXSEM& Lock() {
+  static MUTEXSEM* lock = new MUTEXSEM(false, nullptr);
   return *lock;
 }
 
@@ -51,11 +49,11 @@ class LOCKSCOPE {
  public:
   LOCKSCOPE() {
     tInLog++;
-    obtained = Lock().mutex.Obtain(-1);
+    obtained = Lock().Obtain(-1);
     ASSERTCHECK(obtained);
   }
   ~LOCKSCOPE() {
-    if (obtained) Lock().mutex.Release();
+    if (obtained) Lock().Release();
     tInLog--;
   }
   LOCKSCOPE(const LOCKSCOPE&) = delete;
@@ -71,13 +69,17 @@ const int kLineSpace = 8160;
 int WriteLine(const char* format, va_list args) {
   if (tInLog) return 0;
   int lasterror = SYSPORT::LastError();
-  double now = SYSPORT::Seconds();
   char line[kLineSize];
   int howmany;
   {
     LOCKSCOPE scope;  // marks this thread before the lock is made: its own lines are dropped
-    double start = Lock().start;
-    howmany = std::snprintf(line, kLineSpace, "[%07.3lf:%04x] ", now - start,
+    // Taken under the lock, so that the seconds never run backwards from line to line.
+    double now = SYSPORT::Seconds();
+    if (!gStarted) {
+      gStart = now;
+      gStarted = true;
+    }
+    howmany = std::snprintf(line, kLineSpace, "[%07.3lf:%04x] ", now - gStart,
                             (unsigned)(SYSPORT::CurrentThreadId() & 0xFFFF));
     if (howmany < 0 || howmany >= kLineSpace) howmany = 0;
     int space = kLineSpace - howmany;
@@ -87,8 +89,7 @@ int WriteLine(const char* format, va_list args) {
       if (n < 0) n = 0;
     } else {
       n = (int)std::strlen(format);
-      if (n >= space) n = space - 1;
-      std::memcpy(line + howmany, format, n);
+      std::memcpy(line + howmany, format, n < space ? n : space - 1);
     }
     if (n >= space) {
       // Cut to the space left; a cut line still ends its line.

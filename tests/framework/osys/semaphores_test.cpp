@@ -1,0 +1,266 @@
+// Tests of EVENTSEM, MUTEXSEM and CRITSECT across threads, for both builds: manual-reset
+// events and their timeouts, recursive and named mutexes, abandoned mutexes, releases by a
+// thread that does not own the mutex, and the trace lines.
+#include "framework/osys/semaphores.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "approot/logit.h"
+#include "framework/osys/sysport.h"
+
+namespace {
+
+// Runs f on a thread of its own and returns its result.
+template <class F>
+auto OnOtherThread(F f) {
+  return std::async(std::launch::async, f).get();
+}
+
+struct REPORT {
+  std::string expression, file, addinfo;
+};
+std::mutex gReportsLock;
+std::vector<REPORT> gReports;
+ASSERTOBSERVER gChained = nullptr;
+
+void Record(const char* expression, const char* file, int line, const char* addinfo) {
+  {
+    std::lock_guard<std::mutex> hold(gReportsLock);
+    gReports.push_back({expression, file, addinfo});
+  }
+  if (gChained) gChained(expression, file, line, addinfo);
+}
+
+// Assertion reports stay quiet in this program, so that no question box stops a test.
+class QUIETASSERTIONS : public ::testing::Environment {
+ public:
+  void SetUp() override { LogitSetup("/NOASSERT"); }
+};
+::testing::Environment* const gQuiet = ::testing::AddGlobalTestEnvironment(new QUIETASSERTIONS);
+
+// Records the assertion reports of each test (passing them on to an observer already set).
+class SemaphoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gReports.clear();
+    gChained = SetAssertObserver(Record);
+  }
+  void TearDown() override { SetAssertObserver(gChained); }
+  std::vector<REPORT> Reports() {
+    std::lock_guard<std::mutex> hold(gReportsLock);
+    return gReports;
+  }
+};
+
+double Elapsed(double since) { return SYSPORT::Seconds() - since; }
+
+TEST_F(SemaphoreTest, EventStaysSetUntilReset) {
+  EVENTSEM e(false);
+  EXPECT_FALSE(e.Wait(0));
+  EXPECT_TRUE(e.Set());
+  EXPECT_TRUE(e.Wait(0));
+  EXPECT_TRUE(e.Wait(0));
+  EXPECT_TRUE(OnOtherThread([&] { return e.Wait(0); }));
+  EXPECT_TRUE(e.Reset());
+  EXPECT_FALSE(e.Wait(0));
+  EVENTSEM set(true);
+  EXPECT_TRUE(set.Wait(0));
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SemaphoreTest, EventWaitTimesOut) {
+  EVENTSEM e(false);
+  double start = SYSPORT::Seconds();
+  EXPECT_FALSE(e.Wait(150));
+  EXPECT_GE(Elapsed(start), 0.12);
+  EXPECT_LT(Elapsed(start), 5.0);
+}
+
+TEST_F(SemaphoreTest, SetReleasesEveryWaiter) {
+  EVENTSEM e(false);
+  std::atomic<int> passed(0);
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; i++)
+    waiters.emplace_back([&] {
+      if (e.Wait(-1)) passed++;
+    });
+  e.Set();
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(passed.load(), 3);
+  EXPECT_TRUE(e.Wait(0));
+}
+
+TEST_F(SemaphoreTest, WaitEndsWhenAnotherThreadSets) {
+  EVENTSEM e(false), started(false);
+  std::thread setter([&] {
+    started.Wait(-1);
+    e.Set();
+  });
+  started.Set();
+  double start = SYSPORT::Seconds();
+  EXPECT_TRUE(e.Wait(10000));
+  EXPECT_LT(Elapsed(start), 5.0);
+  setter.join();
+}
+
+TEST_F(SemaphoreTest, OwnerObtainsAgainAndOthersWaitForEveryRelease) {
+  MUTEXSEM m(false, nullptr);
+  ASSERT_TRUE(m.Obtain(-1));
+  ASSERT_TRUE(m.Obtain(0));
+  EXPECT_FALSE(OnOtherThread([&] { return m.Obtain(0); }));
+  EXPECT_TRUE(m.Release());
+  EXPECT_FALSE(OnOtherThread([&] { return m.Obtain(0); }));
+  EXPECT_TRUE(m.Release());
+  EXPECT_TRUE(OnOtherThread([&] { return m.Obtain(0) && m.Release(); }));
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SemaphoreTest, ObtainTimesOutWhileAnotherThreadOwns) {
+  MUTEXSEM m(true, nullptr);  // initially owned by this thread
+  double start = SYSPORT::Seconds();
+  EXPECT_FALSE(OnOtherThread([&] { return m.Obtain(150); }));
+  EXPECT_GE(Elapsed(start), 0.12);
+  EXPECT_TRUE(m.Release());
+  EXPECT_TRUE(OnOtherThread([&] { return m.Obtain(150) && m.Release(); }));
+}
+
+TEST_F(SemaphoreTest, AbandonedMutexCountsAsNotObtainedButIsOwned) {
+  MUTEXSEM m(false, nullptr);
+  std::thread([&] { ASSERT_TRUE(m.Obtain(-1)); }).join();  // ends without releasing
+  EXPECT_FALSE(m.Obtain(5000));
+  // Abandoned is not failed: no report, and this thread owns the mutex now.
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_FALSE(OnOtherThread([&] { return m.Obtain(0); }));
+  EXPECT_TRUE(m.Release());
+  EXPECT_TRUE(m.Obtain(0));
+  EXPECT_TRUE(m.Release());
+}
+
+TEST_F(SemaphoreTest, ReleaseWithoutOwnershipIsReported) {
+  MUTEXSEM m(false, nullptr);
+  EXPECT_FALSE(m.Release());
+  ASSERT_TRUE(m.Obtain(0));
+  EXPECT_FALSE(OnOtherThread([&] { return m.Release(); }));
+  EXPECT_TRUE(m.Release());
+  std::vector<REPORT> reports = Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  for (const REPORT& r : reports) {
+    EXPECT_EQ(r.expression, "ok");
+    EXPECT_EQ(r.file, "osys_win32");
+    EXPECT_TRUE(std::regex_match(r.addinfo, std::regex("handle= [0-9a-f]{8}"))) << r.addinfo;
+  }
+}
+
+TEST_F(SemaphoreTest, SameNameOpensTheSameMutex) {
+  char name[64];
+  std::snprintf(name, sizeof(name), "NuVexSemTest_%lu", SYSPORT::CurrentProcessId());
+  MUTEXSEM first(false, name);
+  MUTEXSEM second(true, name);  // opening an existing mutex does not take it
+  EXPECT_TRUE(OnOtherThread([&] { return first.Obtain(0) && first.Release(); }));
+  ASSERT_TRUE(first.Obtain(0));
+  EXPECT_FALSE(OnOtherThread([&] { return second.Obtain(0); }));
+  EXPECT_TRUE(first.Release());
+  EXPECT_TRUE(OnOtherThread([&] { return second.Obtain(0) && second.Release(); }));
+  // Unnamed mutexes are each their own.
+  MUTEXSEM a(false, nullptr), b(false, nullptr);
+  ASSERT_TRUE(a.Obtain(0));
+  EXPECT_TRUE(OnOtherThread([&] { return b.Obtain(0) && b.Release(); }));
+  EXPECT_TRUE(a.Release());
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SemaphoreTest, NamedMutexOutlivesOneOfItsOwners) {
+  char name[64];
+  std::snprintf(name, sizeof(name), "NuVexSemTest2_%lu", SYSPORT::CurrentProcessId());
+  MUTEXSEM* first = new MUTEXSEM(false, name);
+  MUTEXSEM second(false, name);
+  delete first;
+  ASSERT_TRUE(second.Obtain(0));
+  MUTEXSEM third(false, name);
+  EXPECT_FALSE(OnOtherThread([&] { return third.Obtain(0); }));
+  EXPECT_TRUE(second.Release());
+}
+
+TEST_F(SemaphoreTest, CriticalSectionIsReentrantAndExclusive) {
+  CRITSECT cs;
+  cs.Enter();
+  cs.Enter();
+  cs.Leave();
+  cs.Leave();
+  // Unlocked read-modify-write steps stay exact only when the section excludes the others.
+  long counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; i++) {
+        cs.Enter();
+        long v = counter;
+        std::this_thread::yield();
+        counter = v + 1;
+        cs.Leave();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(counter, 8000);
+}
+
+std::string ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(SemaphoreTest, OperationsWriteTheirTraceLinesByLevel) {
+  ASSERT_EQ(LogitSetup("/LOGIT:semaphores.log"), 1);
+  uint32_t saved = LogitLevel;
+  LogitLevel = 11;  // event creation (7) and mutex lines (11), not the event's level 12
+  {
+    EVENTSEM e(false);
+    e.Set();
+    MUTEXSEM m(false, "NuVexTraceTest");
+    m.Obtain(-1);
+    m.Release();
+  }
+  LogitLevel = 12;
+  {
+    EVENTSEM e(true);
+    e.Wait(0);
+    e.Reset();
+  }
+  LogitSetup("/LOGITCLOSE");
+  LogitLevel = saved;
+  std::string text = ReadAll("semaphores.log");
+  std::remove("semaphores.log");
+  const char* h = "([0-9a-f]{8})";
+  for (std::string line :
+       {std::string("EVENTSEM::EVENTSEM created ") + h,
+        std::string("MUTEXSEM::MUTEXSEM created ") + h + ", name= NuVexTraceTest",
+        std::string("MUTEXSEM::Obtain ") + h + " rc= 0", std::string("MUTEXSEM::Release ") + h + " rc= 1",
+        std::string("MUTEXSEM::MUTEXSEM delete ") + h, std::string("EVENTSEM::Wait ") + h + " rc=0",
+        std::string("EVENTSEM::Reset ") + h, std::string("EVENTSEM::~EVENTSEM deleted ") + h + ", ok= 1"}) {
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\] " + line + "\r\n"))) << line << "\n" << text;
+  }
+  // At level 11 the first event's Set and deletion (level 12) are not traced.
+  auto count = [&](const char* what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at++) n++;
+    return n;
+  };
+  EXPECT_EQ(count("EVENTSEM::Set"), 0u);
+  EXPECT_EQ(count("EVENTSEM::EVENTSEM created"), 2u);
+  EXPECT_EQ(count("EVENTSEM::~EVENTSEM deleted"), 1u);
+}
+
+}  // namespace
