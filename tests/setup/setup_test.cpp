@@ -1,0 +1,167 @@
+// Tests of setup.exe as built: what it imports and declares in its manifest, its language
+// libraries, and its start-up (language choice with fall-back, the "DLL not found" box with
+// exit code 99, the log of a run). setup.exe runs in a folder of each test's own.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/approot/testwin.h"
+
+namespace {
+
+using TESTWIN::BinDir;
+using TESTWIN::CopyInto;
+using TESTWIN::FreshDir;
+using TESTWIN::LogLines;
+using TESTWIN::ReadFileBytes;
+
+const char* const kLanguageFiles[] = {"setupenglish.dll", "setupgerman.dll", "setupfrench.dll",
+                                      "setuphungarian.dll"};
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return tolower(c); });
+  return s;
+}
+
+// The names of the DLLs a PE file imports, read from the file; empty with ok false when the
+// file is no PE image.
+std::vector<std::string> Imports(const std::string& path, bool* ok, DWORD* entry = nullptr) {
+  *ok = false;
+  std::vector<std::string> names;
+  std::string image = ReadFileBytes(path);
+  auto at = [&](size_t offset, size_t size) { return offset + size <= image.size(); };
+  if (!at(0, sizeof(IMAGE_DOS_HEADER))) return names;
+  auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE || !at(dos->e_lfanew, sizeof(IMAGE_NT_HEADERS32)))
+    return names;
+  auto nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image.data() + dos->e_lfanew);
+  if (nt->Signature != IMAGE_NT_SIGNATURE ||
+      nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+    return names;
+  if (entry) *entry = nt->OptionalHeader.AddressOfEntryPoint;
+  const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(nt);
+  auto offset = [&](DWORD rva) -> size_t {
+    for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+      const IMAGE_SECTION_HEADER& s = sections[i];
+      if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.Misc.VirtualSize)
+        return rva - s.VirtualAddress + s.PointerToRawData;
+    }
+    return image.size();
+  };
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  *ok = true;
+  if (!dir.VirtualAddress) return names;
+  for (size_t d = offset(dir.VirtualAddress); at(d, sizeof(IMAGE_IMPORT_DESCRIPTOR));
+       d += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+    auto desc = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image.data() + d);
+    if (!desc->Name) break;
+    size_t name = offset(desc->Name);
+    if (name >= image.size()) break;
+    names.push_back(Lower(image.c_str() + name));
+  }
+  return names;
+}
+
+TEST(SetupProgram, ImportsOnlyLibrariesOfWindows) {
+  const std::set<std::string> windows = {
+      "kernel32.dll", "user32.dll",   "gdi32.dll",    "advapi32.dll", "shell32.dll",
+      "shlwapi.dll",  "comctl32.dll", "comdlg32.dll", "ole32.dll",    "oleaut32.dll",
+      "msvcrt.dll",   "ws2_32.dll",   "wsock32.dll",  "winspool.drv", "version.dll",
+      "dbghelp.dll",  "ntdll.dll",    "rpcrt4.dll",   "uxtheme.dll"};
+  bool ok = false;
+  std::vector<std::string> imports = Imports(BinDir() + "\\setup.exe", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_NE(std::find(imports.begin(), imports.end(), "kernel32.dll"), imports.end());
+  for (const std::string& dll : imports) EXPECT_TRUE(windows.count(dll)) << dll;
+}
+
+TEST(SetupProgram, LanguageLibrariesHoldNoCode) {
+  for (const char* file : kLanguageFiles) {
+    bool ok = false;
+    DWORD entry = 1;
+    std::vector<std::string> imports = Imports(BinDir() + "\\" + file, &ok, &entry);
+    ASSERT_TRUE(ok) << file;
+    EXPECT_TRUE(imports.empty()) << file;
+    EXPECT_EQ(entry, 0u) << file;
+  }
+}
+
+TEST(SetupProgram, ManifestAsksForAdministratorAndModernControls) {
+  HMODULE exe = LoadLibraryExA((BinDir() + "\\setup.exe").c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(exe, nullptr);
+  HRSRC found = FindResourceA(exe, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+  ASSERT_NE(found, nullptr);
+  const char* data = static_cast<const char*>(LockResource(LoadResource(exe, found)));
+  std::string manifest(data, SizeofResource(exe, found));
+  FreeLibrary(exe);
+  for (const char* part :
+       {"level=\"requireAdministrator\"", "name=\"Microsoft.Windows.Common-Controls\"",
+        "version=\"6.0.0.0\"", ">true/PM<", ">PerMonitorV2", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+}
+
+// A folder with a copy of setup.exe and the chosen language libraries.
+class SetupRun : public ::testing::Test {
+ protected:
+  void Prepare(const std::vector<std::string>& libraries) {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    Dir = FreshDir("setup_" + test);
+    ASSERT_TRUE(CopyInto(BinDir() + "\\setup.exe", Dir));
+    for (const std::string& l : libraries) ASSERT_TRUE(CopyInto(BinDir() + "\\" + l, Dir)) << l;
+    Exe = Dir + "\\setup.exe";
+    Log = Dir + "\\run.log";
+  }
+  int Run(const std::string& arguments) {
+    DeleteFileA(Log.c_str());
+    return TESTWIN::RunProgram("\"" + Exe + "\" /LOGIT:" + Log + " " + arguments, Dir);
+  }
+  std::string Dir, Exe, Log;
+};
+
+TEST_F(SetupRun, ChosenLanguageOrEnglishInstead) {
+  Prepare({"setupenglish.dll", "setupgerman.dll", "setuphungarian.dll"});
+  const struct {
+    const char* Arguments;
+    const char* Loaded;
+    const char* Locale;
+    bool FellBack;
+  } cases[] = {{"/LANG:GER", "setupgerman.dll", "7", false},
+               {"/LANG:Hungarian", "setuphungarian.dll", "14", false},
+               {"/LANG:FRENCH", "setupenglish.dll", "9", true}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run(c.Arguments), 0) << c.Arguments;
+    std::string lines = LogLines(Log);
+    std::string loaded = "NUVEXAPP language library " + Dir + "\\" + c.Loaded +
+                         " loaded, gLocale= " + c.Locale + "\n";
+    EXPECT_NE(lines.find(loaded), std::string::npos) << loaded << "\nlog:\n" << lines;
+    EXPECT_EQ(lines.find("setupfrench.dll not found, using English") != std::string::npos,
+              c.FellBack)
+        << c.Arguments;
+    EXPECT_NE(lines.find("Welcome back Setup, you have safely returned to NUVEXAPP with exit code 0\n"),
+              std::string::npos)
+        << c.Arguments;
+  }
+}
+
+TEST_F(SetupRun, WithoutEnglishLibraryTheBuiltInBoxEndsWith99) {
+  Prepare({"setupfrench.dll"});
+  // German is missing, so is English: the box names the English library.
+  TESTWIN::CHILDPROCESS setup;
+  ASSERT_TRUE(setup.Start("\"" + Exe + "\" /LANG:GER", Dir));
+  HWND box = TESTWIN::WaitForMessageBox(setup.Id());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(TESTWIN::WindowText(box), "NuVex Application");
+  EXPECT_EQ(TESTWIN::MessageBoxText(box), "DLL not found:\r" + Dir + "\\setupenglish.dll");
+  ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
+  EXPECT_EQ(setup.Wait(10000), 99);
+}
+
+}  // namespace
