@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "approot/logit.h"
 #include "framework/osys/semaphores.h"
@@ -256,20 +257,30 @@ bool BINARY::Load(const char* filename, const char* mode) {
   const char* result = "OK";
   bool ok = false;
   if (f) {
-    if (size != 0) BlockSize = (size + 65535) / 65536 * 65536;
-    Make(0, "");
+    // The file is read into a new buffer that replaces the content only when the whole file
+    // was read, so a read error leaves the content as it was.
+    BINARY data(nullptr, 0, BlockSize);
+    data.Flags = Flags;
+    if (size != 0) data.BlockSize = (size + 65535) / 65536 * 65536;
+    data.Make(0, "");
     static const int kPiece = 32768;
     char* piece = static_cast<char*>(std::malloc(kPiece));
     size_t got = 0;
     if (piece) {
       do {
         got = std::fread(piece, 1, kPiece, f);
-        if (got > 0) AppendBytes(piece, static_cast<int>(got));
+        if (got > 0) data.AppendBytes(piece, static_cast<int>(got));
       } while (got == static_cast<size_t>(kPiece));
       std::free(piece);
     }
-    ok = piece && !std::ferror(f);
-    if (!ok) {
+    ok = piece && data.Buffer && !std::ferror(f);
+    if (ok) {
+      std::swap(Buffer, data.Buffer);
+      std::swap(StrLen, data.StrLen);
+      std::swap(BufLen, data.BufLen);
+      std::swap(BlockSize, data.BlockSize);
+      std::swap(Flags, data.Flags);
+    } else {
       SYSPORT::ErrorText(SYSPORT::LastError(), error, sizeof(error));
       result = error;
     }

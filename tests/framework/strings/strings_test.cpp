@@ -746,6 +746,13 @@ TEST_F(StringsTest, FileErrorsAreResultsNotReports) {
   ASSERT_TRUE(s.Save("present.txt", "w"));
   EXPECT_FALSE(s.Load("present.txt", "q"));  // not an open mode
   EXPECT_EQ(Bytes(s), "unchanged");
+  // A folder cannot be read as a file: the content stays.
+  EXPECT_FALSE(s.Load(".", "r"));
+  EXPECT_EQ(Bytes(s), "unchanged");
+#ifndef _WIN32
+  // A write that fails after the open is a failure too.
+  EXPECT_FALSE(STRING("data").Save("/dev/full", "w"));
+#endif
   EXPECT_TRUE(Reports().empty());
 }
 
