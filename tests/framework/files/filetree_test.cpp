@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "approot/logit.h"
 #include "filecase.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
@@ -172,6 +173,30 @@ TEST_F(FileTree, DeleteTreeWithoutADirectoryDeletesNothing) {
   SetCurrentDirectoryA(before);
   EXPECT_TRUE(IsFile(T("a.txt")));
   EXPECT_TRUE(IsFile(T("sub one\\deeper\\c.txt")));
+}
+
+TEST_F(FileTree, LogLinesNameEachStep) {
+  std::string log = Path("files.log");
+  ASSERT_EQ(LogitSetup(("/LOGIT:" + log).c_str()), 1);
+  STRINGARRAY list(64);
+  ListFiles(Tree.c_str(), "*.txt", &list, false);
+  FILE* f = FILENAME::fsopen(T("a.txt").c_str(), "r");
+  if (f) std::fclose(f);
+  FILENAME(T("missing.txt").c_str()).Exists();
+  FILENAME("C:\\a", "b");
+  LogitSetup("/LOGITCLOSE");
+  std::string text = Read(log);  // the log ends its lines with CR LF
+  for (const std::string& line : {
+           "OSYS::ListFiles " + Tree + "/*.txt\r\n",
+           "OSYS::ListFiles " + Tree + "/*.txt found 'a..b.txt'\r\n",
+           "OSYS::ListFiles " + Tree + "/*.txt done, howmany= 3\r\n",
+           "FILENAME::fsopen(" + T("a.txt") + ", r, -1)\r\n",
+           "FILENAME::fsopen(" + T("a.txt") + ", r, -1) returns f= ",
+           "FILENAME::Exists '" + T("missing.txt") + "' returns No such file or directory\r\n",
+           std::string("FILENAME::FILENAME returns C:\\a\\b\r\n"),
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
 }
 
 // A link inside the tree that points at a folder outside it.
