@@ -44,7 +44,7 @@ int ZIPFILESINK::Finish() {
   if (!file_) return 0;
   bool ok = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (ok) ok = SYSPORT::ReplaceFile(temp_.c_str(), target_.c_str()) != 0;
+  if (ok) ok = SYSPORT::MoveReplace(temp_.c_str(), target_.c_str()) != 0;
   if (!ok) {
     int err = SYSPORT::LastError();
     std::remove(temp_.c_str());

@@ -31,8 +31,9 @@ int SeekFile(FILE* f, long long offset);
 // Size of an open stream in bytes (the stream's position moves to its end), or -1.
 long long StreamSize(FILE* f);
 
-// Renames a file, replacing an existing file of the new name in one step. 1 on success.
-int ReplaceFile(const char* from, const char* to);
+// Renames a file, replacing an existing file of the new name in one step (not named
+// ReplaceFile: windows.h makes that a macro). 1 on success.
+int MoveReplace(const char* from, const char* to);
 
 // Creates one folder (its parent must exist). 1 when it was created or is already a folder.
 int MakeDir(const char* name);

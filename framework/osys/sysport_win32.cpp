@@ -63,7 +63,7 @@ long long StreamSize(FILE* f) {
   return _ftelli64(f);
 }
 
-int ReplaceFile(const char* from, const char* to) {
+int MoveReplace(const char* from, const char* to) {
   if (!from || !to) return 0;
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }

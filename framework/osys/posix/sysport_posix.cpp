@@ -57,7 +57,7 @@ long long StreamSize(FILE* f) {
   return (long long)ftello(f);
 }
 
-int ReplaceFile(const char* from, const char* to) {
+int MoveReplace(const char* from, const char* to) {
   if (!from || !to) return 0;
   return std::rename(from, to) == 0;
 }

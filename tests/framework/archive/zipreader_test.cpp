@@ -49,8 +49,10 @@ class ZipReaderTest : public ::testing::Test {
     fs::create_directories(dir_);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  // Writes the archive and opens it.
+  // Writes the archive and opens it (the open archive is closed first: Windows lets nobody
+  // write a file that the reader holds).
   int OpenArchive(const std::string& bytes) {
+    reader_.Close();
     EXPECT_TRUE(TestWriteFile(Path("test.zip"), bytes));
     return reader_.Open(Path("test.zip").c_str());
   }
