@@ -5,7 +5,6 @@
 
 #include <windows.h>
 #include <io.h>
-#include <share.h>
 #include <sys/stat.h>
 
 #include <cerrno>

@@ -312,6 +312,9 @@ TEST_F(FilenameFile, CopyToFailuresLeaveTheTargetAlone) {
   std::fclose(lock);
   EXPECT_EQ(Read(dst), "target");
 
+  EXPECT_FALSE(FILENAME(src.c_str()).CopyTo(src.c_str(), true)) << "onto itself";
+  EXPECT_EQ(Read(src), "source") << "a copy onto itself must not empty the file";
+
   FILE* busy = FILENAME::fsopen(src.c_str(), "a");
   ASSERT_NE(busy, nullptr);
   std::string fresh = Path("fresh.txt");
