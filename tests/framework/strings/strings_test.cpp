@@ -736,6 +736,40 @@ TEST_F(StringsTest, TextModeChangesLineEnds) {
 #endif
 }
 
+// Logs what one action writes to a log file of its own.
+std::string LogOf(const std::function<void()>& action) {
+  std::remove("strings_test.log");
+  LogitSetup("/LOGIT:strings_test.log");
+  action();
+  LogitSetup("/LOGITCLOSE");
+  STRING log;
+  log.Load("strings_test.log", "rb");
+  return Bytes(log);
+}
+
+TEST_F(StringsTest, FileOperationsAndBlockUpgradesAreLogged) {
+  const std::string missing = LogOf([] { STRING("kept").Load("no-such-file.txt", "r"); });
+  EXPECT_NE(missing.find("BINARY::Load no-such-file.txt (-1 bytes)"), std::string::npos) << missing;
+  const size_t returns = missing.find("BINARY::Load returns        0, 4 bytes, ");
+  ASSERT_NE(returns, std::string::npos) << missing;
+  EXPECT_EQ(missing.find("bytes, OK", returns), std::string::npos) << missing;  // the error text
+
+  const std::string saved = LogOf([] { STRING("abc").Save("logged.txt", "w"); });
+  EXPECT_NE(saved.find("BINARY::Save logged.txt"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(", 3 bytes, OK"), std::string::npos) << saved;
+
+  const std::string grown = LogOf([] {
+    STRING s;
+    s.Make(40000);
+    s.Make(100000);
+  });
+  EXPECT_NE(grown.find("STRING::Make Upgrade String to STRINGFLAG_DYNABLOCK"), std::string::npos)
+      << grown;
+  EXPECT_NE(grown.find("STRING::Make STRINGFLAG_DYNABLOCK new blocksize 65536"),
+            std::string::npos)
+      << grown;
+}
+
 TEST_F(StringsTest, FileErrorsAreResultsNotReports) {
   STRING s("unchanged");
   const int buflen = s.BufLen;
