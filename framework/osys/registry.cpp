@@ -17,10 +17,11 @@ const char* Text(const char* p) { return p ? p : "<NULL>"; }
 }  // namespace
 
 REGISTRY::REGISTRY(const char* app, const char* basekey, intptr_t user)
-    : Key(0), Root(HKEY_LOCAL_MACHINE) {
-  HKEY root = user == 0 ? HKEY_LOCAL_MACHINE
-              : user == 1 ? HKEY_CURRENT_USER
-                          : reinterpret_cast<HKEY>(user);
+    : Key(0),
+      Root(user == 0   ? HKEY_LOCAL_MACHINE
+           : user == 1 ? HKEY_CURRENT_USER
+                       : reinterpret_cast<HKEY>(user)) {
+  HKEY root = Root;
   if (app && !ASSERTCHECK(app[0]!='<')) return;
   Open(root, basekey, app, REGISTRY_CREATE);
   if (!Key)

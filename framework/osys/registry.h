@@ -25,6 +25,9 @@ class REGISTRY {
   // (user 1) or the root key handle given as user (e.g. (intptr_t)HKEY_CURRENT_USER). app may
   // be null; it must not begin with "<".
   REGISTRY(const char* app, const char* basekey, intptr_t user);
+  // The same with the root key handle given as such (HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, ...).
+  REGISTRY(const char* app, const char* basekey, HKEY root)
+      : REGISTRY(app, basekey, reinterpret_cast<intptr_t>(root)) {}
   // Opens basekey\app below root in mode REGISTRY_READ, REGISTRY_WRITE or REGISTRY_CREATE.
   REGISTRY(HKEY root, const char* basekey, const char* app, int mode);
   ~REGISTRY();

@@ -1,5 +1,6 @@
 // osys_child: a small program the OSYS tests start. It records how it was started (its command
-// line, working directory, show state and title) in the file named by the environment variable
+// line, working directory, show state and title) and its own path as OSYS::GetModuleFileName
+// sees it in the file named by the environment variable
 // NUVEX_CHILD_RECORD, and ends with the exit code asked for.
 // Arguments it understands (anywhere on its command line):
 //   exit=N        ends with exit code N (0 without)
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "framework/osys/osys.h"
 
 int main(int argc, char** argv) {
   STARTUPINFOA si;
@@ -21,9 +24,10 @@ int main(int argc, char** argv) {
     char temp[MAX_PATH + 8];
     std::snprintf(temp, sizeof(temp), "%s.tmp", record);
     if (FILE* f = std::fopen(temp, "wb")) {
-      std::fprintf(f, "cmdline=%s\ncwd=%s\nshow=%d\ntitle=%s\n", GetCommandLineA(), cwd,
-                   (si.dwFlags & STARTF_USESHOWWINDOW) ? (int)si.wShowWindow : -1,
-                   si.lpTitle ? si.lpTitle : "");
+      STRING self = OSYS::GetModuleFileName();
+      std::fprintf(f, "cmdline=%s\ncwd=%s\nshow=%d\ntitle=%s\nself=%s\n", GetCommandLineA(),
+                   cwd, (si.dwFlags & STARTF_USESHOWWINDOW) ? (int)si.wShowWindow : -1,
+                   si.lpTitle ? si.lpTitle : "", self.Buffer ? self.Buffer : "<null>");
       std::fclose(f);
       MoveFileExA(temp, record, MOVEFILE_REPLACE_EXISTING);
     }

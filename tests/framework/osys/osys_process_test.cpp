@@ -3,6 +3,7 @@
 // autostart list in Wine's registry.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "framework/osys/osys.h"
@@ -60,6 +61,10 @@ struct STARTCASE {
   const char* cmdline;  // as the child sees it
   int show;             // the child's show state, -1: none given
 };
+
+void PrintTo(const STARTCASE& c, std::ostream* os) {
+  *os << c.program << " [" << (c.params ? c.params : "<null>") << "] flags " << c.flags;
+}
 
 class STARTPROGRAMCASES : public CHILDFIXTURE, public ::testing::WithParamInterface<STARTCASE> {};
 
@@ -215,6 +220,7 @@ TEST_F(CHILDFIXTURE, ProgramPathOfTheLongestLength) {
   ASSERT_TRUE(CopyFileA(ChildPath().c_str(), path.c_str(), FALSE)) << GetLastError();
   EXPECT_EQ(StartProgramExitCode(path.c_str(), "exit=5", nullptr, nullptr), 5);
   EXPECT_EQ(RecordField(Record(), "cmdline"), "\"" + path + "\" exit=5");
+  EXPECT_EQ(RecordField(Record(), "self"), path);  // OSYS::GetModuleFileName in the child
   DeleteFileA(path.c_str());
   RemoveDirectoryA(dir.c_str());
 }
@@ -250,12 +256,12 @@ TEST_F(DOCUMENTFIXTURE, OpenRunsTheAssociatedProgram) {
   FILE* f = fopen(doc.c_str(), "w");
   ASSERT_NE(f, nullptr);
   fclose(f);
-  ASSERT_EQ(OSYS::OpenDocument(doc.c_str(), nullptr), 1);
+  ASSERT_EQ(OSYS::OpenDocument(doc.c_str(), nullptr), 1) << GetLastError();
   // The shell returns once the program runs; its record appears when it has started.
   for (DWORD start = GetTickCount(); !Recorded() && GetTickCount() - start < 10000;) Sleep(20);
-  std::string cmdline = RecordField(Record(), "cmdline");
-  EXPECT_NE(cmdline.find("my document" + ext), std::string::npos) << cmdline;
-  EXPECT_EQ(RecordField(Record(), "cwd"), ScratchDir());
+  std::string rec = Record();
+  EXPECT_NE(RecordField(rec, "cmdline").find("my document" + ext), std::string::npos) << rec;
+  EXPECT_EQ(RecordField(rec, "cwd"), ScratchDir()) << rec;
   DeleteFileA(doc.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -97,6 +98,8 @@ struct SYSPATHCASE {
   const char* key;
   const char* name;
 };
+
+void PrintTo(const SYSPATHCASE& c, std::ostream* os) { *os << c.type << " " << c.name; }
 
 class SYSTEMPATH : public ::testing::TestWithParam<SYSPATHCASE> {};
 

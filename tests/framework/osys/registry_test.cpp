@@ -3,6 +3,7 @@
 // HKCU\Software\NuVexTest<pid>_<n> (or HKLM\Software\NuVexTest...), removed afterwards.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "framework/osys/registry.h"
@@ -58,6 +59,10 @@ TEST_F(REGISTRYFIXTURE, UserRootsAndTheNullApp) {
   ASSERT_TRUE(byhandle.IsOpen());
   EXPECT_EQ(byhandle.Root, HKEY_CURRENT_USER);
   EXPECT_TRUE(KeyExists(base + "\\App"));
+  REGISTRY byroot("Other", base.c_str(), HKEY_CURRENT_USER);
+  ASSERT_TRUE(byroot.IsOpen());
+  EXPECT_EQ(byroot.Root, HKEY_CURRENT_USER);
+  EXPECT_TRUE(KeyExists(base + "\\Other"));
 }
 
 struct PATHCASE {
@@ -65,6 +70,10 @@ struct PATHCASE {
   const char* app;
   const char* path;
 };
+
+void PrintTo(const PATHCASE& c, std::ostream* os) {
+  *os << c.basekey << " + " << (c.app ? c.app : "<null>");
+}
 
 class REGISTRYPATHS : public REGISTRYFIXTURE, public ::testing::WithParamInterface<PATHCASE> {};
 
