@@ -40,13 +40,15 @@ char* PoolTake(int n) {
   if (gPoolClosed) return static_cast<char*>(std::malloc(static_cast<size_t>(n)));
   CRITSECT* lock = PoolLock();
   char* ptr = nullptr;
+  bool pooled = false;
   lock->Enter();
   if (n == STRING_DEFAULT_BLOCKSIZE && gPoolUsed > 0) {
     ptr = gPool[--gPoolUsed];
     gPool[gPoolUsed] = nullptr;
-    ASSERTCHECK(ptr);
+    pooled = true;
   }
   lock->Leave();
+  if (pooled) ASSERTCHECK(ptr);  // reported outside the lock
   if (!ptr) ptr = static_cast<char*>(std::malloc(static_cast<size_t>(n)));
   return ptr;
 }
@@ -203,9 +205,8 @@ void BINARY::Make(int l, const void* data) {
   } else {
     old = nullptr;  // the buffer stays
   }
-  if (data) {
-    // data may point into the old buffer, which is released only after the copy.
-    ASSERTCHECK(this->BufLen>=(l+extra));
+  // data may point into the old buffer, which is released only after the copy.
+  if (data && ASSERTCHECK(this->BufLen>=(l+extra))) {
     std::memmove(Buffer, data, static_cast<size_t>(l));
     const int clear = StrLen > l + extra ? StrLen : l + extra;
     std::memset(Buffer + l, 0, static_cast<size_t>(clear - l));
@@ -266,14 +267,17 @@ bool BINARY::Load(const char* filename, const char* mode) {
     static const int kPiece = 32768;
     char* piece = static_cast<char*>(std::malloc(kPiece));
     size_t got = 0;
+    long long total = 0;
     if (piece) {
       do {
         got = std::fread(piece, 1, kPiece, f);
         if (got > 0) data.AppendBytes(piece, static_cast<int>(got));
+        total += static_cast<long long>(got);
       } while (got == static_cast<size_t>(kPiece));
       std::free(piece);
     }
-    ok = piece && data.Buffer && !std::ferror(f);
+    // A failed read or a content that could not hold every byte read is a failure.
+    ok = piece && data.Buffer && !std::ferror(f) && total == data.StrLen;
     if (ok) {
       std::swap(Buffer, data.Buffer);
       std::swap(StrLen, data.StrLen);
@@ -308,8 +312,8 @@ bool BINARY::Save(const char* filename, const char* mode) const {
     const size_t want = (Buffer && StrLen > 0) ? static_cast<size_t>(StrLen) : 0;
     const size_t wrote = want ? std::fwrite(Buffer, 1, want, f) : 0;
     count = static_cast<int>(wrote);
-    bool flushed = std::fflush(f) == 0;
-    if (flushed) flushed = SYSPORT::SyncFile(f) != 0;
+    const bool flushed = std::fflush(f) == 0;
+    if (flushed) SYSPORT::SyncFile(f);
     ok = wrote == want && flushed;
     if (!ok) SYSPORT::ErrorText(SYSPORT::LastError(), error, sizeof(error));
     if (std::fclose(f) != 0 && ok) {
