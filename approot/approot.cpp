@@ -22,6 +22,8 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/strings/strings.h"
+#include "framework/windows/helpfile.h"
+#include "framework/windows/keyboard.h"
 
 namespace {
 
@@ -45,13 +47,11 @@ void TuneHeap() {
                                reinterpret_cast<void*>(GetProcAddress(kernel, "IsDebuggerPresent")))
                          : nullptr;
   bool switched = false;
-  if (setinfo) {
-    if (debugger && debugger()) {
-      LogitIf(14, "Not using LowFragmentation Heap in debugger\n");
-    } else {
-      ULONG value = kLowFragmentationHeap;
-      switched = setinfo(GetProcessHeap(), 0, &value, sizeof(value)) != 0;
-    }
+  if (debugger && debugger()) {
+    LogitIf(14, "Not using LowFragmentation Heap in debugger\n");
+  } else if (setinfo) {
+    ULONG value = kLowFragmentationHeap;
+    switched = setinfo(GetProcessHeap(), 0, &value, sizeof(value)) != 0;
   }
   if (!switched) _set_sbh_threshold(kSmallBlockThreshold);
 }
@@ -68,7 +68,7 @@ void SideFiles(const STRING& programpath, STRINGARRAY* files) {
   STRING trimmed = programpath;
   trimmed.Strip('R', "/.");
   FILENAME file;
-  file = programpath;
+  file = trimmed;
   STRING name = file.NamePart();
   STRING ownname;
   if (EndsWithNoCase(trimmed, ".exe") || EndsWithNoCase(trimmed, ".app"))
@@ -161,6 +161,8 @@ void ExitSequence(int result) {
   Logit("Over and out.\n");
   LogitSetup("/LOGITCLOSE");
   StringPoolShutdown();
+  KEYBOARD::Release();
+  HELPFILE::Release();
 }
 
 }  // namespace
