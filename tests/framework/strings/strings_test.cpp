@@ -431,6 +431,60 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ToUpperNull", nullptr, [](STRING& s) { s.ToUpper(); }, "<null>", nullptr}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.Name); });
 
+// Random edit sequences against a std::string model: content, terminator and buffer size.
+TEST_F(StringsTest, EditSequencesMatchAModel) {
+  unsigned seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
+  };
+  const char* pieces[] = {"a", "bc", "xyz", "", "0123456789", "--"};
+  STRING s("");
+  std::string model;
+  for (int step = 0; step < 3000; step++) {
+    const int len = static_cast<int>(model.size());
+    const std::string piece = pieces[next(6)];
+    const int pos = next(len + 2);
+    const int count = next(8);
+    switch (next(7)) {
+      case 0:
+        s.Append(piece.c_str());
+        model += piece;
+        break;
+      case 1:
+        s.CutLeft(count);
+        model.erase(0, static_cast<size_t>(count));
+        break;
+      case 2:
+        s.CutRight(count);
+        model.erase(static_cast<size_t>(count >= len ? 0 : len - count));
+        break;
+      case 3:
+        s.Delete(count, pos);
+        if (count > 0 && pos < len) model.erase(static_cast<size_t>(pos), static_cast<size_t>(count));
+        break;
+      case 4:
+        s.Insert(piece.c_str(), pos);
+        if (pos <= len) model.insert(static_cast<size_t>(pos), piece);
+        break;
+      case 5:
+        s.Insert(count, pos, 'i');
+        if (pos < len) model.insert(static_cast<size_t>(pos), static_cast<size_t>(count), 'i');
+        break;
+      default:
+        if (!piece.empty() && piece != "a") {
+          s.Replace(piece.c_str(), "a");
+          for (size_t at = model.find(piece); at != std::string::npos; at = model.find(piece, at + 1))
+            model.replace(at, piece.size(), "a");
+        }
+        break;
+    }
+    ASSERT_EQ(Bytes(s), model) << "step " << step;
+    ASSERT_EQ(s.Buffer[s.StrLen], 0) << "step " << step;
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(StringsTest, TextOperationsStopAtZeroByte) {
   STRING s;
   s.AppendBytes("ab\0cd", 5);
