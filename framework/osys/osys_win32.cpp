@@ -143,15 +143,17 @@ STRING GetSystemPath(int type) {
     if (rc == ERROR_SUCCESS && vtype != REG_SZ && vtype != REG_EXPAND_SZ) rc = ERROR_INVALID_DATA;
     RegCloseKey(hkey);
   }
+  char expanded[1024];
+  if (rc == ERROR_SUCCESS) {
+    DWORD n = ExpandEnvironmentStringsA(value, expanded, sizeof(expanded));
+    if (n == 0 || n > sizeof(expanded)) rc = ERROR_INSUFFICIENT_BUFFER;
+  }
   if (rc != ERROR_SUCCESS) {
     char info[64];
     std::snprintf(info, sizeof(info), "GetSystemPath %d", type);
     AssertCheck(0, "rc==ERROR_SUCCESS", NUVEX_SOURCE_NAME, __LINE__, info, 1);
     return STRING();
   }
-  char expanded[1024];
-  DWORD n = ExpandEnvironmentStringsA(value, expanded, sizeof(expanded));
-  if (n == 0 || n > sizeof(expanded)) return STRING();
   STRING path(expanded);
   if (path.Length() == 0 || path[path.Length() - 1] != '\\') path.Append("\\");
   return path;

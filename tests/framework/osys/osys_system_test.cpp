@@ -193,6 +193,19 @@ TEST_F(SHELLFOLDERFIXTURE, EnvironmentReferencesAreExpandedAndBackslashNotDouble
   EXPECT_EQ(Str(GetSystemPath(9)), "C:\\already\\ends\\");
 }
 
+TEST_F(SHELLFOLDERFIXTURE, ExpansionBeyond1024BytesGivesNullAndAQuietReport) {
+  SetEnvironmentVariableA("NUVEXLONGPART", std::string(200, 'x').c_str());
+  std::string value;
+  for (int i = 0; i < 6; i++) value += "%NUVEXLONGPART%";  // 90 bytes, 1200 expanded
+  Set(REG_EXPAND_SZ, value.c_str());
+  ClearAsserts();
+  EXPECT_EQ(GetSystemPath(9).Buffer, nullptr);
+  auto asserts = RecordedAsserts();
+  ASSERT_EQ(asserts.size(), 1u);
+  EXPECT_EQ(asserts[0].expression, "rc==ERROR_SUCCESS");
+  SetEnvironmentVariableA("NUVEXLONGPART", nullptr);
+}
+
 TEST_F(SHELLFOLDERFIXTURE, MissingFolderGivesNullAndAQuietReport) {
   ASSERT_EQ(RegDeleteValueA(key, "SendTo"), ERROR_SUCCESS);
   ClearAsserts();
