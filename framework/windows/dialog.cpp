@@ -66,7 +66,14 @@ INT_PTR DIALOG::DlgProc(UINT message, WPARAM wparam, LPARAM lparam) {
       DlgProc(WM_INITDIALOG, 0, 0);
       return 0;
     case WM_QUERYENDSESSION:
+      // A dialog's answer travels in DWLP_MSGRESULT; the return value only says "handled".
+      SetWindowLongPtrA(hWnd, DWLP_MSGRESULT, 1);
       return 1;
+    case WM_NOTIFY: {
+      LRESULT r = WndProc(message, wparam, lparam);
+      SetWindowLongPtrA(hWnd, DWLP_MSGRESULT, r);
+      return r;
+    }
     case WM_DESTROY:
     case WM_MOVE:
     case WM_SIZE:
@@ -75,7 +82,6 @@ INT_PTR DIALOG::DlgProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
     case WM_ENDSESSION:
     case WM_SHOWWINDOW:
-    case WM_NOTIFY:
     case WM_HELP:
     case WM_KEYDOWN:
     case WM_KEYUP:
