@@ -280,9 +280,7 @@ int OSYS::StartProgram(const char* program, const char* params, const char* work
     return 0;
   }
   char titlebuf[256];
-  if (title) {
-    std::snprintf(titlebuf, sizeof(titlebuf), "%s", title);
-  }
+  if (title) std::snprintf(titlebuf, sizeof(titlebuf), "%s", title);
 
   STARTUPINFOA si;
   std::memset(&si, 0, sizeof(si));
