@@ -49,7 +49,8 @@ long __stdcall WriteDumpToFileHandler(_EXCEPTION_POINTERS* exception) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void CrashHandlerEndProcess() {
+// The system's context capture walks the frame-pointer chain: this function keeps its frame.
+__attribute__((optimize("no-omit-frame-pointer"))) void CrashHandlerEndProcess() {
   // The record of an access violation at the caller's point.
   CONTEXT context;
   RtlCaptureContext(&context);

@@ -6,57 +6,16 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "approot/crashhandler.h"
 #include "approot/logitport.h"
+#include "framework/osys/osys.h"
+#include "framework/strings/strings.h"
 
 namespace {
-
-void LocalTimeText(const SYSTEMTIME& t, char* text, int size) {
-  std::snprintf(text, size, "%04d-%02d-%02d  %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour,
-                t.wMinute, t.wSecond);
-}
-
-int OSType() {
-  OSVERSIONINFOA v = {};
-  v.dwOSVersionInfoSize = sizeof(v);
-  if (!GetVersionExA(&v)) return 5;
-  if (v.dwPlatformId != VER_PLATFORM_WIN32_NT) return 0;
-  if (v.dwMajorVersion < 5) return 1;
-  if (v.dwMajorVersion > 5) return 5;
-  return v.dwMinorVersion == 0 ? 2 : v.dwMinorVersion == 1 ? 3 : 4;
-}
-
-// The user's documents folder ("Personal" shell folder) with a trailing backslash, or "".
-void DocumentsFolder(char* folder, int size) {
-  folder[0] = 0;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER,
-                    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
-                    KEY_READ, &key) != ERROR_SUCCESS)
-    return;
-  char raw[1024];
-  DWORD bytes = sizeof(raw) - 1;
-  DWORD type = 0;
-  if (RegQueryValueExA(key, "Personal", nullptr, &type, (BYTE*)raw, &bytes) == ERROR_SUCCESS &&
-      (type == REG_SZ || type == REG_EXPAND_SZ)) {
-    raw[bytes] = 0;
-    DWORD n = ExpandEnvironmentStringsA(raw, folder, (DWORD)size - 1);
-    if (n == 0 || (int)n > size - 1) folder[0] = 0;
-    size_t len = std::strlen(folder);
-    if (len > 0 && folder[len - 1] != '\\') std::snprintf(folder + len, size - len, "\\");
-  }
-  RegCloseKey(key);
-}
-
-void ProgramPath(char* path, int size) {
-  DWORD n = GetModuleFileNameA(nullptr, path, (DWORD)size);
-  if (n == 0 || (int)n >= size) path[0] = 0;
-}
 
 // The tones of the hot keys: frequency in Hz and duration in ms; frequency 0 is a pause, taken
 // instead of the usual 10 ms between two tones.
@@ -135,60 +94,42 @@ void Close(TARGET* target) {
 void DebugOutput(const char* text) { OutputDebugStringA(text); }
 
 void DefaultName(char* name, int size) {
-  if (OSType() < 5) {
+  if (OSYS::GetOSType() < OSTYPE_VISTA) {
     std::snprintf(name, size, "logit.log");
     return;
   }
-  char path[MAX_PATH + 1], folder[1024];
-  ProgramPath(path, sizeof(path));
-  const char* file = std::strrchr(path, '\\');
-  file = file ? file + 1 : path;
-  // Every ".exe" and ".app" becomes "_".
-  char stem[MAX_PATH + 1];
-  int n = 0;
-  for (const char* p = file; *p && n < MAX_PATH; p++) {
-    if (std::strncmp(p, ".exe", 4) == 0 || std::strncmp(p, ".app", 4) == 0) {
-      stem[n++] = '_';
-      p += 3;
-    } else {
-      stem[n++] = *p;
-    }
-  }
-  stem[n] = 0;
-  CharUpperBuffA(stem, (DWORD)n);
-  DocumentsFolder(folder, sizeof(folder));
-  int len = std::snprintf(name, size, "%sNuVex_%slogit.log", folder, stem);
+  STRING path = OSYS::GetModuleFileName();
+  const char* file = std::strrchr(path.CharPtr(), '\\');
+  STRING stem(file ? file + 1 : path.CharPtr());
+  stem.Replace(".exe", "_").Replace(".app", "_");
+  CharUpperBuffA(stem.CharPtr(), (DWORD)stem.StrLen);
+  STRING folder = GetSystemPath(SYSPATH_PERSONAL);
+  int len = std::snprintf(name, size, "%sNuVex_%slogit.log", folder.CharPtr(), stem.CharPtr());
   if (len < 0 || len >= size) name[0] = 0;  // too long: no default log
 }
 
-void DateText(char* date, int size) {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  std::snprintf(date, size, "%04d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
-}
+void DateText(char* date, int size) { std::snprintf(date, size, "%s", OSYS::DateString().CharPtr()); }
 
-void TimeText(char* time, int size) {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  std::snprintf(time, size, "%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
-}
+void TimeText(char* time, int size) { std::snprintf(time, size, "%s", OSYS::TimeString().CharPtr()); }
 
 void ProgramFile(char* path, int pathsize, unsigned long* bytes, char* mtime, int mtimesize) {
-  ProgramPath(path, pathsize);
+  std::snprintf(path, pathsize, "%s", OSYS::GetModuleFileName().CharPtr());
   *bytes = 0;
   std::snprintf(mtime, mtimesize, "<N/A>");
   WIN32_FILE_ATTRIBUTE_DATA fad;
   if (!GetFileAttributesExA(path, GetFileExInfoStandard, &fad)) return;
   *bytes = fad.nFileSizeLow;
-  FILETIME local;
-  SYSTEMTIME t;
-  if (FileTimeToLocalFileTime(&fad.ftLastWriteTime, &local) && FileTimeToSystemTime(&local, &t))
-    LocalTimeText(t, mtime, mtimesize);
+  // File times count 100 ns steps from 1601; OSYS times seconds from 1970.
+  ULARGE_INTEGER t;
+  t.LowPart = fad.ftLastWriteTime.dwLowDateTime;
+  t.HighPart = fad.ftLastWriteTime.dwHighDateTime;
+  int64_t seconds = (int64_t)(t.QuadPart / 10000000ULL) - 11644473600LL;
+  std::snprintf(mtime, mtimesize, "%s", OSYS::DateTimeString(seconds).CharPtr());
 }
 
-bool German() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_GERMAN; }
-
-void Heading(char* heading, int size) { std::snprintf(heading, size, "NuVex Application (0.00)"); }
+void ErrorText(int code, char* text, int size) {
+  std::snprintf(text, size, "%s", GetErrorText(code).CharPtr());
+}
 
 int AskContinue(const char* heading, const char* message) {
   char now[64] = "";

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "approot/approot.h"
 #include "approot/logitport.h"
 #include "framework/osys/semaphores.h"
 #include "framework/osys/sysport.h"
+#include "framework/strings/strings.h"
 
 uint32_t LogitLevel = 0;
 
@@ -265,14 +267,14 @@ int AssertCheck(int condition, const char* expression, const char* sourcefile, i
   if (condition) return 1;
   int error = SYSPORT::LastError();
   char errortext[512] = "";
-  if (error != 0) SYSPORT::ErrorText(error, errortext, sizeof(errortext));
+  if (error != 0) LOGITPORT::ErrorText(error, errortext, sizeof(errortext));
   char file[256];
   ReduceSourceName(sourcefile, file, sizeof(file));
   if (!expression) expression = "<null>";
   if (!addinfo) addinfo = "<null>";
   if (gObserver) gObserver(expression, file, line, addinfo);
 
-  bool german = LOGITPORT::German();
+  bool german = IsGermanLocale() != 0;
   char detail[512];
   std::snprintf(detail, sizeof(detail),
                 german ? "    Bedingung: %s\n    Datei: %s Zeile %d\n    Code : %dL (%s)\n"
@@ -283,7 +285,8 @@ int AssertCheck(int condition, const char* expression, const char* sourcefile, i
   Logit("*** ASSERTION FAILED: \n%s\n", detail);
 
   char heading[256], date[32], time[32];
-  LOGITPORT::Heading(heading, sizeof(heading));
+  std::snprintf(heading, sizeof(heading), "%s %s (%s)", gVendorName.CharPtr(),
+                gProgramName.CharPtr(), gProgramVersion.CharPtr());
   LOGITPORT::DateText(date, sizeof(date));
   LOGITPORT::TimeText(time, sizeof(time));
   if (FILE* f = SYSPORT::OpenShared("assert.log", "a")) {

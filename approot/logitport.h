@@ -30,10 +30,9 @@ void TimeText(char* time, int size);
 // The program file's path, size in bytes and modification time as text.
 void ProgramFile(char* path, int pathsize, unsigned long* bytes, char* mtime, int mtimesize);
 
-// Assertion reports: language, heading ("NuVex Setup (1.00)"), the question to the user (1:
+// Assertion reports: the system's text for an error code, the question to the user (1:
 // continue) and the end of the process when the user does not continue.
-bool German();
-void Heading(char* heading, int size);
+void ErrorText(int code, char* text, int size);
 int AskContinue(const char* heading, const char* message);
 [[noreturn]] void EndAfterAssertion();
 

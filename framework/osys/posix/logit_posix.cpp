@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 
 #include "approot/logitport.h"
+#include "framework/osys/sysport.h"
 
 namespace {
 
@@ -127,15 +127,7 @@ void ProgramFile(char* path, int pathsize, unsigned long* bytes, char* mtime, in
                 t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-bool German() {
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(var);
-    if (value && *value) return std::strncmp(value, "de", 2) == 0;
-  }
-  return false;
-}
-
-void Heading(char* heading, int size) { std::snprintf(heading, size, "NuVex Application (0.00)"); }
+void ErrorText(int code, char* text, int size) { SYSPORT::ErrorText(code, text, size); }
 
 int AskContinue(const char* heading, const char* message) { return 1; }
 
