@@ -32,10 +32,16 @@ function(nuvex_add_test name)
     set(T_TIMEOUT 300)
   endif()
   # Each program leaves a GoogleTest XML report; tools/test sums them up per program.
-  set(env "NUVEX_TEST_SOURCE=${CMAKE_SOURCE_DIR}" "NUVEX_TEST_BINARY=${CMAKE_BINARY_DIR}"
-          "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/gtest-results/${name}.xml")
+  set(report "${CMAKE_BINARY_DIR}/gtest-results/${name}.xml")
   if(NUVEX_WINDOWS)
-    list(APPEND env "WINEPREFIX=${NUVEX_WINEPREFIX}" "WINEDEBUG=-all")
+    # Under Wine the Unix root is drive Z:.
+    string(REPLACE "/" "\\" report "Z:${report}")
+  endif()
+  set(env "NUVEX_TEST_SOURCE=${CMAKE_SOURCE_DIR}" "NUVEX_TEST_BINARY=${CMAKE_BINARY_DIR}"
+          "GTEST_OUTPUT=xml:${report}")
+  if(NUVEX_WINDOWS)
+    # A crashing test must end, not wait in Wine's debugger.
+    list(APPEND env "WINEPREFIX=${NUVEX_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=winedbg.exe=d")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_GUI)
