@@ -1,6 +1,6 @@
 // appglobals: the process-wide state of the application root, with its initial values. Kept
 // apart from the start-up code so that the platform-neutral parts (argument queries, log)
-// find it in either build.
+// find it in either build. The module handles exist only on Windows (approot.cpp).
 #include "approot/approot.h"
 
 #include "framework/containers/stringarray.h"
@@ -12,9 +12,6 @@ uint32_t gMainThreadId = 0;
 STRING gProgramName("Application");
 STRING gProgramVersion("0.00");
 STRING gVendorName("NuVex");
-// Null stands for the program's own module until AppRootMain records it.
-HINSTANCE gInstance = nullptr;
-HINSTANCE gResourceInstance = nullptr;
 APPMAINPROC pfnAppMain = nullptr;
 
 int IsGermanLocale() { return gLocale == NUVEX_LANG_GERMAN ? 1 : 0; }

@@ -25,6 +25,10 @@
 #include "framework/windows/helpfile.h"
 #include "framework/windows/keyboard.h"
 
+// The program's own module until AppRootMain records the instance it was given.
+HINSTANCE gInstance = GetModuleHandleA(nullptr);
+HINSTANCE gResourceInstance = GetModuleHandleA(nullptr);
+
 namespace {
 
 HMODULE gKernel32 = nullptr;

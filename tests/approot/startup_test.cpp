@@ -222,6 +222,13 @@ TEST_F(Startup, UnknownLanguageNameKeepsTheThreadLanguage) {
   EXPECT_EQ(Reported()["locale"], thread);
 }
 
+TEST_F(Startup, StartupDelayCountsSeconds) {
+  InstallProbe(ProgramDir);
+  DWORD start = GetTickCount();
+  ASSERT_EQ(Run("/STARTUPDELAY:1"), 7);
+  EXPECT_GE(GetTickCount() - start, 1000u);
+}
+
 TEST_F(Startup, LogShowsStartAndExitSequence) {
   InstallProbe(ProgramDir);
   ASSERT_TRUE(WriteFileBytes(ProgramDir + "\\commandline.ini", "/SIDE\n"));
