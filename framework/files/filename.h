@@ -115,14 +115,8 @@ bool CopyTree(PATHTEXT from, PATHTEXT to, PATHTEXT pattern, bool recursive, bool
 // are removed as links; what they point to is never touched. Returns the number of entries of
 // the directory pass.
 int DeleteTree(PATHTEXT dir, PATHTEXT pattern, bool recursive);
-// The copy pass of CopyTree over a list filled by ListFiles (from itself last).
+// The copy pass of CopyTree over a list filled by OSYS::ListFiles (from itself last).
 bool CopyFileList(PATHTEXT from, PATHTEXT to, const STRINGARRAY& list, bool keepexisting);
 
-// The directory lister of the OSYS services (logged as "OSYS::ListFiles"). Counts the files
-// matching pattern in dir (and, when recursive, the subdirectories whose names match, with
-// their contents); with a list, adds every full path found, each directory after its contents.
-// Junctions and symbolic links to directories are counted and listed but not entered. list may
-// be null.
-int ListFiles(PATHTEXT dir, PATHTEXT pattern, STRINGARRAY* list, bool recursive);
 
 #endif

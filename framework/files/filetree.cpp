@@ -13,6 +13,7 @@
 
 #define NUVEX_SOURCE_NAME "osysfile"
 #include "approot/logit.h"
+#include "framework/osys/osys.h"
 
 namespace {
 
@@ -66,8 +67,9 @@ bool ClimbsOut(const STRING& rest) {
 
 }  // namespace
 
-int ListFiles(PATHTEXT dir, PATHTEXT pattern, STRINGARRAY* list, bool recursive) {
-  STRING pat(pattern.Text);
+int OSYS::ListFiles(const char* dirtext, const char* pattern, STRINGARRAY* list, bool recursive) {
+  PATHTEXT dir(dirtext);
+  STRING pat(pattern);
   if (pat.IsEmpty()) {
     // Without a pattern the search would find the directory itself, again and again.
     Logit("OSYS::ListFiles %s/%s no pattern, howmany= 0\n", dir.Text ? dir.Text : "<NULL>",
@@ -122,7 +124,7 @@ bool CopyFileList(PATHTEXT fromdir, PATHTEXT todir, const STRINGARRAY& list, boo
 bool CopyTree(PATHTEXT from, PATHTEXT to, PATHTEXT pattern, bool recursive, bool keepexisting) {
   FILENAME root = TreeRoot(from);
   STRINGARRAY list(64);
-  ListFiles(root, pattern, &list, recursive);
+  OSYS::ListFiles(root.Buffer, pattern.Text, &list, recursive);
   list.Add(root);
   return CopyFileList(root, to, list, keepexisting);
 }
@@ -138,7 +140,7 @@ int DeleteTree(PATHTEXT dir, PATHTEXT pattern, bool recursive) {
   if (IsLinkAttributes(root.GetAttributes())) {
     Logit("FILENAME::DeleteTree %s is a link: only the link is removed\n", root.CharPtr());
   } else {
-    ListFiles(root, pattern, &list, recursive);
+    OSYS::ListFiles(root.Buffer, pattern.Text, &list, recursive);
   }
   list.Add(root);
 

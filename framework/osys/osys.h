@@ -15,6 +15,8 @@
 
 #include "framework/strings/strings.h"
 
+class STRINGARRAY;
+
 // Shell folders known to GetSystemPath (the registry values of "Shell Folders").
 enum {
   SYSPATH_PROGRAMS = 0,          // HKCU "Programs"
@@ -103,6 +105,13 @@ class OSYS {
   // Called first in a new thread: installs the crash handler there when it is enabled.
   static void ThreadInit();
   static void Sleep(int milliseconds);
+
+  // The directory lister (defined with the tree operations in framework/files/filetree.cpp).
+  // Counts the files matching pattern in dir (and, when recursive, the subdirectories whose
+  // names match, with their contents); with a list, adds every full path found, each directory
+  // after its contents. Junctions and symbolic links to directories are counted and listed but
+  // not entered. list may be null.
+  static int ListFiles(const char* dir, const char* pattern, STRINGARRAY* list, bool recursive);
   // Enters name into HKCU's Run list with value, or removes it for a null value. The value 1
   // (as a pointer), "<ownfile>", "<self>" and the program's own path store the program's own
   // path in double quotes. 1 on success.

@@ -11,6 +11,7 @@
 #include "filecase.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
+#include "framework/osys/osys.h"
 
 namespace {
 
@@ -48,17 +49,17 @@ class FileTree : public FileCase {
 
 TEST_F(FileTree, ListFilesWithoutRecursionCountsOnlyFiles) {
   STRINGARRAY list(64);
-  EXPECT_EQ(ListFiles(Tree.c_str(), "*.*", &list, false), 5);
+  EXPECT_EQ(OSYS::ListFiles(Tree.c_str(), "*.*", &list, false), 5);
   EXPECT_EQ(Sorted(Items(list)), Sorted({T("a.txt"), T(".hidden"), T("~$lock.doc"),
                                          T("%USERNAME%.txt"), T("a..b.txt")}));
-  EXPECT_EQ(ListFiles(Tree.c_str(), "*.*", nullptr, false), 5);
+  EXPECT_EQ(OSYS::ListFiles(Tree.c_str(), "*.*", nullptr, false), 5);
 }
 
 TEST_F(FileTree, ListFilesRecursiveListsEachDirectoryAfterItsContents) {
   ASSERT_TRUE(Write(T(".dotdir\\d.txt"), "d"));
   STRINGARRAY list(64);
   // 8 files and 4 directories; ".dotdir" is neither entered nor counted.
-  EXPECT_EQ(ListFiles(Tree.c_str(), "*.*", &list, true), 12);
+  EXPECT_EQ(OSYS::ListFiles(Tree.c_str(), "*.*", &list, true), 12);
   std::vector<std::string> items = Items(list);
   EXPECT_EQ(items.size(), 12u);
   EXPECT_EQ(IndexOf(items, T(".dotdir")), -1);
@@ -73,16 +74,16 @@ TEST_F(FileTree, ListFilesRecursiveListsEachDirectoryAfterItsContents) {
   EXPECT_LT(b, sub);
   EXPECT_LT(IndexOf(items, T("$(APPDATA)\\e.txt")), IndexOf(items, T("$(APPDATA)")));
   EXPECT_GE(IndexOf(items, T("empty")), 0);
-  EXPECT_EQ(ListFiles(Tree.c_str(), "*.*", nullptr, true), 12);
+  EXPECT_EQ(OSYS::ListFiles(Tree.c_str(), "*.*", nullptr, true), 12);
 }
 
 TEST_F(FileTree, ListFilesEntersOnlyDirectoriesThatMatchThePattern) {
   STRINGARRAY list(64);
-  EXPECT_EQ(ListFiles(Tree.c_str(), "*.txt", &list, true), 3);
+  EXPECT_EQ(OSYS::ListFiles(Tree.c_str(), "*.txt", &list, true), 3);
   EXPECT_EQ(Sorted(Items(list)), Sorted({T("a.txt"), T("%USERNAME%.txt"), T("a..b.txt")}));
-  EXPECT_EQ(ListFiles(Tree.c_str(), "sub*", &list, true), 1) << "the folder, not its contents";
-  EXPECT_EQ(ListFiles(Path("missing").c_str(), "*.*", nullptr, true), 0);
-  EXPECT_EQ(ListFiles(Tree.c_str(), "", nullptr, true), 0) << "no pattern finds nothing";
+  EXPECT_EQ(OSYS::ListFiles(Tree.c_str(), "sub*", &list, true), 1) << "the folder, not its contents";
+  EXPECT_EQ(OSYS::ListFiles(Path("missing").c_str(), "*.*", nullptr, true), 0);
+  EXPECT_EQ(OSYS::ListFiles(Tree.c_str(), "", nullptr, true), 0) << "no pattern finds nothing";
 }
 
 TEST_F(FileTree, CopyTreeCopiesEveryFileIntoAFolderWithBlanks) {
@@ -179,7 +180,7 @@ TEST_F(FileTree, LogLinesNameEachStep) {
   std::string log = Path("files.log");
   ASSERT_EQ(LogitSetup(("/LOGIT:" + log).c_str()), 1);
   STRINGARRAY list(64);
-  ListFiles(Tree.c_str(), "*.txt", &list, false);
+  OSYS::ListFiles(Tree.c_str(), "*.txt", &list, false);
   FILE* f = FILENAME::fsopen(T("a.txt").c_str(), "r");
   if (f) std::fclose(f);
   FILENAME(T("missing.txt").c_str()).Exists();
@@ -218,7 +219,7 @@ class FileTreeLink : public FileTree {
 
 TEST_F(FileTreeLink, ListFilesListsTheLinkWithoutEnteringIt) {
   STRINGARRAY list(64);
-  EXPECT_EQ(ListFiles(Tree.c_str(), "*.*", &list, true), 13);
+  EXPECT_EQ(OSYS::ListFiles(Tree.c_str(), "*.*", &list, true), 13);
   std::vector<std::string> items = Items(list);
   EXPECT_GE(IndexOf(items, T("link")), 0);
   for (const std::string& item : items) EXPECT_EQ(item.find(T("link\\")), std::string::npos);
@@ -261,7 +262,7 @@ TEST_F(FileTree, NamesOfExactly259Characters) {
   EXPECT_TRUE(name.Exists());
   EXPECT_EQ(name.Size(), (int64_t)Read(T("a.txt")).size());
   STRINGARRAY list(64);
-  EXPECT_EQ(ListFiles(folder.c_str(), "*.*", &list, true), 1);
+  EXPECT_EQ(OSYS::ListFiles(folder.c_str(), "*.*", &list, true), 1);
   EXPECT_EQ(Items(list), std::vector<std::string>{file});
   EXPECT_TRUE(CopyTree(folder.c_str(), copyfolder.c_str(), "*.*", true, false));
   std::string copied = copyfolder + file.substr(folder.size());
