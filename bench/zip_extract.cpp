@@ -1,6 +1,6 @@
 // zip_extract: times the ZIP reader against Info-ZIP unzip, 7-Zip and bsdtar on two archives
 // written by Info-ZIP zip: 20,000 files of 1 to 16 KiB, and eight files of 64 MiB (half text,
-// half incompressible). Prints the best of three runs per program and the ratios ours/peer
+// half incompressible). Prints the best of five runs per program and the ratios ours/peer
 // (below 1.0: ours is faster), and our peak memory.
 //
 //   zip_extract [work folder]     (default: zipbench in the current folder)
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     }
     std::string out = (work / "out").string();
     double best[4] = {1e9, 1e9, 1e9, 1e9};
-    for (int run = 0; run < 3; run++) {
+    for (int run = 0; run < 5; run++) {
       for (int k = 0; k < 4; k++) {
         fs::remove_all(out);
         fs::create_directories(out);

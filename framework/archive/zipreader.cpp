@@ -8,6 +8,7 @@
 #include <new>
 
 #include "framework/archive/zipcharset.h"
+#include "framework/archive/zipcrc.h"
 #include "framework/archive/zipfilesink.h"
 #include "framework/archive/zipnamecheck.h"
 #include "framework/osys/sysport.h"
@@ -209,7 +210,7 @@ int ZIPREADER::ParseDirectory(const std::vector<unsigned char>& cd, uint64_t dec
           p += 8;
         }
       } else if (id == 0x7075 && len >= 5 && d[0] == 1 &&
-                 Get32(d + 1) == (uint32_t)crc32(0, (const Bytef*)rawName, (uInt)nameLen)) {
+                 Get32(d + 1) == ZipCrc32(0, rawName, nameLen)) {
         utf8Name.assign((const char*)d + 5, len - 5);
       }
       x = d + len;
@@ -305,7 +306,7 @@ int ZIPREADER::Extract(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* 
 // from the input window, deflated data through one large output buffer.
 int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROGRESS progress,
                         void* ctx) {
-  uLong crc = crc32(0, nullptr, 0);
+  uint32_t crc = 0;
   uint64_t left = m.compressedSize, done = 0;
   int rc = ZIP_OK;
   if (m.method == 0) {
@@ -315,7 +316,7 @@ int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROG
       const unsigned char* p = input_.Get(pos, 1, &avail, &rc);
       if (!p) return Fail(rc, &m, nullptr);
       size_t n = (size_t)std::min<uint64_t>(left, avail);
-      crc = crc32(crc, p, (uInt)n);
+      crc = ZipCrc32(crc, p, n);
       if (!sink.Write(p, n)) return Fail(ZIP_ERR_WRITE, &m, nullptr);
       pos += n, left -= n, done += n;
       if (progress) progress(ctx, done, m.size);
@@ -354,7 +355,7 @@ int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROG
       if (produced > m.size - done)
         return Fail(ZIP_ERR_SIZE, &m, "the member inflates to more than its declared size");
       if (produced > 0) {
-        crc = crc32(crc, out_.data(), (uInt)produced);
+        crc = ZipCrc32(crc, out_.data(), produced);
         if (!sink.Write(out_.data(), produced)) return Fail(ZIP_ERR_WRITE, &m, nullptr);
         done += produced;
         if (progress) progress(ctx, done, m.size);
@@ -362,7 +363,7 @@ int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROG
     }
   }
   if (done != m.size) return Fail(ZIP_ERR_SIZE, &m, "the member is shorter than its declared size");
-  if ((uint32_t)crc != m.crc) return Fail(ZIP_ERR_CRC, &m, nullptr);
+  if (crc != m.crc) return Fail(ZIP_ERR_CRC, &m, nullptr);
   return ZIP_OK;
 }
 
