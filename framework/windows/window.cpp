@@ -543,9 +543,12 @@ int WINDOW::WinProcessMessages(int n) {
 
 int WINDOW::WinWaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
   for (;;) {
+    // A handle that is signalled already ends the wait before any message is dispatched.
     // MWMO_INPUTAVAILABLE: messages left in the queue after one round of dispatching wake the
     // wait again instead of stalling until new input arrives.
-    DWORD rc = MsgWaitForMultipleObjectsEx(1, &handle, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    DWORD rc = WaitForSingleObject(handle, 0);
+    if (rc != WAIT_OBJECT_0)
+      rc = MsgWaitForMultipleObjectsEx(1, &handle, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (rc != WAIT_OBJECT_0 + 1) {
       Logit("WINDOW::WinWaitForSingleObject finished\n");
       if (rc != WAIT_OBJECT_0 && rc != WAIT_TIMEOUT)

@@ -33,8 +33,12 @@ TEST_F(WindowTest, TranslateReportsKnownKeysAndCharacters) {
     EXPECT_EQ(e.reserved, 0) << "the record starts cleared";
     bool isChar = c.message == WM_CHAR || c.message == WM_SYSCHAR;
     EXPECT_EQ(e.isChar, isChar ? 1 : 0);
-    if (isChar) EXPECT_EQ(e.character, (uint32_t)c.vk);
-    if (c.reported) EXPECT_GE(e.keyNumber, 0) << c.vk;
+    if (isChar) {
+      EXPECT_EQ(e.character, (uint32_t)c.vk);
+    }
+    if (c.reported) {
+      EXPECT_GE(e.keyNumber, 0) << c.vk;
+    }
   }
 }
 

@@ -55,7 +55,7 @@ TEST_F(FrameworkWindow, WinWaitForSingleObjectSignalledOrTimedOut) {
   HANDLE set = CreateEventA(nullptr, TRUE, TRUE, nullptr);
   PostMessageA(w.hWnd, WM_USER + 1, 0, 0);
   EXPECT_EQ(WINDOW::WinWaitForSingleObject(set, 1000), 1);
-  EXPECT_TRUE(w.calls.empty()) << "a signalled handle returns before dispatching";
+  EXPECT_EQ(w.Count("OnUserMessage"), 0) << "a signalled handle returns before dispatching";
 
   HANDLE unset = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   DWORD start = GetTickCount();

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/containers/stringarray.h"
@@ -30,6 +31,31 @@ void Drain();
 std::string ScratchDir();
 // Saves a picture of the window in the scratch folder (name.bmp); true when written.
 bool Shot(HWND window, const std::string& name);
+
+// C:\nuvex_browse\alpha\beta: folders of the test prefix's own drive, outside hidden folders
+// (the folder dialog's tree does not show those, so it cannot select inside them). Returns the
+// deepest.
+std::string FolderTree();
+
+// Answers the shell's folder dialog from a second thread while the test thread runs it: waits
+// for a dialog of this process showing the expected folder selected (any, when empty), notes
+// what it shows and presses the button by id; with selectParent it first selects the parent of
+// the selected folder.
+class FOLDERDIALOGDRIVER {
+ public:
+  ~FOLDERDIALOGDRIVER() { Join(); }
+  void Answer(const std::string& expectedSelection, int button, bool selectParent = false);
+  void Join();
+  bool ShowedText(const std::string& text) const;
+
+  HWND dialog = nullptr;  // null when no dialog came within 15 s
+  HWND owner = nullptr;
+  std::string selection;
+  std::vector<std::string> texts;  // of the dialog's child windows
+
+ private:
+  std::thread driver;
+};
 
 // Clears recorded assertions before each test and drains the queue after it.
 class WindowTest : public ::testing::Test {
