@@ -3,7 +3,8 @@
 // and side files, and read its report: one "key=value" line each for the argument count, every
 // argument, the language, the program name and the working directory. With
 // NUVEX_PROBE_LANGUAGE=1 in its environment it loads the language library first, as the
-// installer does, and reports the language and two of its texts. It returns 7.
+// installer does, and reports the language and two of its texts. It returns 7. With
+// NUVEX_PROBE_NOMAIN=1 it hands no main routine to the application root.
 #include <windows.h>
 
 #include <cstdio>
@@ -48,5 +49,8 @@ int ProbeMain(int argc, char** argv, char** envp) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  return AppRootMain(instance, ProbeMain);
+  // NUVEX_PROBE_NOMAIN=1: start without a main routine.
+  char nomain[4] = "";
+  GetEnvironmentVariableA("NUVEX_PROBE_NOMAIN", nomain, sizeof(nomain));
+  return AppRootMain(instance, strcmp(nomain, "1") == 0 ? nullptr : ProbeMain);
 }

@@ -39,6 +39,7 @@ class Startup : public ::testing::Test {
     SetEnvironmentVariableA("NUVEX_PROBE_LANGUAGE", nullptr);
   }
   void TearDown() override {
+    SetEnvironmentVariableA("NUVEX_PROBE_NOMAIN", nullptr);
     SetEnvironmentVariableA("NUVEX_PROBE_REPORT", nullptr);
     SetEnvironmentVariableA("NUVEX_PROBE_LANGUAGE", nullptr);
   }
@@ -220,6 +221,15 @@ TEST_F(Startup, UnknownLanguageNameKeepsTheThreadLanguage) {
   EXPECT_EQ(thread, std::to_string(GetThreadLocale() & 0x3FF));
   ASSERT_EQ(Run("/LANG:german"), 7);
   EXPECT_EQ(Reported()["locale"], thread);
+}
+
+TEST_F(Startup, MissingMainRoutineIsReportedAndEndsWithZero) {
+  InstallProbe(ProgramDir);
+  SetEnvironmentVariableA("NUVEX_PROBE_NOMAIN", "1");
+  EXPECT_EQ(Run("/NOASSERT"), 0);
+  std::string report = ReadFileBytes(ProgramDir + "\\assert.log");
+  EXPECT_NE(report.find("Condition: pfnAppMain"), std::string::npos) << report;
+  EXPECT_NE(report.find("Location : approot line"), std::string::npos) << report;
 }
 
 TEST_F(Startup, StartupDelayCountsSeconds) {
