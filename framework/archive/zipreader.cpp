@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "approot/logit.h"
 #include "framework/archive/zipcharset.h"
 #include "framework/archive/zipcrc.h"
 #include "framework/archive/zipfilesink.h"
@@ -67,6 +68,11 @@ struct ZIPREADER::INFLATER {
 ZIPREADER::ZIPREADER() {}
 ZIPREADER::~ZIPREADER() {}
 
+const ZIPMEMBER& ZIPREADER::Member(size_t index) const {
+  static const ZIPMEMBER kNone;
+  return index < members_.size() ? members_[index] : kNone;
+}
+
 int ZIPREADER::Fail(int code, const ZIPMEMBER* member, const char* detail) {
   error_ = code;
   errorText_ = path_;
@@ -99,6 +105,8 @@ int ZIPREADER::Open(const char* path) {
     rc = Fail(ZIP_ERR_MEMORY, nullptr, nullptr);
   }
   if (rc != ZIP_OK) Close();
+  Logit("ZIPREADER::Open archive=%s, members=%lu, error=%d%s%s\n", path_.c_str(),
+        (unsigned long)members_.size(), rc, rc ? ", " : "", errorText_.c_str());
   return rc;
 }
 
@@ -263,6 +271,12 @@ long ZIPREADER::Find(const char* name) const {
 }
 
 int ZIPREADER::Extract(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context) {
+  int rc = ExtractMember(index, sink, progress, context);
+  if (rc != ZIP_OK) Logit("ZIPREADER::Extract index=%lu, error=%d, %s\n", (unsigned long)index, rc, ErrorText());
+  return rc;
+}
+
+int ZIPREADER::ExtractMember(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context) {
   error_ = ZIP_OK;
   errorText_.clear();
   if (!input_.IsOpen()) return Fail(ZIP_ERR_STATE, nullptr, nullptr);
@@ -339,20 +353,23 @@ int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROG
         pos += n, left -= n;
       }
       // One byte of room past the declared size shows an oversized member without writing it.
+      uint64_t room = m.size - done;
       z.next_out = out_.data();
-      z.avail_out = (uInt)std::min<uint64_t>(out_.size(), m.size - done + 1);
+      z.avail_out = room >= out_.size() ? (uInt)out_.size() : (uInt)room + 1;
+      uInt inBefore = z.avail_in;
       int zr = inflate(&z, Z_NO_FLUSH);
       size_t produced = (size_t)(z.next_out - out_.data());
       if (zr == Z_STREAM_END) {
         ended = true;
-      } else if (zr == Z_BUF_ERROR && z.avail_in == 0 && left == 0) {
-        return Fail(ZIP_ERR_DATA, &m, "the compressed data ends early");
       } else if (zr == Z_MEM_ERROR) {
         return Fail(ZIP_ERR_MEMORY, &m, nullptr);
       } else if (zr != Z_OK && zr != Z_BUF_ERROR) {
         return Fail(ZIP_ERR_DATA, &m, nullptr);
+      } else if (produced == 0 && z.avail_in == inBefore) {
+        // No progress: the input ran out before the end of the deflate stream.
+        return Fail(ZIP_ERR_DATA, &m, "the compressed data ends early");
       }
-      if (produced > m.size - done)
+      if (produced > room)
         return Fail(ZIP_ERR_SIZE, &m, "the member inflates to more than its declared size");
       if (produced > 0) {
         crc = ZipCrc32(crc, out_.data(), produced);
@@ -381,6 +398,13 @@ int ZIPREADER::MakeFolders(const std::string& path, size_t from) {
 }
 
 int ZIPREADER::ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context) {
+  int rc = ExtractToFolder(index, folder, progress, context);
+  Logit("ZIPREADER::ExtractTo member=%s, folder=%s, error=%d%s%s\n", Member(index).name.c_str(),
+        folder ? folder : "<NULL>", rc, rc ? ", " : "", ErrorText());
+  return rc;
+}
+
+int ZIPREADER::ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress, void* context) {
   error_ = ZIP_OK;
   errorText_.clear();
   if (index >= members_.size()) return Fail(ZIP_ERR_NOTFOUND, nullptr, nullptr);
@@ -406,5 +430,5 @@ int ZIPREADER::ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress,
     SYSPORT::ErrorText(SYSPORT::LastError(), err, sizeof err);
     return Fail(ZIP_ERR_WRITE, &m, (std::string("cannot create the file: ") + err).c_str());
   }
-  return Extract(index, sink, progress, context);
+  return ExtractMember(index, sink, progress, context);
 }

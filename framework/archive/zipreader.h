@@ -50,7 +50,8 @@ class ZIPREADER {
   void Close();
 
   size_t Count() const { return members_.size(); }
-  const ZIPMEMBER& Member(size_t index) const { return members_[index]; }
+  // The member of that index; an empty member (no name, size 0) for an index past the end.
+  const ZIPMEMBER& Member(size_t index) const;
   // Sum of the members' uncompressed sizes.
   uint64_t TotalSize() const { return total_; }
   // The archive comment in code page 1252 ("" when none).
@@ -68,6 +69,7 @@ class ZIPREADER {
   int ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context);
 
   // The last operation's result and a text naming the archive, the member and the problem.
+  // Failures are logged too (class ZIPREADER).
   int LastError() const { return error_; }
   const char* ErrorText() const { return errorText_.c_str(); }
 
@@ -75,6 +77,8 @@ class ZIPREADER {
   struct INFLATER;
 
   int Fail(int code, const ZIPMEMBER* member, const char* detail);
+  int ExtractMember(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context);
+  int ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress, void* context);
   int ReadDirectory();
   int ParseDirectory(const std::vector<unsigned char>& cd, uint64_t declared, uint64_t cdStart);
   int CheckLayout(uint64_t cdStart);

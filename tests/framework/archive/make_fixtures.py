@@ -79,6 +79,7 @@ def main(folder):
     for i in range(100, 200):
         damaged[i] ^= 0x5A
     files["damaged-data.zip"] = build([Member("a.txt", text, True, body=bytes(damaged))])
+    files["cut-stream.zip"] = build([Member("a.txt", text, True, body=raw_deflate(text)[:20000])])
     files["encrypted-flag.zip"] = build([Member("secret.txt", b"x" * 40, flags=1)])
     files["bad-local-signature.zip"] = build([Member("a.txt", b"abc", local_sig=0x12345678)])
     # Two directory entries sharing one local header: the same data counted twice.

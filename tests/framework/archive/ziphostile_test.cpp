@@ -80,6 +80,7 @@ TEST_F(ZipHostileTest, RefusesDamagedMembersWithoutKeepingTheirData) {
       {"bomb.zip", ZIP_ERR_SIZE, 1000},
       {"short.zip", ZIP_ERR_SIZE, ~0ull},
       {"damaged-data.zip", ZIP_ERR_DATA, ~0ull},
+      {"cut-stream.zip", ZIP_ERR_DATA, ~0ull},
       {"encrypted-flag.zip", ZIP_ERR_ENCRYPTED, 0},
       {"bad-local-signature.zip", ZIP_ERR_FORMAT, 0},
       {"method-lzma.zip", ZIP_ERR_METHOD, 0},
