@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "approot/approot.h"
 #include "approot/logit.h"
 #include "framework/osys/sysport.h"
+#include "framework/strings/strings.h"
 #include "tests/approot/logtest_support.h"
 
 using LOGTEST::ReadText;
@@ -494,6 +496,39 @@ TEST_F(AssertTest, MissingAssertLogFolderSkipsOnlyTheFile) {
   LogitSetup("/LOGITCLOSE");
   EXPECT_NE(ReadText("test.log").find("Condition: nofile"), std::string::npos);
   std::system("rmdir assert.log");
+}
+
+// The heading names the vendor, program and version; German users get German texts.
+class ApplicationTest : public AssertTest {
+ protected:
+  void SetUp() override {
+    AssertTest::SetUp();
+    savedlocale = gLocale;
+    savedname = gProgramName;
+    savedversion = gProgramVersion;
+  }
+  void TearDown() override {
+    gLocale = savedlocale;
+    gProgramName = savedname;
+    gProgramVersion = savedversion;
+    AssertTest::TearDown();
+  }
+  int savedlocale = 0;
+  STRING savedname, savedversion;
+};
+
+TEST_F(ApplicationTest, GermanReportWithTheProgramsHeading) {
+  QUIET quiet;
+  gLocale = NUVEX_LANG_GERMAN;
+  gProgramName = STRING("Setup");
+  gProgramVersion = STRING("1.00");
+  SYSPORT::SetLastError(0);
+  AssertCheck(0, "x>0", "dir/datei.cpp", 12, "mehr", 0);
+  std::string text = ReadText("assert.log");
+  EXPECT_EQ(text.rfind("--- NuVex Setup (1.00) --- ", 0), 0u) << text;
+  std::string detail = "    Bedingung: x>0\n    Datei: datei Zeile 12\n    Code : 0L ()\n    Info : mehr\n";
+  EXPECT_NE(std::regex_replace(text, std::regex("\r\n"), "\n").find(detail), std::string::npos)
+      << text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "approot/approot.h"
 #include "approot/crashhandler.h"
 #include "approot/logit.h"
 #include "tests/approot/logtest_support.h"
@@ -122,13 +123,24 @@ TEST_F(LogitWinTest, YesAnswerContinuesTheProgram) {
   EXPECT_NE(ReadText("assert.log").find("Condition: boxed"), std::string::npos);
 }
 
-TEST_F(LogitWinTest, NoAssertGivenTwiceShowsTheBoxAgain) {
+// Also: "/NOASSERT" given twice leaves the question box on.
+TEST_F(LogitWinTest, GermanUsersGetTheGermanQuestion) {
   LogitSetup("/NOASSERT");
   LogitSetup("/NOASSERT");
+  int saved = gLocale;
+  gLocale = NUVEX_LANG_GERMAN;
+  SetLastError(0);
   ANSWERER answer(IDYES);
-  EXPECT_EQ(AssertCheck(0, "twice", "t.cpp", 1, nullptr, 0), 1);
+  EXPECT_EQ(AssertCheck(0, "deutsch", "d.cpp", 5, nullptr, 0), 1);
   answer.Join();
+  gLocale = saved;
   EXPECT_TRUE(answer.pressed);
+  EXPECT_EQ(answer.seentext,
+            "Es ist eine unerwartete Situation aufgetreten!\n\nBitte melden Sie die Umstaende des "
+            "Fehlers und die folgenden\nInformationen an uns (siehe auch Datei assert.log im "
+            "Ordner,\nin dem das Programm installiert wurde):\n\n    Bedingung: deutsch\n    "
+            "Datei: d Zeile 5\n    Code : 0L ()\n    Info : <null>\n\nWollen Sie jetzt versuchen "
+            "mit dem Programm fortzufahren?");
 }
 
 TEST(LogitWinDeathTest, NoAnswerEndsTheProcessAsAnAccessViolation) {
