@@ -97,7 +97,6 @@ void ReadSideFile(const STRING& path, bool servicemode) {
     STRING line = *lines[i];
     if (line.IsEmpty()) continue;
     line.Strip('B', " \t\r");
-    line.NonNull();
     if (!servicemode) LogitSetup(line.CharPtr());
     gArgs.Add(line);
   }
