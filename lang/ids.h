@@ -11,6 +11,10 @@
 // Title of the installer's windows and messages ("NuVex" is replaced by the product name).
 #define IDS_SETUP_TITLE 2900
 
+// Language suffix of setting keys: "WelcomeMsg" plus this suffix is the key's variant in the
+// library's language (".eng", ".ger", ".fre", ".hun").
+#define IDS_LANGUAGE_SUFFIX 2980
+
 // Results of the command verbs.
 #define IDS_PRINTER_ADDED 3300
 #define IDS_PRINTER_REMOVED 3301
