@@ -51,18 +51,18 @@ class LOCKSCOPE {
  public:
   LOCKSCOPE() {
     tInLog++;
-    obtained = Lock().Obtain(-1);
-    ASSERTCHECK(obtained);
+    ok = Lock().Obtain(-1);
+    ASSERTCHECK(ok);
   }
   ~LOCKSCOPE() {
-    if (obtained) Lock().Release();
+    if (ok) Lock().Release();
     tInLog--;
   }
   LOCKSCOPE(const LOCKSCOPE&) = delete;
   LOCKSCOPE& operator=(const LOCKSCOPE&) = delete;
 
  private:
-  bool obtained;
+  bool ok;
 };
 
 const int kLineSize = 8192;
@@ -71,7 +71,7 @@ const int kLineSpace = 8160;
 int WriteLine(const char* format, va_list args) {
   if (tInLog) return 0;
   int lasterror = SYSPORT::LastError();
-  char line[kLineSize];
+  char logitbuf[kLineSize];
   int howmany;
   {
     LOCKSCOPE scope;  // marks this thread before the lock is made: its own lines are dropped
@@ -81,33 +81,34 @@ int WriteLine(const char* format, va_list args) {
       gStart = now;
       gStarted = true;
     }
-    howmany = std::snprintf(line, kLineSpace, "[%07.3lf:%04x] ", now - gStart,
+    howmany = std::snprintf(logitbuf, kLineSpace, "[%07.3lf:%04x] ", now - gStart,
                             (unsigned)(SYSPORT::CurrentThreadId() & 0xFFFF));
     if (howmany < 0 || howmany >= kLineSpace) howmany = 0;
     int space = kLineSpace - howmany;
     int n;
     if (std::strchr(format, '%')) {
-      n = std::vsnprintf(line + howmany, space, format, args);
+      n = std::vsnprintf(logitbuf + howmany, space, format, args);
       if (n < 0) n = 0;
     } else {
       n = (int)std::strlen(format);
-      std::memcpy(line + howmany, format, n < space ? n : space - 1);
+      std::memcpy(logitbuf + howmany, format, n < space ? n : space - 1);
     }
     if (n >= space) {
       // Cut to the space left; a cut line still ends its line.
       n = space - 1;
-      line[howmany + n - 1] = '\n';
+      logitbuf[howmany + n - 1] = '\n';
     }
     howmany += n;
-    line[howmany] = 0;
-    if (howmany > 0 && line[howmany - 1] == '\n') {
-      line[howmany - 1] = '\r';
-      line[howmany++] = '\n';
-      line[howmany] = 0;
+    logitbuf[howmany] = 0;
+    if (howmany > 0 && logitbuf[howmany - 1] == '\n') {
+      logitbuf[howmany - 1] = '\r';
+      logitbuf[howmany++] = '\n';
+      logitbuf[howmany] = 0;
     }
-    ASSERTCHECK(howmany < (int)sizeof(line));
-    if (gFileLogging) LOGITPORT::Write(gTarget, line, howmany);
-    if (gDebugOutput) LOGITPORT::DebugOutput(line);
+    AssertCheck(howmany < (int)sizeof(logitbuf), "howmany < sizeof(logitbuf)", NUVEX_SOURCE_NAME,
+                __LINE__, nullptr, 0);
+    if (gFileLogging) LOGITPORT::Write(gTarget, logitbuf, howmany);
+    if (gDebugOutput) LOGITPORT::DebugOutput(logitbuf);
   }
   SYSPORT::SetLastError(lasterror);
   return 1;

@@ -45,7 +45,7 @@ bool EVENTSEM::Reset() {
 bool EVENTSEM::Wait(long timeout) {
   DWORD rc = hev ? WaitForSingleObject(hev, Timeout(timeout)) : WAIT_FAILED;
   LogitIf(12, "EVENTSEM::Wait %08x rc=%d\n", HandleValue(hev), (int)rc);
-  ASSERTCHECKINFO(rc != WAIT_FAILED, "handle= %08x", HandleValue(hev));
+  ASSERTCHECKINFO(rc!=WAIT_FAILED, "handle= %08x", HandleValue(hev));
   return rc == WAIT_OBJECT_0;
 }
 
@@ -70,7 +70,7 @@ MUTEXSEM::~MUTEXSEM() {
 
 bool MUTEXSEM::Obtain(long timeout) {
   DWORD rc = hmux ? WaitForSingleObject(hmux, Timeout(timeout)) : WAIT_FAILED;
-  ASSERTCHECK(rc != WAIT_FAILED);
+  ASSERTCHECK(rc!=WAIT_FAILED);
   LogitIf(11, "MUTEXSEM::Obtain %08x rc= %d\n", HandleValue(hmux), (int)rc);
   return rc == WAIT_OBJECT_0;
 }

@@ -20,6 +20,12 @@
 
 namespace {
 
+// Wait results as the Windows build logs them.
+const int WAIT_SIGNALLED = 0;
+const int WAIT_ABANDONED = 128;
+const int WAIT_TIMEOUT = 258;
+const int WAIT_FAILED = -1;
+
 unsigned HandleValue(const void* h) { return (unsigned)(uintptr_t)h; }
 
 // Absolute CLOCK_REALTIME deadline timeout ms from now.
@@ -143,9 +149,8 @@ bool EVENTSEM::Reset() {
 }
 
 bool EVENTSEM::Wait(long timeout) {
-  // rc as on Windows: 0 signalled, 258 timeout, -1 failed.
   PEVENT* e = static_cast<PEVENT*>(hev);
-  int rc = -1;
+  int rc = WAIT_FAILED;
   if (e) {
     timespec ts = Deadline(timeout < 0 ? 0 : timeout);
     pthread_mutex_lock(&e->lock);
@@ -158,12 +163,12 @@ bool EVENTSEM::Wait(long timeout) {
       else
         wrc = pthread_cond_timedwait(&e->cond, &e->lock, &ts);
     }
-    rc = e->set ? 0 : (wrc == ETIMEDOUT ? 258 : -1);
+    rc = e->set ? WAIT_SIGNALLED : (wrc == ETIMEDOUT ? WAIT_TIMEOUT : WAIT_FAILED);
     pthread_mutex_unlock(&e->lock);
   }
   LogitIf(12, "EVENTSEM::Wait %08x rc=%d\n", HandleValue(hev), rc);
-  ASSERTCHECKINFO(rc != -1, "handle= %08x", HandleValue(hev));
-  return rc == 0;
+  ASSERTCHECKINFO(rc!=WAIT_FAILED, "handle= %08x", HandleValue(hev));
+  return rc == WAIT_SIGNALLED;
 }
 
 // ---- MUTEXSEM
@@ -216,12 +221,14 @@ MUTEXSEM::~MUTEXSEM() {
 
 bool MUTEXSEM::Obtain(long timeout) {
   PMUTEX* m = static_cast<PMUTEX*>(hmux);
-  // rc as on Windows: 0 obtained, 128 abandoned, 258 timeout, -1 failed.
   int lrc = m ? LockMutex(m, timeout) : -2;
-  int rc = lrc == 0 ? 0 : lrc == 1 ? 128 : lrc == -1 ? 258 : -1;
-  ASSERTCHECK(rc != -1);
+  int rc = lrc == 0 ? WAIT_SIGNALLED
+           : lrc == 1 ? WAIT_ABANDONED
+           : lrc == -1 ? WAIT_TIMEOUT
+                       : WAIT_FAILED;
+  ASSERTCHECK(rc!=WAIT_FAILED);
   LogitIf(11, "MUTEXSEM::Obtain %08x rc= %d\n", HandleValue(hmux), rc);
-  return rc == 0;
+  return rc == WAIT_SIGNALLED;
 }
 
 int MUTEXSEM::WinObtain(long timeout) {

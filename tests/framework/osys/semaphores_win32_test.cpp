@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "approot/logit.h"
 #include "framework/osys/semaphores.h"
@@ -140,6 +141,35 @@ TEST(RaiseThreadPriorityTest, FailedRaiseRestoresNothing) {
         "] RAISETHREADPRIORITY::~RAISETHREADPRIORITY (RaiseOk=0)\r\n",
         "] RAISETHREADPRIORITY::~RAISETHREADPRIORITY done (rc= 0)\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
+}
+
+std::vector<std::string> gExpressions;
+ASSERTOBSERVER gPrevious = nullptr;
+void Collect(const char* expression, const char* file, int line, const char* addinfo) {
+  gExpressions.push_back(std::string(file) + ":" + expression);
+  if (gPrevious) gPrevious(expression, file, line, addinfo);
+}
+
+// A name already taken by an event cannot be a mutex: creation fails, and every operation on
+// the mutex that does not exist is reported and fails (quietly: this program's assertions are).
+TEST(MutexWithoutHandleTest, EveryOperationIsReportedAndFails) {
+  char name[64];
+  wsprintfA(name, "NuVexSemClash_%lu", GetCurrentProcessId());
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name);
+  ASSERT_TRUE(event);
+  gExpressions.clear();
+  gPrevious = SetAssertObserver(Collect);
+  {
+    MUTEXSEM m(false, name);
+    EXPECT_FALSE(m.Obtain(0));
+    EXPECT_EQ(m.WinObtain(0), 0);
+    EXPECT_FALSE(m.Release());
+  }
+  SetAssertObserver(gPrevious);
+  CloseHandle(event);
+  EXPECT_EQ(gExpressions, (std::vector<std::string>{"osys_win32:this->hmux",
+                                                     "osys_win32:rc!=WAIT_FAILED",
+                                                     "osys_win32:ok"}));
 }
 
 }  // namespace
