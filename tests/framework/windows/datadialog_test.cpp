@@ -383,4 +383,54 @@ TEST_F(DataDialog, BrowseActionPutsTheChosenFolderIntoTheEdit) {
   }
 }
 
+// A file type (in the test prefix's classes) whose "open" copies the document, so that the
+// shell's open can be seen from the test.
+class OPENTYPE {
+ public:
+  explicit OPENTYPE(const std::string& copy) {
+    std::string command = "\"C:\\windows\\system32\\cmd.exe\" /c copy \"%1\" \"" + copy + "\"";
+    Set(".nuvexopen", "NuVexOpenTest");
+    Set("NuVexOpenTest\\shell\\open\\command", command);
+  }
+  ~OPENTYPE() {
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "NuVexOpenTest");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ".nuvexopen");
+  }
+
+ private:
+  static void Set(const char* key, const std::string& value) {
+    HKEY k;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr)) return;
+    RegSetValueExA(k, nullptr, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
+    RegCloseKey(k);
+  }
+};
+
+TEST_F(DataDialog, ShellOpenActionOpensTheValueWithTheShell) {
+  std::string document = ScratchDir() + "letter.nuvexopen";
+  std::string copy = ScratchDir() + "opened.txt";
+  DeleteFileA(copy.c_str());
+  FILE* f = fopen(document.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("opened by the shell", f);
+  fclose(f);
+  OPENTYPE type(copy);
+  STRING target(document.c_str());
+  DATADIALOG page(IDD_DATA, WINDOW());
+  page.AddItem(new DATAPUSH(IDC_APPLY, target, ShellOpenAction, 0, 0));
+  page.LoadControls();
+  Click(page.hWnd, IDC_APPLY);
+  Drain();
+  // The shell's program runs in a process of its own: wait for its copy.
+  DWORD until = GetTickCount() + 15000;
+  while (GetFileAttributesA(copy.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() < until)
+    Sleep(20);
+  char text[64] = "";
+  f = fopen(copy.c_str(), "r");
+  ASSERT_NE(f, nullptr) << "the shell did not open the document";
+  fgets(text, sizeof(text), f);
+  fclose(f);
+  EXPECT_STREQ(text, "opened by the shell");
+}
+
 }  // namespace

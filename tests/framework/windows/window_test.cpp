@@ -150,6 +150,20 @@ TEST_F(WindowTest, ObjectDestroysItsWindowAttachWrapperDoesNot) {
   EXPECT_FALSE(IsWindow(h));
 }
 
+TEST_F(WindowTest, AWindowThatOutlivesItsObjectNoLongerReachesIt) {
+  HWND h;
+  {
+    TESTWINDOW w;
+    ASSERT_TRUE(w.Create(WS_POPUP, "outlives", 0, 0, 10, 10, nullptr, 0, 0));
+    w.autoDestroy = 0;
+    h = w.hWnd;
+  }
+  ASSERT_TRUE(IsWindow(h));
+  EXPECT_EQ(GetWindowLongPtrA(h, GWLP_USERDATA), 0);
+  EXPECT_EQ(SendMessageA(h, WM_USER + 1, 0, 0), 0) << "default processing, no object";
+  DestroyWindow(h);
+}
+
 TEST_F(WindowTest, AttachLearnsIdThroughQueryIdWhenGwlIdIsZero) {
   TESTWINDOW parent, child;
   ASSERT_TRUE(parent.Create(WS_POPUP, "parent", 0, 0, 100, 100, nullptr, 0, 0));
