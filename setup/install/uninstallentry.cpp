@@ -1,0 +1,133 @@
+// uninstallentry: writing the uninstall entry's installation and shortcut values, reading them
+// back, and deleting the entry. Every write is logged by REGISTRY, each operation here once more
+// with its outcome.
+#include "setup/install/uninstallentry.h"
+
+#include "approot/approot.h"
+#include "approot/logit.h"
+#include "setup/setupsettings.h"
+
+// The vendor's web address shown in the system's program list; a build setting
+// (-DNUVEX_VENDOR_URL=\"...\").
+#ifndef NUVEX_VENDOR_URL
+#define NUVEX_VENDOR_URL "https://www.nuvex.example/"
+#endif
+
+namespace {
+
+// The key name of an entry: the name without surrounding backslashes, which would otherwise
+// name the list of all entries itself. Empty when nothing else is left.
+STRING KeyName(const STRING& name) {
+  STRING key(name);
+  key.NonNull().Strip('B', "\\");
+  return key;
+}
+
+// Writes one string value; a null text is written as an empty string.
+int Put(REGISTRY& key, const char* value, const STRING& text) {
+  return key.Write(value, text.CharPtr());
+}
+
+}  // namespace
+
+UninstallEntry::UninstallEntry(const STRING& name)
+    : Name(KeyName(name)), Key(HKEY_LOCAL_MACHINE, KeyPath, Name.CharPtr(), REGISTRY_READ) {
+  if (Name.IsEmpty()) Key.Close();
+  Logit("UninstallEntry::Open key=%s, exists=%d\n", Name.CharPtr(), Exists());
+}
+
+STRING UninstallEntry::Read(const char* value) {
+  BINARY data;
+  if (!Key.IsOpen() || !Key.Read(value, data)) return STRING();
+  // A string value comes without its trailing zero bytes; an empty one as a single zero byte.
+  return STRING(data.Buffer ? data.Buffer : "");
+}
+
+STRINGARRAY UninstallEntry::ReadList(const char* value) {
+  STRINGARRAY items;
+  const STRINGARRAY parts(Read(value), "|");
+  for (int i = 0; i < parts.NumItems(); i++)
+    if (!parts[i]->IsEmpty()) items.Add(*parts[i]);
+  return items;
+}
+
+int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, const STRING& files,
+                                       const STRING& classes) {
+  const STRING inikey = SETUP::GetSetting(SETUPKEY::IniKey, settings);
+  const STRING name = KeyName(inikey);
+  if (name.IsEmpty()) {
+    Logit("UninstallEntry::WriteInstallValues no IniKey, no entry written\n");
+    return 0;
+  }
+  REGISTRY key(HKEY_LOCAL_MACHINE, KeyPath, name.CharPtr(), REGISTRY_CREATE);
+  if (!key.IsOpen()) {
+    Logit("UninstallEntry::WriteInstallValues key=%s cannot be created\n", name.CharPtr());
+    return 0;
+  }
+  STRING dest(destdir);
+  dest.NonNull();
+  const STRING version = SETUP::GetSetting(SETUPKEY::AppVersion, settings);
+  STRING uninstall("\"");
+  uninstall.Append(dest).Append("\\Setup.exe\" -remove \"").Append(inikey).Append("\"");
+  STRING classlist(classes);
+  classlist.NonNull().Strip('R', "|");
+
+  int ok = 1;
+  ok &= Put(key, UNINSTALLVALUE::DisplayName, SETUP::GetSetting(SETUPKEY::StartmenuName, settings));
+  ok &= Put(key, UNINSTALLVALUE::DisplayVersion, version);
+  ok &= Put(key, UNINSTALLVALUE::DisplayIcon,
+            (dest || "\\").Append(SETUP::GetSetting(SETUPKEY::UninstallIcon, settings)));
+  ok &= Put(key, UNINSTALLVALUE::Publisher, gVendorName);
+  ok &= Put(key, UNINSTALLVALUE::URLInfoAbout, STRING(NUVEX_VENDOR_URL));
+  ok &= Put(key, UNINSTALLVALUE::AppName, SETUP::GetSetting(SETUPKEY::AppName, settings));
+  ok &= Put(key, UNINSTALLVALUE::Version, version);
+  ok &= Put(key, UNINSTALLVALUE::UninstallString, uninstall);
+  ok &= Put(key, UNINSTALLVALUE::UninstallFiles, files);
+  ok &= Put(key, UNINSTALLVALUE::UninstallPath, dest);
+  ok &= Put(key, UNINSTALLVALUE::UninstallRootClasses, classlist);
+  ok &= Put(key, UNINSTALLVALUE::UninstallProtect,
+            SETUP::GetSetting(SETUPKEY::ProtectedFiles, settings));
+  if (SETUP::HasSetting(SETUPKEY::AddToFirewall, settings))
+    ok &= Put(key, UNINSTALLVALUE::UninstallFirewall,
+              SETUP::GetSetting(SETUPKEY::AddToFirewall, settings));
+  const STRING email = SETUP::GetSetting(SETUPKEY::UninstallEmail, settings);
+  if (email.Pos(";") >= 0) ok &= Put(key, UNINSTALLVALUE::UninstallEmail, email);
+  key.Close();
+  Logit("UninstallEntry::WriteInstallValues key=%s, path=%s, ok=%d\n", name.CharPtr(),
+        dest.CharPtr(), ok);
+  return ok;
+}
+
+int UninstallEntry::WriteShortcutValues(HASH& settings, const STRING& groupdir,
+                                        const STRING& grouplist, const STRING& desktoplist) {
+  const STRING name = KeyName(SETUP::GetSetting(SETUPKEY::IniKey, settings));
+  if (name.IsEmpty()) {
+    Logit("UninstallEntry::WriteShortcutValues no IniKey, nothing written\n");
+    return 0;
+  }
+  STRING group(grouplist), desktop(desktoplist);
+  group.NonNull().Strip('B', "|");
+  desktop.NonNull().Strip('B', "|");
+  if (group.IsEmpty() && desktop.IsEmpty()) return 1;
+  REGISTRY key(HKEY_LOCAL_MACHINE, KeyPath, name.CharPtr(), REGISTRY_CREATE);
+  int ok = key.IsOpen();
+  if (!group.IsEmpty()) {
+    ok &= Put(key, UNINSTALLVALUE::UninstallStartmenu, groupdir);
+    ok &= Put(key, UNINSTALLVALUE::UninstallStartmenuFiles, group);
+  }
+  if (!desktop.IsEmpty()) ok &= Put(key, UNINSTALLVALUE::UninstallDesktopFiles, desktop);
+  Logit("UninstallEntry::WriteShortcutValues key=%s, group=%s, desktop=%s, ok=%d\n",
+        name.CharPtr(), group.CharPtr(), desktop.CharPtr(), ok);
+  return ok;
+}
+
+int UninstallEntry::Delete(const STRING& name) {
+  const STRING key = KeyName(name);
+  int ok = 0;
+  if (!key.IsEmpty()) {
+    REGISTRY list(HKEY_LOCAL_MACHINE, KeyPath, nullptr, REGISTRY_READ);
+    ok = list.DeleteKey(key.CharPtr(), 1);
+  }
+  Logit("UninstallEntry::Delete key=%s, ok=%d\n", key.CharPtr(), ok);
+  return ok;
+}

@@ -1,0 +1,87 @@
+// uninstallentry: UninstallEntry, the product's entry in the system's list of installed
+// programs. It puts the product into that list and records everything the uninstaller must
+// undo. The copy step writes the installation values, the program-group step the shortcut
+// values; the welcome page, the drivers, the removal and the feedback mail read them back.
+//
+// The entry is the key named by the settings' IniKey (on the removal side the REMOVE switch,
+// gRemoveKey: the same name) below the key UninstallEntry::KeyPath of HKEY_LOCAL_MACHINE.
+// All values are strings; lists separate their items by "|".
+// setup.exe is a 32-bit program: on 64-bit Windows (and in a 64-bit Wine prefix) its
+// HKLM\Software is the 32-bit view, so the entry lands below
+// HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall, which is where the
+// system's program list looks for the entries of 32-bit installers.
+#ifndef NUVEX_SETUP_INSTALL_UNINSTALLENTRY_H
+#define NUVEX_SETUP_INSTALL_UNINSTALLENTRY_H
+
+#include "framework/containers/hash.h"
+#include "framework/containers/stringarray.h"
+#include "framework/osys/registry.h"
+#include "framework/strings/strings.h"
+
+// The names of the entry's values.
+namespace UNINSTALLVALUE {
+inline constexpr const char* DisplayName = "DisplayName";      // StartmenuName
+inline constexpr const char* DisplayVersion = "DisplayVersion";  // AppVersion
+inline constexpr const char* DisplayIcon = "DisplayIcon";      // destination\UninstallIcon
+inline constexpr const char* Publisher = "Publisher";          // the vendor's name
+inline constexpr const char* URLInfoAbout = "URLInfoAbout";    // the vendor's web address
+inline constexpr const char* AppName = "AppName";              // AppName
+inline constexpr const char* Version = "Version";              // AppVersion
+inline constexpr const char* UninstallString = "UninstallString";  // the removal command line
+inline constexpr const char* UninstallFiles = "UninstallFiles";    // extracted archive members
+inline constexpr const char* UninstallPath = "UninstallPath";      // destination folder
+inline constexpr const char* UninstallRootClasses = "UninstallRootClasses";  // HKCR keys made
+inline constexpr const char* UninstallProtect = "UninstallProtect";    // ProtectedFiles
+inline constexpr const char* UninstallFirewall = "UninstallFirewall";  // AddToFirewall
+inline constexpr const char* UninstallEmail = "UninstallEmail";  // feedback receiver;relay
+inline constexpr const char* UninstallStartmenu = "UninstallStartmenu";  // program-group folder
+inline constexpr const char* UninstallStartmenuFiles = "UninstallStartmenuFiles";  // its shortcuts
+inline constexpr const char* UninstallDesktopFiles = "UninstallDesktopFiles";  // desktop shortcuts
+}  // namespace UNINSTALLVALUE
+
+class UninstallEntry {
+ public:
+  // The key below HKEY_LOCAL_MACHINE that holds the entries of all installed programs.
+  static constexpr const char* KeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+  // Opens the entry of that name for reading. A missing entry is not created: it stays closed
+  // and every value reads as missing. An empty name names no entry.
+  explicit UninstallEntry(const STRING& name);
+  UninstallEntry(const UninstallEntry&) = delete;
+  UninstallEntry& operator=(const UninstallEntry&) = delete;
+
+  // 1 when the entry exists (and is open).
+  int Exists() const { return Key.IsOpen(); }
+  // A value's text; a null string when the entry or the value is missing.
+  STRING Read(const char* value);
+  // A list value split at "|" into its nonempty items, taken as they stand; a missing or
+  // empty value gives an empty list.
+  STRINGARRAY ReadList(const char* value);
+  // Closes the entry; later reads find nothing.
+  void Close() { Key.Close(); }
+
+  // Writes the installation values of the entry named by the settings' IniKey, creating it
+  // when missing: display values, the removal command line, the extracted-files list (member
+  // names, "/" between folders), the destination, the registered-classes list (trailing "|"
+  // removed), the protected files, and the firewall programs and feedback address when the
+  // settings hold them. 0 when IniKey is empty (no entry is written) or a value could not be
+  // written.
+  static int WriteInstallValues(HASH& settings, const STRING& destdir, const STRING& files,
+                                const STRING& classes);
+  // Records the shortcuts the program-group step made in the entry named by the settings'
+  // IniKey: "|" is trimmed from both ends of both lists; the program-group folder and its list
+  // are written when that list is not empty, the desktop list when it is not empty. Values of
+  // an earlier installation stay when a list is empty. 0 when IniKey is empty or a write failed.
+  static int WriteShortcutValues(HASH& settings, const STRING& groupdir, const STRING& grouplist,
+                                 const STRING& desktoplist);
+  // Deletes the entry of that name with everything below it. 0 when the name is empty or the
+  // entry could not be deleted.
+  static int Delete(const STRING& name);
+
+  const STRING Name;  // the entry's key name
+
+ private:
+  REGISTRY Key;
+};
+
+#endif

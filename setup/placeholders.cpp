@@ -1,0 +1,43 @@
+// placeholders: replacing a placeholder of a text, every occurrence, exact case.
+#include "setup/placeholders.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kPlaceholders[] = {PLACEHOLDER::Program, PLACEHOLDER::Prog, PLACEHOLDER::File,
+                                     PLACEHOLDER::Dir,     PLACEHOLDER::Path, PLACEHOLDER::Error};
+
+// Whether the occurrence of placeholder at at begins a longer placeholder.
+bool PartOfLonger(const char* at, const char* placeholder) {
+  const size_t length = std::strlen(placeholder);
+  for (const char* other : kPlaceholders) {
+    const size_t otherlength = std::strlen(other);
+    if (otherlength > length && std::strncmp(other, placeholder, length) == 0 &&
+        std::strncmp(at, other, otherlength) == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace SETUP {
+
+STRING& ReplacePlaceholder(STRING& text, const char* placeholder, const STRING& value) {
+  if (!placeholder || !placeholder[0] || text.Pos(placeholder) < 0) return text;
+  const int length = (int)std::strlen(placeholder);
+  STRING result("");
+  int done = 0;
+  for (int at = text.Pos(placeholder); at >= 0; at = text.Pos(placeholder, at + length)) {
+    if (PartOfLonger(text.CharPtr(at), placeholder)) continue;
+    result.Append(text.CharPtr(done), at - done);
+    result.Append(value);
+    done = at + length;
+  }
+  result.Append(text.CharPtr(done));
+  text = result;
+  return text;
+}
+
+}  // namespace SETUP

@@ -1,0 +1,284 @@
+// Tests of the settings table: the merge of language variants and continuation keys, the
+// readers with the key index's defaults, loading "setup.cfg" (missing and malformed files),
+// the language suffix of each language library, and the installer state's initial values.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "approot/approot.h"
+#include "approot/logit.h"
+#include "lang/ids.h"
+#include "setup/installstate.h"
+#include "setup/setupsettings.h"
+#include "tests/approot/testwin.h"
+
+namespace {
+
+using PAIRS = std::map<std::string, std::string>;
+
+HASH MakeTable(const PAIRS& pairs) {
+  HASH table;
+  for (const auto& pair : pairs) table[pair.first.c_str()] = STRING(pair.second.c_str());
+  return table;
+}
+
+// The whole table as key -> value, keys spelt as they are stored.
+PAIRS Contents(const HASH& source) {
+  HASH table(source);
+  PAIRS pairs;
+  STRINGARRAY keys = table.Keys();
+  for (int i = 0; i < keys.NumItems(); i++) {
+    const STRING& value = table[*keys[i]];
+    pairs[keys[i]->CharPtr()] = value.Buffer ? value.Buffer : "<null>";
+  }
+  return pairs;
+}
+
+struct LOCALIZECASE {
+  const char* Name;
+  const char* Suffix;
+  PAIRS Input;
+  PAIRS Expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const LOCALIZECASE& c) { return os << c.Name; }
+
+class LOCALIZE : public ::testing::TestWithParam<LOCALIZECASE> {};
+
+TEST_P(LOCALIZE, MergesVariantsAndContinuations) {
+  const LOCALIZECASE& c = GetParam();
+  HASH table = MakeTable(c.Input);
+  LocalizeSettings(table, STRING(c.Suffix));
+  EXPECT_EQ(Contents(table), c.Expected);
+}
+
+const LOCALIZECASE kLocalizeCases[] = {
+    {"OnlyTheCurrentLanguageSurvives",
+     ".ger",
+     {{"WelcomeMsg", "plain"},
+      {"WelcomeMsg.ger", "Willkommen"},
+      {"WelcomeMsg.eng", "Welcome"},
+      {"FinishMsg.fre", "Fini"},
+      {"AppName", "Demo"}},
+     {{"WelcomeMsg", "Willkommen"}, {"AppName", "Demo"}}},
+    {"SuffixComparedIgnoringCaseBaseKeepsItsSpelling",
+     ".ger",
+     {{"FinishMsg.GER", "Fertig"}},
+     {{"FinishMsg", "Fertig"}}},
+    {"MissingBaseKeyIsCreated", ".eng", {{"Teaser1.eng", "New"}}, {{"Teaser1", "New"}}},
+    {"DottedKeysOfOtherKindsGoToo",
+     ".ger",
+     {{"Version.Major", "4"}, {"a.b.ger", "x"}, {"Keep", "k"}},
+     {{"a.b", "x"}, {"Keep", "k"}}},
+    {"SuffixWithoutDotLeavesUndottedKeys",
+     "ger",
+     {{"Msgger", "1"}, {"Msg", "2"}, {"Other.eng", "3"}},
+     {{"Msgger", "1"}, {"Msg", "2"}}},
+    {"EmptySuffixOnlyRemovesDottedKeys",
+     "",
+     {{"Msg.ger", "1"}, {"Msg", "2"}},
+     {{"Msg", "2"}}},
+    {"ContinuationWithGaps",
+     ".ger",
+     {{"Text", "A"}, {"Text_0", "B"}, {"Text_2", "C"}},
+     {{"Text", "ABC"}}},
+    {"ContinuationInNumericOrderNotTableOrder",
+     ".ger",
+     {{"Text", "<"}, {"Text_10", "ten"}, {"Text_2", "two"}, {"Text_1", "one"}},
+     {{"Text", "<onetwoten"}}},
+    {"ContinuationRunsTo23Only",
+     ".ger",
+     {{"Text", "A"}, {"Text_23", "Z"}, {"Text_24", "no"}},
+     {{"Text", "AZ"}, {"Text_24", "no"}}},
+    {"ContinuationKeysCompareIgnoringCase",
+     ".ger",
+     {{"Text", "A"}, {"TEXT_1", "B"}},
+     {{"Text", "AB"}}},
+    {"KeyWithUnderscoreGetsNoParts",
+     ".ger",
+     {{"My_Key", "a"}, {"My_Key_0", "b"}},
+     {{"My_Key", "a"}, {"My_Key_0", "b"}}},
+    {"PartsWithoutBaseKeyStay", ".ger", {{"Lonely_0", "x"}}, {{"Lonely_0", "x"}}},
+    {"VariantsAreMergedBeforeParts",
+     ".ger",
+     {{"Text", "base"}, {"Text.ger", "A"}, {"Text_0.ger", "B"}, {"Text_1.eng", "no"}},
+     {{"Text", "AB"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LOCALIZE, ::testing::ValuesIn(kLocalizeCases),
+                         [](const ::testing::TestParamInfo<LOCALIZECASE>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST(LOCALIZELONG, LongTextsAreJoinedWhole) {
+  HASH table;
+  std::string expected(10000, 'b');
+  table["Description"] = STRING(expected.c_str());
+  for (int n = 0; n < 24; n++) {
+    std::string part(9000, char('A' + n));
+    part += "|\"quoted\";";
+    table[("Description_" + std::to_string(n)).c_str()] = STRING(part.c_str());
+    expected += part;
+  }
+  LocalizeSettings(table, STRING(".eng"));
+  EXPECT_EQ(Contents(table), (PAIRS{{"Description", expected}}));
+}
+
+// The readers work on their own table, except where gSettings is the point. Assertion
+// reports are counted instead of shown.
+class SETTINGSREAD : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool quiet = LogitSetup("/NOASSERT") != 0;
+    (void)quiet;
+    gSettings = HASH();
+    Reports() = 0;
+    previous = SetAssertObserver(&Count);
+  }
+  void TearDown() override {
+    SetAssertObserver(previous);
+    gSettings = HASH();
+  }
+  static int& Reports() {
+    static int reports = 0;
+    return reports;
+  }
+
+ private:
+  static void Count(const char*, const char*, int, const char*) { Reports()++; }
+  ASSERTOBSERVER previous = nullptr;
+};
+
+struct DEFAULTCASE {
+  SETTINGKEY Key;
+  const char* Default;  // null: the key is absent unless given
+};
+
+TEST_F(SETTINGSREAD, MissingKeysReadAsTheirDefaultWhichIsStored) {
+  const DEFAULTCASE cases[] = {
+      {SETUPKEY::ActiveSyncInstall, "0"}, {SETUPKEY::AddToFirewall, nullptr},
+      {SETUPKEY::Advertise, ""},          {SETUPKEY::AppName, ""},
+      {SETUPKEY::AppVersion, ""},         {SETUPKEY::AskOverwrite, ""},
+      {SETUPKEY::CheckDll, nullptr},      {SETUPKEY::CopyToDest, nullptr},
+      {SETUPKEY::DeleteAfterExtract, nullptr}, {SETUPKEY::DesktopIcon, "1"},
+      {SETUPKEY::FileTypes, nullptr},     {SETUPKEY::FinishMsg, ""},
+      {SETUPKEY::IdIcon, ""},             {SETUPKEY::IniKey, ""},
+      {SETUPKEY::InstallPath, ""},        {SETUPKEY::NoCopyComplete, "0"},
+      {SETUPKEY::NoFinalPopup, "0"},      {SETUPKEY::ProtectedFiles, ""},
+      {SETUPKEY::StartmenuName, ""},      {SETUPKEY::StartmenuOpts, ""},
+      {SETUPKEY::StartmenuUninstall, "0"}, {SETUPKEY::UninstallEmail, nullptr},
+      {SETUPKEY::UninstallIcon, ""},      {SETUPKEY::WelcomeMsg, ""},
+      {SETUPKEY::WelcomeWarning, ""},     {ADVERTKEY::Url, ""},
+      {ADVERTKEY::Teaser1, ""},           {ADVERTKEY::Teaser2, ""},
+      {ADVERTKEY::Product, ""},           {ADVERTKEY::Description, ""},
+  };
+  HASH table;
+  for (const DEFAULTCASE& c : cases) {
+    SCOPED_TRACE(c.Key.Name);
+    STRING value = SETUP::GetSetting(c.Key, table);
+    if (c.Default) {
+      ASSERT_NE(value.Buffer, nullptr);
+      EXPECT_STREQ(value.Buffer, c.Default);
+      // Stored on first use: a plain look-up now finds it.
+      EXPECT_TRUE(SETUP::HasSetting(c.Key, table));
+      EXPECT_STREQ(table[c.Key.Name].CharPtr(), c.Default);
+    } else {
+      EXPECT_EQ(value.Buffer, nullptr);
+      EXPECT_FALSE(SETUP::HasSetting(c.Key, table)) << "a reader added a key whose presence matters";
+    }
+  }
+}
+
+TEST_F(SETTINGSREAD, PresentKeysKeepTheirValues) {
+  HASH table(STRING("desktopicon=\nNoCopyComplete=7 files\nAddToFirewall=\nIniKey=Demo\n"));
+  EXPECT_EQ(SETUP::GetSettingInt(SETUPKEY::DesktopIcon, table), 0);  // empty, not the default 1
+  EXPECT_EQ(SETUP::GetSettingInt(SETUPKEY::NoCopyComplete, table), 7);
+  EXPECT_TRUE(SETUP::HasSetting(SETUPKEY::AddToFirewall, table));
+  EXPECT_STREQ(SETUP::GetSetting(SETUPKEY::AddToFirewall, table).CharPtr(), "");
+  EXPECT_STREQ(SETUP::GetSetting(SETUPKEY::IniKey, table).CharPtr(), "Demo");
+  EXPECT_EQ(SETUP::GetSettingInt(SETUPKEY::ActiveSyncInstall, table), 0);
+  EXPECT_EQ(SETUP::GetSettingInt(SETUPKEY::DesktopIcon), 1);  // gSettings is empty here
+  EXPECT_STREQ(gSettings["DesktopIcon"].CharPtr(), "1");
+}
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+  return name;
+}
+
+TEST_F(SETTINGSREAD, MissingSettingsFileFailsAndKeepsTheTable) {
+  gSettings["Marker"] = STRING("kept");
+  DeleteFileA("nosuch.cfg");
+  EXPECT_EQ(SETUP::LoadSettings("nosuch.cfg"), 0);
+  EXPECT_EQ(Contents(gSettings), (PAIRS{{"Marker", "kept"}}));
+}
+
+TEST_F(SETTINGSREAD, MalformedSettingsFileKeepsItsGoodLines) {
+  gSettings["Marker"] = STRING("replaced");
+  WriteFile(SETUP_SETTINGS_FILE,
+            "AppName=NuVex Demo\r\n"
+            "this line has no equals sign\r\n"
+            "// IniKey=commented out\r\n"
+            "# a remark\r\n"
+            "\r\n"
+            "WelcomeMsg=Line one\\nLine \"two\"|x;y=z\r\n"
+            "=no key\r\n"
+            "Broken=back\\qslash\r\n"
+            "AppVersion=1.00\r\n"
+            "\x1a"
+            "IniKey=after the end mark\r\n");
+  EXPECT_EQ(SETUP::LoadSettings(), 1);
+  EXPECT_EQ(Contents(gSettings), (PAIRS{{"AppName", "NuVex Demo"},
+                                        {"WelcomeMsg", "Line one\nLine \"two\"|x;y=z"},
+                                        {"", "no key"},
+                                        {"Broken", "backqslash"},
+                                        {"AppVersion", "1.00"}}));
+  EXPECT_EQ(Reports(), 2);  // the line without "=" and the unknown escape
+  EXPECT_STREQ(SETUP::GetSetting(SETUPKEY::IniKey).CharPtr(), "");
+}
+
+TEST_F(SETTINGSREAD, EmptySettingsFileGivesAnEmptyTable) {
+  gSettings["Marker"] = STRING("replaced");
+  WriteFile(SETUP_SETTINGS_FILE, "");
+  EXPECT_EQ(SETUP::LoadSettings(), 1);
+  EXPECT_TRUE(Contents(gSettings).empty());
+}
+
+// Each language library names its own suffix, and LanguageSuffix reads it from the library
+// the program uses.
+TEST(LANGUAGESUFFIX, EachLibraryHasItsSuffix) {
+  const std::pair<const char*, const char*> libraries[] = {{"setupenglish.dll", ".eng"},
+                                                           {"setupgerman.dll", ".ger"},
+                                                           {"setupfrench.dll", ".fre"},
+                                                           {"setuphungarian.dll", ".hun"}};
+  HINSTANCE before = gResourceInstance;
+  for (const auto& library : libraries) {
+    SCOPED_TRACE(library.first);
+    std::string path = TESTWIN::BinDir() + "\\" + library.first;
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr) << path;
+    gResourceInstance = module;
+    EXPECT_STREQ(SETUP::LanguageSuffix().CharPtr(), library.second);
+    gResourceInstance = before;
+    FreeLibrary(module);
+  }
+}
+
+TEST(INSTALLSTATE, StartsWithItsInitialValues) {
+  const std::pair<const STRING*, const char*> state[] = {
+      {&gDestDir, ""},      {&gInstallMode, "0"},   {&gProgramGroupDir, ""},
+      {&gTitle, ""},        {&gCeAppMgrPath, ""},   {&gAllUsers, "0"},
+      {&gRemoveKey, ""},    {&gInstalledDir, ""},   {&gRemoveAppName, ""},
+      {&gRemoveUserData, "0"}};
+  for (const auto& value : state) {
+    ASSERT_NE(value.first->Buffer, nullptr);  // empty, not null
+    EXPECT_STREQ(value.first->Buffer, value.second);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// Tests of the uninstall entry against Wine's registry: the installation values with their
+// names, types and contents, their conditions, the view of HKLM the entry lands in and the
+// system's program list, faithful storage of odd and very long texts, the shortcut values, the
+// readers and deletion. Every test uses an entry name of its own, deleted afterwards.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "setup/install/uninstallentry.h"
+#include "setup/setupsettings.h"
+#include "tests/setup/regtest.h"
+
+namespace {
+
+using REGTEST::kView32;
+using REGTEST::kView64;
+using VALUES = std::map<std::string, std::string>;
+
+const std::string kUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+class ENTRYFIXTURE : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    name = REGTEST::UniqueName("NuVexTest");
+    path = kUninstall + "\\" + name;
+  }
+  void TearDown() override { REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, path, kView32); }
+
+  // The entry's values as the 32-bit program sees them; every one must be a REG_SZ.
+  VALUES Stored() {
+    VALUES out;
+    for (const auto& value : REGTEST::Values(HKEY_LOCAL_MACHINE, path, kView32)) {
+      EXPECT_EQ(value.second.Type, (DWORD)REG_SZ) << value.first;
+      std::string text = value.second.Data;
+      EXPECT_FALSE(text.empty()) << value.first << " lacks its terminator";
+      if (!text.empty()) text.pop_back();
+      out[value.first] = text;
+    }
+    return out;
+  }
+  HASH Settings(const std::string& extra = "") {
+    return HASH(STRING(("IniKey=" + name + "\n" + extra).c_str()));
+  }
+
+  std::string name, path;
+};
+
+TEST_F(ENTRYFIXTURE, InstallValuesAreWrittenAsStrings) {
+  HASH settings = Settings(
+      "AppName=NuVex Demo\nAppVersion=2.10\nStartmenuName=NuVex Demo 2\n"
+      "UninstallIcon=demo.exe,1\nProtectedFiles=data.mdb|user.ini\n"
+      "AddToFirewall=demo.exe|bin/server.exe\nUninstallEmail=feedback@nuvex.example;mail.nuvex.example\n");
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(settings, STRING("C:\\Program Files\\NuVex Demo"),
+                                               STRING("demo.exe|docs/read me.txt"),
+                                               STRING(".nvd|NuVexDemo.Document|")),
+            1);
+  EXPECT_EQ(Stored(),
+            (VALUES{{"DisplayName", "NuVex Demo 2"},
+                    {"DisplayVersion", "2.10"},
+                    {"DisplayIcon", "C:\\Program Files\\NuVex Demo\\demo.exe,1"},
+                    {"Publisher", "NuVex"},
+                    {"URLInfoAbout", "https://www.nuvex.example/"},
+                    {"AppName", "NuVex Demo"},
+                    {"Version", "2.10"},
+                    {"UninstallString",
+                     "\"C:\\Program Files\\NuVex Demo\\Setup.exe\" -remove \"" + name + "\""},
+                    {"UninstallFiles", "demo.exe|docs/read me.txt"},
+                    {"UninstallPath", "C:\\Program Files\\NuVex Demo"},
+                    {"UninstallRootClasses", ".nvd|NuVexDemo.Document"},
+                    {"UninstallProtect", "data.mdb|user.ini"},
+                    {"UninstallFirewall", "demo.exe|bin/server.exe"},
+                    {"UninstallEmail", "feedback@nuvex.example;mail.nuvex.example"}}));
+}
+
+struct CONDITIONCASE {
+  const char* Name;
+  const char* Settings;
+  VALUES Expected;  // the conditional values and the ones a missing key leaves empty
+};
+
+class ENTRYCONDITIONS : public ENTRYFIXTURE,
+                        public ::testing::WithParamInterface<CONDITIONCASE> {};
+
+TEST_P(ENTRYCONDITIONS, OptionalValuesFollowTheSettings) {
+  HASH settings = Settings(GetParam().Settings);
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(settings, STRING("C:\\P"), STRING(""), STRING("")),
+            1);
+  VALUES stored = Stored();
+  VALUES picked;
+  for (const char* value : {"UninstallFirewall", "UninstallEmail", "UninstallProtect",
+                            "DisplayName", "DisplayIcon", "UninstallRootClasses"})
+    if (stored.count(value)) picked[value] = stored[value];
+  EXPECT_EQ(picked, GetParam().Expected);
+}
+
+const CONDITIONCASE kConditionCases[] = {
+    {"NothingOptionalGiven",
+     "",
+     {{"UninstallProtect", ""}, {"DisplayName", ""}, {"DisplayIcon", "C:\\P\\"},
+      {"UninstallRootClasses", ""}}},
+    {"FirewallKeyWithoutValueIsWrittenEmpty",
+     "AddToFirewall=\n",
+     {{"UninstallFirewall", ""}, {"UninstallProtect", ""}, {"DisplayName", ""},
+      {"DisplayIcon", "C:\\P\\"}, {"UninstallRootClasses", ""}}},
+    {"MailWithoutSemicolonIsNotCopied",
+     "UninstallEmail=feedback@nuvex.example\n",
+     {{"UninstallProtect", ""}, {"DisplayName", ""}, {"DisplayIcon", "C:\\P\\"},
+      {"UninstallRootClasses", ""}}},
+    {"MailWithSemicolon",
+     "UninstallEmail=a@b.c;relay.b.c\nProtectedFiles=x.dat\n",
+     {{"UninstallEmail", "a@b.c;relay.b.c"}, {"UninstallProtect", "x.dat"}, {"DisplayName", ""},
+      {"DisplayIcon", "C:\\P\\"}, {"UninstallRootClasses", ""}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ENTRYCONDITIONS, ::testing::ValuesIn(kConditionCases),
+                         [](const ::testing::TestParamInfo<CONDITIONCASE>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST_F(ENTRYFIXTURE, NoIniKeyWritesNoEntry) {
+  const size_t before = REGTEST::Values(HKEY_LOCAL_MACHINE, kUninstall, kView32).size();
+  for (const char* settingsfile : {"AppName=Demo\n", "IniKey=\nAppName=Demo\n", "IniKey=\\\\\n"}) {
+    SCOPED_TRACE(settingsfile);
+    HASH settings{STRING(settingsfile)};
+    EXPECT_EQ(UninstallEntry::WriteInstallValues(settings, STRING("C:\\P"), STRING("a.exe"),
+                                                 STRING("")),
+              0);
+    EXPECT_EQ(UninstallEntry::WriteShortcutValues(settings, STRING("C:\\G"), STRING("Demo"),
+                                                  STRING("Demo")),
+              0);
+  }
+  // Nothing landed in the list of entries itself.
+  EXPECT_EQ(REGTEST::Values(HKEY_LOCAL_MACHINE, kUninstall, kView32).size(), before);
+}
+
+// setup.exe is a 32-bit program: its entry is in the 32-bit view (Wow6432Node in the 64-bit
+// registry), and that is where the system's program list finds it.
+TEST_F(ENTRYFIXTURE, EntryLandsInThe32BitViewThatTheProgramListReads) {
+  HASH settings = Settings("AppName=Demo\nStartmenuName=NuVex View Probe\n");
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(settings, STRING("C:\\P"), STRING(""), STRING("")),
+            1);
+  EXPECT_TRUE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE,
+                                 "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\"
+                                 "Uninstall\\" + name,
+                                 kView64));
+  EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, path, kView64));
+  const std::string list = REGTEST::InstalledProgramsList();
+  EXPECT_NE(list.find(name + "|||NuVex View Probe"), std::string::npos) << list;
+}
+
+TEST_F(ENTRYFIXTURE, OddAndVeryLongTextsAreStoredFaithfully) {
+  std::string files;
+  for (int i = 0; i < 6000; i++) files += "folder " + std::to_string(i) + "/file \"" +
+                                          std::to_string(i) + "\";x=y.txt|";
+  files.pop_back();  // about 200 KB
+  const std::string display = "Demo \"quoted\" | piped ; semi = eq \\ back %PATH% $PROGRAM";
+  HASH settings = Settings("");
+  settings["StartmenuName"] = STRING(display.c_str());
+  settings["AppName"] = STRING("\"\"");
+  settings["AppVersion"] = STRING(std::string(20000, '9').c_str());
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(settings, STRING("C:\\Odd \"Dir\"|x"),
+                                               STRING(files.c_str()), STRING("")),
+            1);
+  VALUES stored = Stored();
+  EXPECT_EQ(stored["DisplayName"], display);
+  EXPECT_EQ(stored["AppName"], "\"\"");
+  EXPECT_EQ(stored["Version"], std::string(20000, '9'));
+  EXPECT_EQ(stored["UninstallFiles"], files);
+  EXPECT_EQ(stored["UninstallPath"], "C:\\Odd \"Dir\"|x");
+
+  UninstallEntry entry{STRING(name.c_str())};
+  EXPECT_EQ(std::string(entry.Read(UNINSTALLVALUE::UninstallFiles).CharPtr()), files);
+  STRINGARRAY items = entry.ReadList(UNINSTALLVALUE::UninstallFiles);
+  ASSERT_EQ(items.NumItems(), 6000);
+  EXPECT_STREQ(items[5999]->CharPtr(), "folder 5999/file \"5999\";x=y.txt");
+}
+
+struct SHORTCUTCASE {
+  const char* Name;
+  const char* Group;
+  const char* Desktop;
+  VALUES Expected;
+};
+
+class SHORTCUTS : public ENTRYFIXTURE, public ::testing::WithParamInterface<SHORTCUTCASE> {};
+
+TEST_P(SHORTCUTS, ListsAreTrimmedAndWrittenWhenNotEmpty) {
+  HASH settings = Settings();
+  ASSERT_EQ(UninstallEntry::WriteShortcutValues(settings, STRING("C:\\Menu\\Demo"),
+                                                STRING(GetParam().Group),
+                                                STRING(GetParam().Desktop)),
+            1);
+  EXPECT_EQ(Stored(), GetParam().Expected);
+}
+
+const SHORTCUTCASE kShortcutCases[] = {
+    {"Both",
+     "|Demo|Help|",
+     "||Demo|",
+     {{"UninstallStartmenu", "C:\\Menu\\Demo"},
+      {"UninstallStartmenuFiles", "Demo|Help"},
+      {"UninstallDesktopFiles", "Demo"}}},
+    {"OnlyDesktop", "", "Demo", {{"UninstallDesktopFiles", "Demo"}}},
+    {"OnlyBarsCountAsEmpty",
+     "|||",
+     "Demo||Web site",
+     {{"UninstallDesktopFiles", "Demo||Web site"}}},
+    {"OnlyGroup",
+     "Demo",
+     "",
+     {{"UninstallStartmenu", "C:\\Menu\\Demo"}, {"UninstallStartmenuFiles", "Demo"}}},
+    {"NothingMadeCreatesNoEntry", "", "|", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SHORTCUTS, ::testing::ValuesIn(kShortcutCases),
+                         [](const ::testing::TestParamInfo<SHORTCUTCASE>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST_F(ENTRYFIXTURE, ReinstallRewritesInstallValuesAndKeepsOldShortcuts) {
+  HASH first = Settings("AppVersion=1.00\nAddToFirewall=old.exe\n");
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(first, STRING("C:\\P"), STRING("old.exe|a.txt"),
+                                               STRING(".old|Old.Class|")),
+            1);
+  ASSERT_EQ(UninstallEntry::WriteShortcutValues(first, STRING("C:\\Menu\\Demo"), STRING("Demo"),
+                                                STRING("Demo")),
+            1);
+  HASH second = Settings("AppVersion=1.10\n");
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(second, STRING("C:\\Q"), STRING("new.exe"),
+                                               STRING("")),
+            1);
+  ASSERT_EQ(UninstallEntry::WriteShortcutValues(second, STRING("C:\\Menu\\Other"), STRING(""),
+                                                STRING("")),
+            1);
+  VALUES stored = Stored();
+  EXPECT_EQ(stored["Version"], "1.10");
+  EXPECT_EQ(stored["UninstallFiles"], "new.exe");
+  EXPECT_EQ(stored["UninstallPath"], "C:\\Q");
+  EXPECT_EQ(stored["UninstallRootClasses"], "");
+  EXPECT_EQ(stored["UninstallStartmenu"], "C:\\Menu\\Demo");
+  EXPECT_EQ(stored["UninstallStartmenuFiles"], "Demo");
+  EXPECT_EQ(stored["UninstallDesktopFiles"], "Demo");
+  // Written only when the settings have the key: the old value is not touched.
+  EXPECT_EQ(stored["UninstallFirewall"], "old.exe");
+}
+
+TEST_F(ENTRYFIXTURE, ReadersOfAMissingEntryFindNothingAndCreateNothing) {
+  {
+    UninstallEntry entry{STRING(name.c_str())};
+    EXPECT_EQ(entry.Exists(), 0);
+    EXPECT_EQ(entry.Read(UNINSTALLVALUE::UninstallPath).Buffer, nullptr);
+    EXPECT_EQ(entry.ReadList(UNINSTALLVALUE::UninstallFiles).NumItems(), 0);
+  }
+  EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, path, kView32));
+  for (const char* nothing : {"", "\\"}) {
+    UninstallEntry entry{STRING(nothing)};
+    EXPECT_EQ(entry.Exists(), 0) << "the list of all entries is no entry";
+  }
+}
+
+TEST_F(ENTRYFIXTURE, ReadersTellEmptyFromMissingAndSkipEmptyItems) {
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, path, "UninstallPath", "", kView32));
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, path, "UninstallFiles", "|a.exe||sub/b.dll|",
+                                 kView32));
+  UninstallEntry entry{STRING(name.c_str())};
+  ASSERT_EQ(entry.Exists(), 1);
+  STRING empty = entry.Read(UNINSTALLVALUE::UninstallPath);
+  ASSERT_NE(empty.Buffer, nullptr);
+  EXPECT_STREQ(empty.Buffer, "");
+  EXPECT_EQ(entry.Read(UNINSTALLVALUE::DisplayVersion).Buffer, nullptr);
+  EXPECT_EQ(entry.ReadList(UNINSTALLVALUE::UninstallPath).NumItems(), 0);
+  STRINGARRAY files = entry.ReadList(UNINSTALLVALUE::UninstallFiles);
+  ASSERT_EQ(files.NumItems(), 2);
+  EXPECT_STREQ(files[0]->CharPtr(), "a.exe");
+  EXPECT_STREQ(files[1]->CharPtr(), "sub/b.dll");
+  entry.Close();
+  EXPECT_EQ(entry.Read(UNINSTALLVALUE::UninstallFiles).Buffer, nullptr);
+}
+
+TEST_F(ENTRYFIXTURE, DeleteRemovesOnlyTheNamedEntry) {
+  const std::string sibling = kUninstall + "\\" + name + "Sibling";
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, path + "\\Sub", "x", "y", kView32));
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, sibling, "x", "y", kView32));
+  EXPECT_EQ(UninstallEntry::Delete(STRING("")), 0);
+  EXPECT_EQ(UninstallEntry::Delete(STRING("\\")), 0);
+  EXPECT_TRUE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, path, kView32));
+  EXPECT_EQ(UninstallEntry::Delete(STRING(name.c_str())), 1);
+  EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, path, kView32));
+  EXPECT_TRUE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, sibling, kView32));
+  EXPECT_EQ(UninstallEntry::Delete(STRING(name.c_str())), 0);  // already gone
+  REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, sibling, kView32);
+}
+
+}  // namespace
