@@ -1,10 +1,51 @@
 // appmain: AppMain, the installer's main routine, called by the application root with the
-// argument list (element 0: the program's full path). It loads the language library first.
+// argument list (element 0: the program's full path). It loads the language library, on
+// "AUTODIR" changes to the folder of the program file, loads the external hook library
+// "SETUPHOOK.dll" from the program directory when there is one, and then does exactly one of:
+// a command verb, the removal (REMOVE:key), the installation. "ORDER" with a value runs
+// neither driver.
 #include "approot/approot.h"
-
+#include "approot/logit.h"
+#include "approot/programdir.h"
+#include "framework/files/filename.h"
+#include "framework/osys/dllinterface.h"
 #include "framework/strings/strings.h"
+#include "setup/commandverbs.h"
+#include "setup/install/installdriver.h"
+#include "setup/install/uninstalldriver.h"
+#include "setup/setuphook.h"
 
 int AppMain(int argc, char** argv, char** envp) {
-  LoadLanguageLibrary(STRING(argv[0]), STRING("setup"), STRING("1.00"));
-  return 0;
+  const STRING programpath(argv[0]);
+  LoadLanguageLibrary(programpath, STRING("setup"), STRING("1.00"));
+
+  if (TestArg("AUTODIR")) ChDir(FILENAME("<self>").DirPart());
+
+  // Only the library beside the program is taken, by its full path, never one found through
+  // the system's search order.
+  FILENAME hookpath(ProgramDirOf(programpath), "SETUPHOOK.dll");
+  DLLINTERFACE hooklibrary(hookpath.CharPtr());
+  if (hooklibrary.Library) {
+    fpSetupHook = reinterpret_cast<SETUPHOOKPROC>(hooklibrary.GetFunction("SetupHook"));
+    ASSERTCHECK(fpSetupHook);
+    NewSetupHook = reinterpret_cast<NEWSETUPHOOKPROC>(hooklibrary.GetFunction("NewSetupHook"));
+  }
+  Logit("SETUP::AppMain hook library %s %s\n", hookpath.CharPtr(),
+        hooklibrary.Library ? "loaded" : "not loaded, built-in hooks");
+
+  int exitcode = 0;
+  if (!RunCommandVerbs(exitcode) && !TestArgValue("ORDER", 0)) {
+    if (TestArgValue("REMOVE", 0))
+      SETUP::Uninstall(programpath);
+    else
+      SETUP::Install();
+  }
+
+  if (hooklibrary.Library) {
+    hooklibrary.Unload();
+    // Neither holder may point into the freed library.
+    fpSetupHook = nullptr;
+    NewSetupHook = nullptr;
+  }
+  return exitcode;
 }

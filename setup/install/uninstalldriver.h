@@ -1,0 +1,15 @@
+// uninstalldriver: SETUP::Uninstall, the removal that AppMain runs for the REMOVE switch with
+// the name of an uninstall entry (the entry's "UninstallString" starts the program that way).
+#ifndef NUVEX_SETUP_INSTALL_UNINSTALLDRIVER_H
+#define NUVEX_SETUP_INSTALL_UNINSTALLDRIVER_H
+
+class STRING;
+
+namespace SETUP {
+
+// Runs the removal; programpath is the path under which this instance was started. Returns 0.
+int Uninstall(const STRING& programpath);
+
+}  // namespace SETUP
+
+#endif

@@ -1,0 +1,20 @@
+// setuphook: the holders of the hook entry points and their built-in defaults.
+#include "setup/setuphook.h"
+
+#include "approot/logit.h"
+
+SETUPHOOKPROC fpSetupHook = SETUP::SetupHookDummy;
+NEWSETUPHOOKPROC NewSetupHook = SETUP::NewSetupHookDummy;
+
+namespace SETUP {
+
+int __stdcall SetupHookDummy(int type, const char* text) { return 1; }
+
+int __stdcall NewSetupHookDummy(int type, int step, HWND frame, HWND page, void* pointer,
+                                intptr_t datum) {
+  Logit("SETUP::NewSetupHookDummy %d %d %08x\n", type, step,
+        static_cast<unsigned>(static_cast<uintptr_t>(datum)));
+  return 1;
+}
+
+}  // namespace SETUP
