@@ -115,11 +115,13 @@ def main(folder):
     # A real writer's unsupported method and a real writer's archive of more than 65,535 members.
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, "w", zipfile.ZIP_LZMA) as z:
-        z.writestr("lzma.txt", text)
+        z.writestr("lzma.txt", text[:5000])
     files["method-lzma.zip"] = buf.getvalue()
-    with zipfile.ZipFile(os.path.join(folder, "many.zip"), "w", zipfile.ZIP_STORED) as z:
+    buf = io.BytesIO()  # zipfile seeks back over every header: far quicker in memory
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED) as z:
         for i in range(66000):
             z.writestr("d%02d/f%05d.txt" % (i % 50, i), b"%d" % i)
+    files["many.zip"] = buf.getvalue()
     files["garbage.zip"] = bytes((i * 7919 + 13) % 251 for i in range(50000))
     files["empty.zip"] = b""
     for name, data in files.items():

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/osys/sysport.h"
 #include "tests/framework/archive/testzipwriter.h"
 
 namespace fs = std::filesystem;
@@ -259,7 +260,31 @@ TEST_F(ZipReaderTest, DamagedMemberNeverReplacesTheOldFile) {
   }
 }
 
-TEST_F(ZipReaderTest, RefusesEncryptedAndUnknownMethods) {
+// Windows refuses to replace a file that another program holds open; the extraction then fails
+// with the old file intact and no temporary file left. POSIX replaces it.
+TEST_F(ZipReaderTest, FileInUseIsLeftAsItWas) {
+  TESTZIPMEMBER m;
+  m.name = "app.exe", m.data = Noise(100000);
+  ASSERT_EQ(OpenArchive(TestZipWrite({m})), ZIP_OK);
+  fs::create_directories(dir_ / "dest");
+  ASSERT_TRUE(TestWriteFile(Path("dest/app.exe"), "running"));
+  FILE* held = SYSPORT::OpenShared(Path("dest/app.exe").c_str(), "r");
+  ASSERT_NE(held, nullptr);
+  int rc = reader_.ExtractTo(0, Path("dest").c_str(), nullptr, nullptr);
+  std::fclose(held);
+#ifdef _WIN32
+  EXPECT_EQ(rc, ZIP_ERR_WRITE);
+  EXPECT_NE(std::string(reader_.ErrorText()).find("app.exe"), std::string::npos);
+  EXPECT_EQ(TestReadFile(Path("dest/app.exe")), "running");
+#else
+  EXPECT_EQ(rc, ZIP_OK) << reader_.ErrorText();
+  EXPECT_TRUE(TestReadFile(Path("dest/app.exe")) == m.data);
+#endif
+  std::vector<std::string> expected = {"dest", "dest/app.exe", "test.zip"};
+  EXPECT_EQ(Tree(), expected);
+}
+
+TEST_F(ZipReaderTest, ListsEncryptedMembersButRefusesThem) {
   std::vector<TESTZIPMEMBER> members(2);
   members[0].name = "secret.txt", members[0].data = "xxxxxxxxxxxxxxxx", members[0].flags = 1;
   members[1].name = "plain.txt", members[1].data = "plain";
