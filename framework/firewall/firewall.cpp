@@ -40,7 +40,7 @@ class COMREF {
 class COMSTRING {
  public:
   COMSTRING(const char* text, bool nonempty) {
-    const WSTRING wide(text);
+    const WSTRING wide(text, -1, 1252);
     if (wide.Buffer && !(nonempty && wide.StrLen == 0))
       s = SysAllocString(reinterpret_cast<const OLECHAR*>(wide.Buffer));
   }
