@@ -9,6 +9,8 @@
 #define IDD_PAGE 1003        // child-style dialog
 #define IDD_FOCUS 1004       // controls that do and do not take the first focus
 #define IDD_DATA 1005        // a data dialog page
+#define IDM_MAIN 1100        // menu of a framework window
+#define IDM_ITEM 4001
 
 // Controls.
 #define IDC_APPLY 110

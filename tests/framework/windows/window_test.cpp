@@ -9,7 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "approot/logit.h"
 #include "framework/windows/appwindow.h"
+#include "tests/framework/windows/testdialogs_ids.h"
 #include "tests/framework/windows/windowtest.h"
 
 using namespace WINDOWTEST;
@@ -133,6 +135,85 @@ TEST_F(WindowTest, CreateWithARegisteredClassNameStillCreates) {
   ASSERT_TRUE(b.Create(WS_POPUP, "b", 0, 0, 10, 10, nullptr, 0, 0, "NuVexTestClass"));
   EXPECT_STREQ(b.GetClassName().CharPtr(), "NuVexTestClass");
   EXPECT_TRUE(b.IsValid());
+}
+
+TEST_F(WindowTest, TopLevelWindowsGetTheirMenuChildWindowsTheirId) {
+  TESTWINDOW top, child;
+  ASSERT_TRUE(top.Create(WS_OVERLAPPEDWINDOW, "menu", 0, 0, 200, 100, nullptr, 0, IDM_MAIN));
+  HMENU menu = GetMenu(top.hWnd);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GetMenuItemID(GetSubMenu(menu, 0), 0), (UINT)IDM_ITEM);
+  ASSERT_TRUE(child.Create(WS_CHILD, "child", 0, 0, 10, 10, top.hWnd, 77, IDM_MAIN));
+  EXPECT_EQ(GetDlgCtrlID(child.hWnd), 77);
+  EXPECT_EQ(GetMenu(child.hWnd), (HMENU)77);
+  Drain();
+  top.calls.clear();
+  SendMessageA(top.hWnd, WM_COMMAND, MAKEWPARAM(IDM_ITEM, 0), 0);  // the menu item chosen
+  EXPECT_EQ(top.Joined(), "OnMenuCommand(4001) ");
+}
+
+TEST_F(WindowTest, DefaultPaintFillsWithTheButtonShadowColour) {
+  TESTWINDOW w;
+  ASSERT_TRUE(w.Create(WS_POPUP | WS_VISIBLE, "paint", 200, 200, 80, 60, nullptr, 0, 0));
+  SetWindowPos(w.hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  RedrawWindow(w.hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Drain();
+  HDC screen = GetDC(nullptr);
+  COLORREF pixel = GetPixel(screen, 240, 230);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(pixel, GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_NE(pixel, GetSysColor(COLOR_BTNFACE)) << "the colours must differ for this test";
+  Shot(w.hWnd, "paint");
+}
+
+// The log lines of the pumps, the geometry and the object's end.
+TEST_F(WindowTest, OperationsWriteTheirLogLines) {
+  std::string log = ScratchDir() + "windows.log";
+  DeleteFileA(log.c_str());
+  ASSERT_TRUE(LogitSetup(("/LOGIT:" + log).c_str()));
+  {
+    TESTWINDOW w;
+    ASSERT_TRUE(w.Create(WS_POPUP, "logged", 0, 0, 10, 10, nullptr, 33, 0));
+    Drain();
+    PostMessageA(w.hWnd, WM_USER + 1, 0, 0);
+    WINDOW::WinProcessMessages(4);
+    PostMessageA(w.hWnd, WM_USER + 2, 0, 0);
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    WINDOW::WinWaitForSingleObject(never, 50);
+    CloseHandle(never);
+    WINDOW::GetDesktopRect();
+    KEYBOARD::Release();  // made again by the next key message
+    SendMessageA(w.hWnd, WM_KEYDOWN, 'A', 0x001E0001);
+  }
+  LogitSetup("/LOGITCLOSE");
+  std::string text;
+  if (FILE* f = fopen(log.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
+    fclose(f);
+  }
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  char desk[128];
+  snprintf(desk, sizeof(desk), "WINDOW::GetDesktopRect return (%ld %ld %ld %ld)", (long)work.left,
+           (long)work.top, (long)work.right, (long)work.bottom);
+  char monitors[64];
+  snprintf(monitors, sizeof(monitors), "WINDOW::GetDesktopRect detected %d monitors",
+           GetSystemMetrics(SM_CMONITORS));
+  for (const char* line : {"WINDOW::WinProcessMessages dispatch msg= 0401",
+                           "WINDOW::WinProcessMessages done after n=1 messages",
+                           "WINDOW::WinWaitForSingleObject dispatch msg= 0402",
+                           "WINDOW::WinWaitForSingleObject finished",
+                           (const char*)monitors,
+                           "KEYBOARD::~KEYBOARD done",
+                           "KEYBOARD::KEYBOARD done",
+                           "WM_KEY msg= 0100, mp1= 00000041, mp2= 001e0001, scan= 1e, ext= 0",
+                           "WINDOW::~WINDOW auto-destroying logged 33"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  if (GetSystemMetrics(SM_CMONITORS) <= 1) {
+    EXPECT_NE(text.find(desk), std::string::npos) << desk;
+  }
 }
 
 TEST_F(WindowTest, ObjectDestroysItsWindowAttachWrapperDoesNot) {
