@@ -22,6 +22,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/strings/strings.h"
+#include "framework/strings/unicode.h"
 #include "framework/windows/helpfile.h"
 #include "framework/windows/keyboard.h"
 
@@ -164,6 +165,7 @@ void ExitSequence(int result) {
   Logit("Over and out.\n");
   LogitSetup("/LOGITCLOSE");
   StringPoolShutdown();
+  UNICODE::Release();
   KEYBOARD::Release();
   HELPFILE::Release();
 }
