@@ -25,10 +25,7 @@ volatile bool gFileLogging = false;
 volatile bool gDebugOutput = false;
 
 LOGITPORT::TARGET gTarget;  // switched under the log lock
-bool gHard = false;
-bool gKeep = false;
 bool gQuietAssert = false;
-char gLogFileName[256] = "";
 ASSERTOBSERVER gObserver = nullptr;
 
 // The time of the first line; every line shows the seconds since it. Set under the log lock.
@@ -152,7 +149,6 @@ void CloseLog() {
   LOCKSCOPE scope;
   gFileLogging = false;
   LOGITPORT::Close(&gTarget);
-  gLogFileName[0] = 0;
 }
 
 void OpenLog(const char* name, bool keep, bool hard) {
@@ -171,15 +167,10 @@ void OpenLog(const char* name, bool keep, bool hard) {
     std::snprintf(file, sizeof(file), "LOGIT_%lu_%d_%X.log", (unsigned long)std::time(nullptr),
                   (int)((long long)ms % 1000), (unsigned)SYSPORT::CurrentProcessId());
   }
-  gHard = hard;
-  gKeep = keep;
   bool appended = false;
   {
     LOCKSCOPE scope;
-    if (LOGITPORT::Open(file, keep, hard, &gTarget, &appended)) {
-      std::snprintf(gLogFileName, sizeof(gLogFileName), "%s", file);
-      gFileLogging = true;
-    }
+    gFileLogging = LOGITPORT::Open(file, keep, hard, &gTarget, &appended) != 0;
   }
   if (!gFileLogging) return;
   if (appended) Logit("\n");
