@@ -65,6 +65,13 @@ struct ZIPREADER::INFLATER {
   }
 };
 
+// A write failure with the system's reason.
+int ZIPREADER::FailWrite(const ZIPMEMBER& member, const char* what) {
+  char why[256];
+  SYSPORT::ErrorText(SYSPORT::LastError(), why, sizeof why);
+  return Fail(ZIP_ERR_WRITE, &member, (std::string(what) + ": " + why).c_str());
+}
+
 ZIPREADER::ZIPREADER() {}
 ZIPREADER::~ZIPREADER() {}
 
@@ -308,11 +315,7 @@ int ZIPREADER::ExtractMember(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, 
     sink.Discard();
     return rc;
   }
-  if (!sink.Finish()) {
-    char why[256];
-    SYSPORT::ErrorText(SYSPORT::LastError(), why, sizeof why);
-    return Fail(ZIP_ERR_WRITE, &m, (std::string("cannot write the file: ") + why).c_str());
-  }
+  if (!sink.Finish()) return FailWrite(m, "cannot write the file");
   return ZIP_OK;
 }
 
@@ -331,7 +334,7 @@ int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROG
       if (!p) return Fail(rc, &m, nullptr);
       size_t n = (size_t)std::min<uint64_t>(left, avail);
       crc = ZipCrc32(crc, p, n);
-      if (!sink.Write(p, n)) return Fail(ZIP_ERR_WRITE, &m, nullptr);
+      if (!sink.Write(p, n)) return FailWrite(m, "cannot write the file");
       pos += n, left -= n, done += n;
       if (progress) progress(ctx, done, m.size);
     }
@@ -373,7 +376,7 @@ int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROG
         return Fail(ZIP_ERR_SIZE, &m, "the member inflates to more than its declared size");
       if (produced > 0) {
         crc = ZipCrc32(crc, out_.data(), produced);
-        if (!sink.Write(out_.data(), produced)) return Fail(ZIP_ERR_WRITE, &m, nullptr);
+        if (!sink.Write(out_.data(), produced)) return FailWrite(m, "cannot write the file");
         done += produced;
         if (progress) progress(ctx, done, m.size);
       }
@@ -415,20 +418,14 @@ int ZIPREADER::ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS pro
   size_t trimmed = base.find_last_not_of("/\\") + 1;  // 0 for a root of separators only
   std::string target = base + (trimmed < base.size() ? "" : "/") + m.name;
   if (m.isDirectory) target.pop_back();
-  // The destination folder itself (not a root such as "C:\\"), then the member's folders.
+  // The destination folder itself (unless it is a drive or file-system root), then the
+  // member's folders.
   bool makeBase = trimmed > 0 && base[trimmed - 1] != ':';
   size_t end = m.isDirectory ? target.size() : target.find_last_of("/\\");
-  if (!MakeFolders(target.substr(0, end), makeBase ? trimmed : base.size())) {
-    char err[256];
-    SYSPORT::ErrorText(SYSPORT::LastError(), err, sizeof err);
-    return Fail(ZIP_ERR_WRITE, &m, (std::string("cannot create its folder: ") + err).c_str());
-  }
+  if (!MakeFolders(target.substr(0, end), makeBase ? trimmed : base.size()))
+    return FailWrite(m, "cannot create its folder");
   if (m.isDirectory) return ZIP_OK;
   ZIPFILESINK sink;
-  if (sink.Open(target.c_str()) != ZIP_OK) {
-    char err[256];
-    SYSPORT::ErrorText(SYSPORT::LastError(), err, sizeof err);
-    return Fail(ZIP_ERR_WRITE, &m, (std::string("cannot create the file: ") + err).c_str());
-  }
+  if (sink.Open(target.c_str()) != ZIP_OK) return FailWrite(m, "cannot create the file");
   return ExtractMember(index, sink, progress, context);
 }

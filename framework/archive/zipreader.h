@@ -77,6 +77,7 @@ class ZIPREADER {
   struct INFLATER;
 
   int Fail(int code, const ZIPMEMBER* member, const char* detail);
+  int FailWrite(const ZIPMEMBER& member, const char* what);
   int ExtractMember(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context);
   int ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress, void* context);
   int ReadDirectory();

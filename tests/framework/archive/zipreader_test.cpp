@@ -193,6 +193,28 @@ TEST_F(ZipReaderTest, StreamsLargeMembersInBoundedPiecesWithProgress) {
   }
 }
 
+// A sink that cannot take more (a full disk) stops the member with a write error.
+TEST_F(ZipReaderTest, SinkFailureStopsTheMember) {
+  struct FULLSINK : ZIPMEMORYSINK {
+    bool discarded = false;
+    int Write(const void* bytes, size_t size) override {
+      return data.size() < 100000 && ZIPMEMORYSINK::Write(bytes, size);
+    }
+    void Discard() override { discarded = true; }
+  };
+  std::vector<TESTZIPMEMBER> members(2);
+  members[0].name = "a.txt", members[0].data = Text(3u << 20), members[0].deflate = true;
+  members[1].name = "b.bin", members[1].data = Noise(3u << 20);
+  ASSERT_EQ(OpenArchive(TestZipWrite(members)), ZIP_OK);
+  for (size_t i = 0; i < members.size(); i++) {
+    FULLSINK sink;
+    EXPECT_EQ(reader_.Extract(i, sink, nullptr, nullptr), ZIP_ERR_WRITE);
+    EXPECT_TRUE(sink.discarded);
+    EXPECT_FALSE(sink.finished);
+    EXPECT_NE(std::string(reader_.ErrorText()).find("cannot write"), std::string::npos);
+  }
+}
+
 TEST_F(ZipReaderTest, FindIgnoresCaseAndSlashKind) {
   std::vector<TESTZIPMEMBER> members(3);
   members[0].name = "Data/ReadMe.TXT", members[1].name = "data/other.txt", members[2].name = "top.ini";
