@@ -3,6 +3,8 @@
 // with its outcome.
 #include "setup/install/uninstallentry.h"
 
+#include <cstring>
+
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "setup/setupsettings.h"
@@ -44,10 +46,20 @@ STRING UninstallEntry::Read(const char* value) {
 }
 
 STRINGARRAY UninstallEntry::ReadList(const char* value) {
+  // Split in one pass rather than splitting into one array and filtering into another: every
+  // item added to an array takes its lock, and a large installation's lists hold thousands.
   STRINGARRAY items;
-  const STRINGARRAY parts(Read(value), "|");
-  for (int i = 0; i < parts.NumItems(); i++)
-    if (!parts[i]->IsEmpty()) items.Add(*parts[i]);
+  const STRING text = Read(value);
+  for (const char* p = text.Buffer; p && *p;) {
+    const size_t n = std::strcspn(p, "|");
+    if (n > 0) {
+      STRING item;
+      item.Make((int)n, p);
+      items.Add(item);
+    }
+    p += n;
+    if (*p) p++;
+  }
   return items;
 }
 
