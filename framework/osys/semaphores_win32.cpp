@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 #include "approot/logit.h"
 #include "framework/windows/window.h"
 
@@ -90,21 +92,26 @@ bool MUTEXSEM::Release() {
 // ---- CRITSECT
 
 CRITSECT::CRITSECT() {
-  CRITICAL_SECTION* cs = new CRITICAL_SECTION;
-  InitializeCriticalSection(cs);
+  CRITICAL_SECTION* cs = new (std::nothrow) CRITICAL_SECTION;
+  if (cs) InitializeCriticalSection(cs);
   pCritSect = cs;
   ASSERTCHECK(this->pCritSect);
 }
 
 CRITSECT::~CRITSECT() {
   CRITICAL_SECTION* cs = static_cast<CRITICAL_SECTION*>(pCritSect);
+  if (!cs) return;
   DeleteCriticalSection(cs);
   delete cs;
   pCritSect = nullptr;
 }
 
-void CRITSECT::Enter() { EnterCriticalSection(static_cast<CRITICAL_SECTION*>(pCritSect)); }
-void CRITSECT::Leave() { LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(pCritSect)); }
+void CRITSECT::Enter() {
+  if (pCritSect) EnterCriticalSection(static_cast<CRITICAL_SECTION*>(pCritSect));
+}
+void CRITSECT::Leave() {
+  if (pCritSect) LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(pCritSect));
+}
 
 // ---- RAISETHREADPRIORITY
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <new>
 #include <string>
 
 #include "approot/logit.h"
@@ -61,7 +62,8 @@ std::map<std::string, PMUTEX*>& Names() {
 }
 
 PMUTEX* NewMutex() {
-  PMUTEX* m = new PMUTEX;
+  PMUTEX* m = new (std::nothrow) PMUTEX;
+  if (!m) return nullptr;
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
   pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
@@ -104,10 +106,12 @@ pid_t ThreadId() { return (pid_t)syscall(SYS_gettid); }
 // ---- EVENTSEM
 
 EVENTSEM::EVENTSEM(bool initiallyset) {
-  PEVENT* e = new PEVENT;
-  pthread_mutex_init(&e->lock, nullptr);
-  pthread_cond_init(&e->cond, nullptr);
-  e->set = initiallyset;
+  PEVENT* e = new (std::nothrow) PEVENT;
+  if (e) {
+    pthread_mutex_init(&e->lock, nullptr);
+    pthread_cond_init(&e->cond, nullptr);
+    e->set = initiallyset;
+  }
   hev = e;
   LogitIf(7, "EVENTSEM::EVENTSEM created %08x\n", HandleValue(hev));
   ASSERTCHECK(this->hev);
@@ -249,25 +253,32 @@ bool MUTEXSEM::Release() {
 // ---- CRITSECT
 
 CRITSECT::CRITSECT() {
-  pthread_mutex_t* cs = new pthread_mutex_t;
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(cs, &attr);
-  pthread_mutexattr_destroy(&attr);
+  pthread_mutex_t* cs = new (std::nothrow) pthread_mutex_t;
+  if (cs) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(cs, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
   pCritSect = cs;
   ASSERTCHECK(this->pCritSect);
 }
 
 CRITSECT::~CRITSECT() {
   pthread_mutex_t* cs = static_cast<pthread_mutex_t*>(pCritSect);
+  if (!cs) return;
   pthread_mutex_destroy(cs);
   delete cs;
   pCritSect = nullptr;
 }
 
-void CRITSECT::Enter() { pthread_mutex_lock(static_cast<pthread_mutex_t*>(pCritSect)); }
-void CRITSECT::Leave() { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(pCritSect)); }
+void CRITSECT::Enter() {
+  if (pCritSect) pthread_mutex_lock(static_cast<pthread_mutex_t*>(pCritSect));
+}
+void CRITSECT::Leave() {
+  if (pCritSect) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(pCritSect));
+}
 
 // ---- RAISETHREADPRIORITY
 
