@@ -165,6 +165,7 @@ TEST_F(DataDialog, HideRuleHidesAnEditWithItsLabel) {
   EXPECT_FALSE(Visible(page.hWnd, IDC_EDIT1_LABEL));
   EXPECT_FALSE(Visible(page.hWnd, IDC_APPLY));
   EXPECT_TRUE(Enabled(page.hWnd, IDC_EDIT1)) << "hidden, not disabled";
+  Shot(page.hWnd, "data-hidden");
   Click(page.hWnd, IDC_CHECK);
   Drain();
   EXPECT_TRUE(Visible(page.hWnd, IDC_EDIT1));

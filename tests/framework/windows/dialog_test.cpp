@@ -83,9 +83,9 @@ TEST_F(WindowTest, PopupDialogIsCentredOverItsParentChildDialogIsNot) {
 
 // The modal results of the ways a dialog ends.
 TEST_F(WindowTest, RunModalReturnsTheEndResult) {
-  enum { END5, OK, CANCEL, APPLY, CLOSE };
+  enum { END5, OK, CANCEL, APPLY, CLOSE, ESCAPE, ENTER };
   static const struct { int how; int result; } cases[] = {
-      {END5, 5}, {OK, IDOK}, {CANCEL, 0}, {APPLY, IDC_APPLY}, {CLOSE, 0}};
+      {END5, 5}, {OK, IDOK}, {CANCEL, 0}, {APPLY, IDC_APPLY}, {CLOSE, 0}, {ESCAPE, 0}, {ENTER, IDOK}};
   WINDOW owner;
   ASSERT_TRUE(owner.Create(WS_POPUP | WS_VISIBLE, "owner", 0, 0, 300, 300, nullptr, 0, 0));
   TESTDIALOG dialog(IDD_CONTROLS, owner.hWnd);
@@ -96,6 +96,15 @@ TEST_F(WindowTest, RunModalReturnsTheEndResult) {
       case CANCEL: PostMessageA(GetDlgItem(dialog.hWnd, IDCANCEL), BM_CLICK, 0, 0); break;
       case APPLY: PostMessageA(GetDlgItem(dialog.hWnd, IDC_APPLY), BM_CLICK, 0, 0); break;
       case CLOSE: PostMessageA(dialog.hWnd, WM_CLOSE, 0, 0); break;
+      case ESCAPE:
+      case ENTER: {  // keys typed into the edit that has the focus
+        HWND edit = GetDlgItem(dialog.hWnd, IDC_EDIT1);
+        SetFocus(edit);
+        WPARAM key = c.how == ESCAPE ? VK_ESCAPE : VK_RETURN;
+        PostMessageA(edit, WM_KEYDOWN, key, 1);
+        PostMessageA(edit, WM_KEYUP, key, 0xC0000001);
+        break;
+      }
     }
     EXPECT_EQ(dialog.RunModal(), c.result) << c.how;
     EXPECT_TRUE(IsWindow(dialog.hWnd)) << "the window stays";
@@ -104,6 +113,18 @@ TEST_F(WindowTest, RunModalReturnsTheEndResult) {
   }
   EXPECT_TRUE(dialog.Saw("OnClose"));
   EXPECT_TRUE(dialog.Saw("OnPushButton(2)"));
+}
+
+// Unhandled messages of a dialog get the dialog manager's default processing once: Alt+F4
+// closes the dialog once, and no second end waits for its next modal run.
+TEST_F(WindowTest, AltF4ClosesAModalDialogOnce) {
+  TESTDIALOG dialog(IDD_CONTROLS, nullptr);
+  PostMessageA(dialog.hWnd, WM_SYSKEYDOWN, VK_F4, 0x203E0001);
+  EXPECT_EQ(dialog.RunModal(), 0);
+  Drain();
+  EXPECT_EQ(dialog.Count("OnClose"), 1);
+  dialog.End(5);
+  EXPECT_EQ(dialog.RunModal(), 5);
 }
 
 // Looks at its own state from inside the modal loop, then ends with 9.
@@ -210,6 +231,10 @@ TEST_F(WindowTest, DialogHookAnswersMessagesButDestroyHandlingStillRunsOnce) {
   dialog.Destroy();
   EXPECT_EQ(dialog.Count("OnDestroy"), 1);
   EXPECT_EQ(dialog.hookProc, nullptr);
+
+  TESTDIALOG plain(IDD_CONTROLS, nullptr);  // no hook: the destroy handling runs once as well
+  plain.Destroy();
+  EXPECT_EQ(plain.Count("OnDestroy"), 1);
 }
 
 TEST_F(WindowTest, DialogFilterPassesOnlyItsMessagesOn) {
