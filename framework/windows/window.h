@@ -151,6 +151,8 @@ class DIALOG : public WINDOW {
   LRESULT OnPushButton(int button) override;  // End(id); IDCANCEL ends with 0
   LRESULT OnClose() override;                 // End(0)
 
+  // The dialog filter: passes the framework's messages on to WndProc. WM_DESTROY reaches the
+  // object once, through DIALOG's own filter (OnDestroy), whatever a hook or an override does.
   virtual INT_PTR DlgProc(UINT message, WPARAM wparam, LPARAM lparam);
   virtual int PreTranslateMessage(MSG* message);  // 1 when consumed
   virtual int IsDialogMessage(HWND dialog, MSG* message);
