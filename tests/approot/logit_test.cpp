@@ -130,6 +130,14 @@ TEST_F(LogitTest, LinePrefixShowsSecondsAndThreadId) {
   EXPECT_EQ(text.substr(text.size() - 5), "two\r\n");
 }
 
+TEST_F(LogitTest, AnOpenLogCanBeReadAndEachLineIsThereAtOnce) {
+  ASSERT_EQ(LogitSetup("/LOGIT:test.log"), 1);
+  Logit("visible while open\n");
+  std::string text = ReadText("test.log");
+  LogitSetup("/LOGITCLOSE");
+  EXPECT_NE(text.find("] visible while open\r\n"), std::string::npos) << text;
+}
+
 TEST(LogitFirstLineTest, ShowsZeroSecondsInAFreshProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
