@@ -38,10 +38,14 @@ void SetCrashLevel(int level) {
 
 int GetCrashLevel() { return (int)gCrashLevel; }
 
-long __stdcall WriteDumpToFileHandler(_EXCEPTION_POINTERS* exception) {
-  Logit("NUVEXAPP::WriteDumpToFileHandler entered\n");
+void ReleaseCrashReserve() {
   if (void* reserve = InterlockedExchangePointer(&gReserve, nullptr))
     HeapFree(GetProcessHeap(), 0, reserve);
+}
+
+long __stdcall WriteDumpToFileHandler(_EXCEPTION_POINTERS* exception) {
+  Logit("NUVEXAPP::WriteDumpToFileHandler entered\n");
+  ReleaseCrashReserve();
   if (exception && exception->ExceptionRecord)
     Logit("NUVEXAPP::WriteDumpToFileHandler exception %08lx at %p\n",
           exception->ExceptionRecord->ExceptionCode, exception->ExceptionRecord->ExceptionAddress);

@@ -11,6 +11,10 @@ struct _EXCEPTION_POINTERS;
 void SetCrashLevel(int level);
 int GetCrashLevel();
 
+// Gives back the 64 KiB reserve that the handler keeps for running out of memory; the
+// application root calls it at exit.
+void ReleaseCrashReserve();
+
 // The unhandled-exception filter; exception may be null.
 long __stdcall WriteDumpToFileHandler(_EXCEPTION_POINTERS* exception);
 
