@@ -324,12 +324,16 @@ TEST(LogitWinDeathTest, DebugSwitchSendsLinesToTheDebugger) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST(LogitWinDeathTest, CrashDumpSwitchOnlyRaisesTheLevel) {
+TEST(LogitWinDeathTest, CrashDumpSwitchInstallsTheHandlerAndOnlyRaisesTheLevel) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         int ok = GetCrashLevel() == 0;
+        SetCrashLevel(0);  // no level requested yet: nothing installed
+        LPTOP_LEVEL_EXCEPTION_FILTER before = SetUnhandledExceptionFilter(nullptr);
+        ok &= before != WriteDumpToFileHandler;
         ok &= LogitSetup("/CRASHDUMP") == 1 && GetCrashLevel() == 2;
+        ok &= SetUnhandledExceptionFilter(nullptr) == WriteDumpToFileHandler;
         ok &= LogitSetup("/CRASHDUMP:1") == 1 && GetCrashLevel() == 2;
         ok &= LogitSetup("-crashdump:4") == 1 && GetCrashLevel() == 4;
         SetCrashLevel(0);
