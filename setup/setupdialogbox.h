@@ -1,0 +1,63 @@
+// setupdialogbox: SETUPDIALOGBOX, the wizard frame of the installer and the uninstaller.
+//
+// One window (template IDD_SETUPFRAME of the language library) with a white header (heading,
+// description, product icon), a page area, two 3-D separator lines and the buttons Back, Next
+// and Cancel. The frame knows no page: RunSteps walks a steps table (setupstep.h), shows each
+// step's page dialog inside the page area, calls the step's handler and moves back or forward
+// by the navigation code it returns, until the final step ends or the user cancels. Around every
+// handler it calls the driver's NewSetupHook (types 5 and 6) when one was given.
+#ifndef NUVEX_SETUP_SETUPDIALOGBOX_H
+#define NUVEX_SETUP_SETUPDIALOGBOX_H
+
+#include "framework/windows/datadialog.h"
+#include "lang/ids.h"
+#include "setup/gdiobject.h"
+#include "setup/hline3d.h"
+#include "setup/setuphook.h"
+#include "setup/setupstep.h"
+
+// Sent to the frame with a control id in wParam: gives that frame control the keyboard focus.
+#define WMX_FOCUSCONTROL (WM_USER + 9)
+
+class SETUPDIALOGBOX : public DATADIALOGBOX {
+ public:
+  FONTOBJECT headingFont;      // Arial 9 points bold; made when the first page is shown
+  FONTOBJECT descriptionFont;  // Arial bold of descriptionFontSize; made with the first page
+  DATADIALOG* pSubDlg;         // the page shown now; null between pages
+  int32_t descriptionFontSize;  // points of the description, -1 keeps the template's font
+  STRING cancelQuestion;       // asked when the user cancels
+  NEWSETUPHOOKPROC pfnHook;    // set by the driver after construction; null calls no hook
+  HLINE3D upperSeparator;      // id 100, under the header
+  HLINE3D lowerSeparator;      // id 101, between the page area and the buttons
+
+  // Creates the frame, not yet shown, with the title as its window text.
+  SETUPDIALOGBOX(const char* title, const char* cancelQuestion, int descriptionFontSize);
+  ~SETUPDIALOGBOX() override;
+
+  // Runs the steps until the step whose id is finalId ends (result 1) or the user cancels and
+  // confirms (result 0).
+  int RunSteps(SETUPSTEP* steps, int finalId);
+  // Sets the header texts and creates the page from the template inside the page area; the page
+  // is kept in pSubDlg. A null module means the language library.
+  DATADIALOG* ShowPage(int dialogId, HINSTANCE module, const char* heading,
+                       const char* description);
+  // The page loop: loads the page's controls, shows the frame, focuses the page's first
+  // control, runs until a button ends it and stores the controls; the navigation code.
+  int RunPage();
+  // Deletes the page.
+  void ClosePage();
+
+  // Enter (IDOK) means Next; WMX_FOCUSCONTROL focuses a frame control.
+  INT_PTR DlgProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  // Gives the header's texts and icon a white background.
+  static LRESULT CALLBACK ColourProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void ArrangeButtons(int index, int final);
+  // Moves a frame control by dy pixels.
+  void MoveControl(int controlId, int dy);
+  RECT ControlRect(int controlId) const;
+  void CallHook(int type, const SETUPSTEP& step, intptr_t datum);
+};
+
+#endif
