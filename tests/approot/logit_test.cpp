@@ -372,6 +372,26 @@ TEST_F(LogitTest, LinesOfManyThreadsStayWhole) {
   }
 }
 
+TEST_F(LogitTest, SwitchingTheLogWhileOtherThreadsLogKeepsLinesWhole) {
+  std::atomic<bool> stop(false);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; t++)
+    workers.emplace_back([&stop, t] {
+      while (!stop) Logit("worker %d keeps logging\n", t);
+    });
+  for (int i = 0; i < 20; i++) {
+    ASSERT_EQ(LogitSetup("/LOGITKEEP:test.log"), 1);
+    ASSERT_EQ(LogitSetup("/LOGITCLOSE"), 1);
+  }
+  stop = true;
+  for (std::thread& w : workers) w.join();
+  std::vector<std::string> lines = Lines(ReadText("test.log"));
+  ASSERT_GE(lines.size(), 40u);
+  std::regex whole(std::string(kPrefix) +
+                   R"((|Logging starts at .*|Running as .*|worker \d keeps logging))");
+  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, whole)) << line;
+}
+
 // ---- Assertion reports (quiet: no question box)
 
 struct SEEN {
