@@ -15,6 +15,15 @@
 // library's language (".eng", ".ger", ".fre", ".hun").
 #define IDS_LANGUAGE_SUFFIX 2980
 
+// The copy step: page texts while and after copying, the retry question of a member that
+// could not be extracted ("$FILE", "$PROGRAM"), and the overwrite question (title; text with
+// one "%s" for the file's description).
+#define IDS_COPY_BUSY 2909
+#define IDS_COPY_DONE 2911
+#define IDS_COPY_RETRY 2988
+#define IDS_OVERWRITE_TEXT 2992
+#define IDS_OVERWRITE_TITLE 2993
+
 // Results of the command verbs.
 #define IDS_PRINTER_ADDED 3300
 #define IDS_PRINTER_REMOVED 3301
@@ -34,5 +43,52 @@
 #define IDC_FRAME_HIDDEN 901
 #define IDC_FRAME_BACK 148
 #define IDC_FRAME_NEXT 149
+
+// The install wizard's general pages and its driver: page templates (welcome, destination,
+// licence, copying, program group, advertisement, finish), the heading and description of each
+// step, the texts of the driver's error messages, the licence language (a decimal language
+// code: 49 German, 12 French, anything else English), the question asked on Cancel and the
+// closing message ("$PROGRAM").
+#define IDD_PAGE_WELCOME 2001
+#define IDD_PAGE_DESTINATION 2002
+#define IDD_PAGE_LICENCE 2003
+#define IDD_PAGE_COPY 2004
+#define IDD_PAGE_PROGRAMGROUP 2005
+#define IDD_PAGE_ADVERT 2006
+#define IDD_PAGE_FINISH 2009
+#define IDS_DESTINATION_TITLE 2902
+#define IDS_DESTINATION_DESC 2903
+#define IDS_LICENCE_TITLE 2904
+#define IDS_LICENCE_DESC 2905
+#define IDS_COPY_TITLE 2906
+#define IDS_COPY_DESC 2907
+#define IDS_COPY_UNAVAILABLE 2908
+#define IDS_WELCOME_TITLE 2912
+#define IDS_WELCOME_DESC 2913
+#define IDS_ADVERT_TITLE 2914
+#define IDS_ADVERT_DESC 2915
+#define IDS_PROGRAMGROUP_TITLE 2916
+#define IDS_PROGRAMGROUP_DESC 2917
+#define IDS_FINISH_TITLE 2918
+#define IDS_FINISH_DESC 2919
+#define IDS_ERROR_NOACTIVESYNC 2983
+#define IDS_LICENCE_LANGUAGE 2984
+#define IDS_ERROR_NOSETTINGS 2985
+#define IDS_ERROR_NODAO 2986
+#define IDS_CANCEL_QUESTION 2987
+#define IDS_INSTALL_DONE 2994
+// Controls of the pages (ids within each page template).
+#define IDC_PAGE_BUTTON 101
+#define IDC_PAGE_TEXT 201
+#define IDC_PAGE_CHECK 301
+#define IDC_PAGE_RADIO1 401
+#define IDC_PAGE_RADIO2 402
+#define IDC_PAGE_RADIO3 403
+#define IDC_PAGE_HEADLINE1 650
+#define IDC_PAGE_HEADLINE2 651
+#define IDC_PAGE_PROGRESS 901
+#define IDC_PAGE_PICTURE 2070
+// The finish page's picture in setup.exe itself; pure red in it shows as the dialog colour.
+#define IDB_FINISH 2070
 
 #endif

@@ -1,0 +1,43 @@
+// copystep: SETUP::ActualCopy, the worker of the install wizard's copy step. On its own thread
+// it stops the product's service, extracts "setup.fil" and then "custom.fil" into the
+// destination, copies the loose files of CopyToDest, registers the file types, writes the
+// uninstall entry with every extracted member, restarts the service and hands the wizard back
+// its buttons. It touches the wizard only through control operations and messages, and every
+// navigation button stays disabled until its last steps, so the page waits for it without a
+// lock.
+#ifndef NUVEX_SETUP_INSTALL_COPYSTEP_H
+#define NUVEX_SETUP_INSTALL_COPYSTEP_H
+
+#include <windows.h>
+
+// The frame's private message that gives one of its controls the keyboard focus; wParam is
+// the control's id.
+#ifndef WMX_FOCUSCONTROL
+#define WMX_FOCUSCONTROL (WM_USER + 9)
+#endif
+
+// Ids of the controls the copy step works with.
+enum {
+  COPYCONTROL_TEXT = 201,  // page: the status text
+  COPYCONTROL_BACK = 148,  // frame: the navigation buttons
+  COPYCONTROL_NEXT = 149,
+  COPYCONTROL_CANCEL = IDCANCEL
+};
+
+// What the copy thread is handed: the wizard frame, the page's progress bar (range 0 to 100)
+// and the page.
+struct COPYTHREAD {
+  HWND Frame;
+  HWND Progress;
+  HWND Page;
+};
+
+namespace SETUP {
+
+// The copy thread (start it with OSYS::CreateThread and a COPYTHREAD that outlives it).
+// Returns 0.
+unsigned __stdcall ActualCopy(void* record);
+
+}  // namespace SETUP
+
+#endif

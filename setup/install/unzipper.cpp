@@ -1,0 +1,159 @@
+// unzipper: UNZIPPER over the ZIP reader (framework/archive) and the wildcard matcher of the
+// protection patterns. The archive is read once; every member is extracted by seeking to it.
+#define NUVEX_SOURCE_NAME "unzipper"
+#include "setup/install/unzipper.h"
+
+#include <windows.h>
+
+#include "approot/logit.h"
+#include "approot/winnuvex.h"
+#include "framework/archive/zipnamecheck.h"
+#include "framework/files/filename.h"
+#include "framework/osys/osys.h"
+#include "lang/ids.h"
+
+namespace {
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+
+// The index-th "|"-separated entry of list and its field-th ";"-separated field, trimmed of
+// blanks and tabs; a null string past the last entry.
+STRING Entry(const STRING& list, int index) {
+  STRING entry = list.Token(index, "|");
+  if (entry.Buffer) entry.Strip('B', " \t");
+  return entry;
+}
+STRING Field(const STRING& entry, int field) {
+  STRING text = entry.Token(field, ";", TOKEN_NONULL);
+  return text.Strip('B', " \t");
+}
+
+}  // namespace
+
+int WildcardMatch(const char* pattern, const char* text) {
+  if (!pattern || !text) return 0;
+  // On a mismatch after a "*", the star takes one more character of the text and matching
+  // resumes behind it; so the run time stays proportional to pattern times text.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*text) {
+    if (*pattern == '*') {
+      star = ++pattern;
+      resume = text;
+    } else if (*pattern && (*pattern == '?' || Fold(*pattern) == Fold(*text))) {
+      pattern++;
+      text++;
+    } else if (star) {
+      pattern = star;
+      text = ++resume;
+    } else {
+      return 0;
+    }
+  }
+  while (*pattern == '*') pattern++;
+  return *pattern == 0;
+}
+
+UNZIPPER::UNZIPPER(const char* archive, const STRING& overwrite, const STRING& protect)
+    : Archive(archive), Overwrite(overwrite), Protect(protect) {
+  Overwrite.Replace("\\", "/");
+  Protect.Replace("\\", "/");
+  int error = Reader.Open(Archive.CharPtr()) != ZIP_OK;
+  ASSERTCHECKINFO(error==FALSE, "%s", Reader.ErrorText());
+  Logit("UNZIPPER::UNZIPPER archive=%s, members=%lu, total=%lld\n", Archive.CharPtr(),
+        (unsigned long)Reader.Count(), (long long)Total());
+}
+
+int64_t UNZIPPER::First(STRING& name) {
+  Cursor = 0;
+  return Next(name);
+}
+
+int64_t UNZIPPER::Next(STRING& name) {
+  if (Cursor >= Reader.Count()) {
+    name = "";
+    return 0;
+  }
+  const ZIPMEMBER& m = Reader.Member(Cursor++);
+  name = m.name.c_str();
+  return (int64_t)m.size;
+}
+
+STRING UNZIPPER::TargetOf(const char* member, const char* folder) {
+  STRING path(folder);
+  path.NonNull();
+  if (path.IsEmpty() || (path[path.Length() - 1] != '\\' && path[path.Length() - 1] != '/'))
+    path.Append("\\");
+  return path.Append(member);
+}
+
+int UNZIPPER::IsProtected(const char* member) const {
+  for (int i = 0;; i++) {
+    STRING entry = Entry(Protect, i);
+    if (!entry.Buffer) return 0;
+    STRING pattern = Field(entry, 0);
+    if (pattern.IsEmpty()) continue;
+    bool wild = pattern.Pos("*") >= 0 || pattern.Pos("?") >= 0;
+    if (wild ? WildcardMatch(pattern.CharPtr(), member) : pattern == member) {
+      Logit("UNZIPPER::Extract member=%s matches protection %s\n", member, pattern.CharPtr());
+      return 1;
+    }
+  }
+}
+
+int UNZIPPER::MayOverwrite(const char* member) const {
+  for (int i = 0;; i++) {
+    STRING entry = Entry(Overwrite, i);
+    if (!entry.Buffer) return 1;
+    if (Field(entry, 0) != member) continue;
+    STRING what = Field(entry, 1);
+    if (what.IsEmpty()) what = member;
+    STRING text = OSYS::GetStringFromResource(IDS_OVERWRITE_TEXT);
+    int at = text.Pos("%s");
+    if (at >= 0) text = text.Left(at) || what || text.Mid(at + 2);
+    int yes = WINNUVEX::YesNoMsgBox(GetActiveWindow(),
+                                    OSYS::GetStringFromResource(IDS_OVERWRITE_TITLE).CharPtr(),
+                                    text.CharPtr());
+    Logit("UNZIPPER::Extract member=%s, overwrite answer=%d\n", member, yes);
+    return yes;
+  }
+}
+
+int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progress,
+                      void* context) {
+  member = NullTextGuard(member, "UNZIPPER member");
+  folder = NullTextGuard(folder, "UNZIPPER folder");
+  if (!member || !folder) return 0;
+  Error = "";
+  // The member just handed out, else the first of that name.
+  long index = (Cursor > 0 && Reader.Member(Cursor - 1).name == member) ? (long)Cursor - 1
+                                                                         : Reader.Find(member);
+  const char* why = "";
+  if (index < 0) {
+    Error.Format("%s: %s: no such member", Archive.CharPtr(), member);
+  } else if (ZipNameCheck(member, &why) != ZIP_OK) {
+    // Refused before any rule looks at the file it would name.
+    Error.Format("%s: %s: %s", Archive.CharPtr(), member, why);
+  }
+  if (!Error.IsEmpty()) {
+    Logit("UNZIPPER::Extract member=%s, error=%s\n", member, ErrorText());
+    return 0;
+  }
+
+  FILENAME dir;
+  dir = folder;
+  if (!dir.IsDirectory()) MakeDirs(dir);
+
+  FILENAME target;
+  target = TargetOf(member, folder);
+  bool exists = target.Exists();
+  int extract = !(exists && IsProtected(member)) && (!exists || MayOverwrite(member));
+  int ok = 1;
+  if (extract && Reader.ExtractTo((size_t)index, folder, progress, context) != ZIP_OK) {
+    Error = Reader.ErrorText();
+    ok = 0;
+  }
+  Logit("UNZIPPER::Extract member=%s, folder=%s, extract=%d, ok=%d%s%s\n", member, folder,
+        extract, ok, ok ? "" : ", ", ErrorText());
+  return ok;
+}

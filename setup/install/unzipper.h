@@ -1,0 +1,66 @@
+// unzipper: UNZIPPER, the copy step's view of one of the installer's archives ("setup.fil",
+// "custom.fil"). It opens the archive once with the ZIP reader, hands out the listing member by
+// member, and extracts single members into the destination under the two rules of the settings:
+// protected files (never replaced when they exist) and files whose replacement the user must
+// confirm. WildcardMatch is the matcher of the protection patterns.
+#ifndef NUVEX_SETUP_INSTALL_UNZIPPER_H
+#define NUVEX_SETUP_INSTALL_UNZIPPER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/archive/zipreader.h"
+#include "framework/strings/strings.h"
+
+// Matches text against pattern: "*" stands for any run of characters (none included), "?" for
+// exactly one; ASCII letters compare without regard to case. 1 on a match, 0 otherwise; a null
+// pattern or text never matches.
+int WildcardMatch(const char* pattern, const char* text);
+
+class UNZIPPER {
+ public:
+  // Opens and lists the archive. overwrite and protect are the settings' AskOverwrite and
+  // ProtectedFiles ("|"-separated entries, fields after ";"); a null or empty list has no
+  // entries. A damaged or missing archive is reported as the assertion "error==FALSE" and
+  // leaves the listing empty.
+  UNZIPPER(const char* archive, const STRING& overwrite, const STRING& protect);
+  UNZIPPER(const UNZIPPER&) = delete;
+  UNZIPPER& operator=(const UNZIPPER&) = delete;
+
+  // Sum of the uncompressed sizes of all listed members.
+  int64_t Total() const { return (int64_t)Reader.TotalSize(); }
+  // Number of listed members.
+  size_t Count() const { return Reader.Count(); }
+
+  // The first member's size and name ("" and 0 when the archive lists nothing); Next hands out
+  // the following members the same way and, after the last, the empty name and 0.
+  int64_t First(STRING& name);
+  int64_t Next(STRING& name);
+
+  // Extracts the member of that name below folder, creating the folder's missing parents
+  // first. An existing protected file stays; an existing file named in the overwrite list is
+  // replaced only when the user agrees; either counts as success. progress (may be null) sees
+  // the member's bytes as they are written. 1 on success, 0 when the member could not be
+  // extracted (ErrorText says why).
+  int Extract(const char* member, const char* folder, ZIPPROGRESS progress = nullptr,
+              void* context = nullptr);
+  // The last failure's text: archive, member and problem.
+  const char* ErrorText() const { return Error.CharPtr(); }
+
+  // The file a member goes to: folder + "\" + member, taken as it stands (no shell strings).
+  static STRING TargetOf(const char* member, const char* folder);
+
+ private:
+  int IsProtected(const char* member) const;
+  // 1 when the member may replace its existing file (asks when the overwrite list names it).
+  int MayOverwrite(const char* member) const;
+
+  STRING Archive;
+  STRING Overwrite;  // "\" turned into "/"
+  STRING Protect;    // "\" turned into "/"
+  size_t Cursor = 0;
+  ZIPREADER Reader;
+  STRING Error;
+};
+
+#endif
