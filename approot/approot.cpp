@@ -221,5 +221,6 @@ int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
     gKernel32 = nullptr;
   }
   ReleaseLanguageLibrary();
+  ReleaseCrashReserve();
   return result;
 }
