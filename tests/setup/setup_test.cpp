@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/approot/testwin.h"
+#include "tests/setup/setuprun.h"
 
 namespace {
 
@@ -108,23 +109,7 @@ TEST(SetupProgram, ManifestAsksForAdministratorAndModernControls) {
     EXPECT_NE(manifest.find(part), std::string::npos) << part;
 }
 
-// A folder with a copy of setup.exe and the chosen language libraries.
-class SetupRun : public ::testing::Test {
- protected:
-  void Prepare(const std::vector<std::string>& libraries) {
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    Dir = FreshDir("setup_" + test);
-    ASSERT_TRUE(CopyInto(BinDir() + "\\setup.exe", Dir));
-    for (const std::string& l : libraries) ASSERT_TRUE(CopyInto(BinDir() + "\\" + l, Dir)) << l;
-    Exe = Dir + "\\setup.exe";
-    Log = Dir + "\\run.log";
-  }
-  int Run(const std::string& arguments) {
-    DeleteFileA(Log.c_str());
-    return TESTWIN::RunProgram("\"" + Exe + "\" /LOGIT:" + Log + " " + arguments, Dir);
-  }
-  std::string Dir, Exe, Log;
-};
+using SetupRun = SETUPRUN;
 
 TEST_F(SetupRun, ChosenLanguageOrEnglishInstead) {
   Prepare({"setupenglish.dll", "setupgerman.dll", "setuphungarian.dll"});

@@ -1,0 +1,63 @@
+// testhook: SETUPHOOK.dll for the tests of setup.exe, an external hook library that records what
+// the installer hands it. Every call appends one line to "SETUPHOOK.log" beside the library:
+//   SetupHook <type> <text, or <null>>
+//   NewSetupHook <type> <step> <datum>
+// SetupHook answers with the decimal number that "SETUPHOOK.answer" beside the library holds
+// (1 when there is no such file), so that a test chooses how an "ADMIN" request ends.
+// NewSetupHook answers 1.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+HMODULE gSelf = nullptr;
+
+// A file in the folder of this library.
+std::string Beside(const char* name) {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(gSelf, path, sizeof(path));
+  std::string dir = path;
+  return dir.substr(0, dir.find_last_of('\\') + 1) + name;
+}
+
+void Record(const std::string& line) {
+  HANDLE file = CreateFileA(Beside("SETUPHOOK.log").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+int Answer() {
+  FILE* file = std::fopen(Beside("SETUPHOOK.answer").c_str(), "r");
+  if (!file) return 1;
+  int answer = 1;
+  if (std::fscanf(file, "%d", &answer) != 1) answer = 1;
+  std::fclose(file);
+  return answer;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) gSelf = instance;
+  return TRUE;
+}
+
+extern "C" __declspec(dllexport) int __stdcall SetupHook(int type, const char* text) {
+  Record("SetupHook " + std::to_string(type) + " " + (text ? text : "<null>") + "\n");
+  return Answer();
+}
+
+extern "C" __declspec(dllexport) int __stdcall NewSetupHook(int type, int step, HWND frame,
+                                                            HWND page, void* pointer,
+                                                            intptr_t datum) {
+  Record("NewSetupHook " + std::to_string(type) + " " + std::to_string(step) + " " +
+         std::to_string(datum) + "\n");
+  return 1;
+}
