@@ -160,8 +160,11 @@ int RunShell(const std::string& script, const std::vector<std::string>& args, in
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                       &pi))
     return -1;
-  if (pi.hProcess) CloseHandle(pi.hProcess);
-  if (pi.hThread) CloseHandle(pi.hThread);
+  // For a Linux program Wine fills in no process handle, and the thread handle is not one.
+  if (pi.hProcess) {
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
   int rc = -1;
   for (DWORD until = GetTickCount() + timeoutms; GetTickCount() < until; Sleep(20)) {
     std::string text = ReadFileText(rcfile);
