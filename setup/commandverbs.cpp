@@ -34,7 +34,8 @@ void ShowResult(bool error, int textid) {
 // nothing, so without a library there is nothing to hand over and nothing to report as done.
 int VerbAdmin(const STRING& value) {
   if (!fpSetupHook || fpSetupHook == SETUP::SetupHookDummy) {
-    Logit("SETUP::RunCommandVerbs ADMIN %s not done: no hook library loaded\n", value.CharPtr());
+    Logit("SETUP::RunCommandVerbs ADMIN %s not done: no hook library with SetupHook loaded\n",
+          value.CharPtr());
     return 0;
   }
   int answer = fpSetupHook(SETUPHOOK_ADMIN, value.CharPtr());

@@ -66,9 +66,9 @@ class VerbRun : public SETUPRUN {
     base.DeleteKey(kTestKey, 1);
   }
 
-  // Puts the test hook library beside setup.exe; its SetupHook answers answer.
-  void AddHook(int answer) {
-    ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(NUVEX_TESTHOOK), Dir));
+  // Puts a test hook library beside setup.exe; its SetupHook answers answer.
+  void AddHook(int answer, const char* library = NUVEX_TESTHOOK) {
+    ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(library), Dir));
     ASSERT_TRUE(WriteFileBytes(Dir + "\\SETUPHOOK.answer", std::to_string(answer)));
   }
   // The calls the hook library recorded.
@@ -309,11 +309,22 @@ TEST_F(VerbRun, AdminRequestsGoToTheHookLibrary) {
     EXPECT_EQ(RunVerb(c.Arguments, c.Box), 0) << c.Arguments;
     EXPECT_EQ(HookCalls(), c.HookCalls) << c.Arguments;
     const std::string lines = LogLines(Log);
-    EXPECT_EQ(Contains(lines, "not done: no hook library loaded\n"), !c.Hook)
+    EXPECT_EQ(Contains(lines, "not done: no hook library with SetupHook loaded\n"), !c.Hook)
         << c.Arguments << "\nlog:\n" << lines;
   }
   std::string bytes;
   EXPECT_FALSE(ReadValue(kTestKey, "admin", &bytes));
+}
+
+// A hook library without SetupHook is reported, and requests are not handed over.
+TEST_F(VerbRun, HookLibraryWithoutSetupHookIsReported) {
+  AddHook(1, NUVEX_TESTHOOK_NOSETUPHOOK);
+  EXPECT_EQ(RunVerb("/NOASSERT /ADMIN:ADDPRINTER", 0), 0);
+  EXPECT_TRUE(Contains(ReadFileBytes(Dir + "\\assert.log"), "fpSetupHook"));
+  const std::string lines = LogLines(Log);
+  EXPECT_TRUE(Contains(lines, "ADMIN ADDPRINTER not done: no hook library with SetupHook"))
+      << lines;
+  EXPECT_EQ(HookCalls(), "");
 }
 
 // ---- choice of the driver ------------------------------------------------------------------

@@ -4,7 +4,8 @@
 //   NewSetupHook <type> <step> <datum>
 // SetupHook answers with the decimal number that "SETUPHOOK.answer" beside the library holds
 // (1 when there is no such file), so that a test chooses how an "ADMIN" request ends.
-// NewSetupHook answers 1.
+// NewSetupHook answers 1. Built with TESTHOOK_WITHOUT_SETUPHOOK it lacks the export
+// "SetupHook", as a faulty hook library would.
 #include <windows.h>
 
 #include <cstdint>
@@ -33,6 +34,16 @@ void Record(const std::string& line) {
   CloseHandle(file);
 }
 
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) gSelf = instance;
+  return TRUE;
+}
+
+#ifndef TESTHOOK_WITHOUT_SETUPHOOK
+namespace {
+
 int Answer() {
   FILE* file = std::fopen(Beside("SETUPHOOK.answer").c_str(), "r");
   if (!file) return 1;
@@ -44,15 +55,11 @@ int Answer() {
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) gSelf = instance;
-  return TRUE;
-}
-
 extern "C" __declspec(dllexport) int __stdcall SetupHook(int type, const char* text) {
   Record("SetupHook " + std::to_string(type) + " " + (text ? text : "<null>") + "\n");
   return Answer();
 }
+#endif
 
 extern "C" __declspec(dllexport) int __stdcall NewSetupHook(int type, int step, HWND frame,
                                                             HWND page, void* pointer,
