@@ -17,6 +17,7 @@
 #include "setup/install/unzipper.h"
 #include "setup/installstate.h"
 #include "setup/placeholders.h"
+#include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
 
@@ -50,7 +51,7 @@ void OnMemberBytes(void* context, uint64_t done, uint64_t size) {
 }
 
 void SetStatusText(HWND page, int stringid) {
-  SetDlgItemTextA(page, COPYCONTROL_TEXT, OSYS::GetStringFromResource(stringid).CharPtr());
+  SetDlgItemTextA(page, IDC_PAGE_TEXT, OSYS::GetStringFromResource(stringid).CharPtr());
 }
 
 void EnableButton(HWND frame, int id) { EnableWindow(GetDlgItem(frame, id), TRUE); }
@@ -158,8 +159,8 @@ unsigned __stdcall ActualCopy(void* argument) {
   for (int index = 0; index < 2; index++) {
     if (!ExtractArchive(index, record, files)) {
       // Files already extracted stay; the user may go back or cancel.
-      EnableButton(record.Frame, COPYCONTROL_BACK);
-      EnableButton(record.Frame, COPYCONTROL_CANCEL);
+      EnableButton(record.Frame, IDC_FRAME_BACK);
+      EnableButton(record.Frame, IDCANCEL);
       return 0;
     }
   }
@@ -179,16 +180,16 @@ unsigned __stdcall ActualCopy(void* argument) {
 
   const int automatic = GetSettingInt(SETUPKEY::NoCopyComplete);
   OSYS::Sleep(500);
-  EnableButton(record.Frame, COPYCONTROL_NEXT);
-  HWND next = GetDlgItem(record.Frame, COPYCONTROL_NEXT);
+  EnableButton(record.Frame, IDC_FRAME_NEXT);
+  HWND next = GetDlgItem(record.Frame, IDC_FRAME_NEXT);
   if (!automatic) {
     SetStatusText(record.Page, IDS_COPY_DONE);
     SendMessageA(next, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-    SendMessageA(record.Frame, WMX_FOCUSCONTROL, COPYCONTROL_NEXT, 0);
+    SendMessageA(record.Frame, WMX_FOCUSCONTROL, IDC_FRAME_NEXT, 0);
   }
-  EnableButton(record.Frame, COPYCONTROL_CANCEL);
+  EnableButton(record.Frame, IDCANCEL);
   if (automatic)
-    PostMessageA(record.Frame, WM_COMMAND, MAKEWPARAM(COPYCONTROL_NEXT, BN_CLICKED), (LPARAM)next);
+    PostMessageA(record.Frame, WM_COMMAND, MAKEWPARAM(IDC_FRAME_NEXT, BN_CLICKED), (LPARAM)next);
   Logit("SETUP::ActualCopy done, files=%s\n", files.CharPtr());
   return 0;
 }

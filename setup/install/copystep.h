@@ -10,22 +10,8 @@
 
 #include <windows.h>
 
-// The frame's private message that gives one of its controls the keyboard focus; wParam is
-// the control's id.
-#ifndef WMX_FOCUSCONTROL
-#define WMX_FOCUSCONTROL (WM_USER + 9)
-#endif
-
-// Ids of the controls the copy step works with.
-enum {
-  COPYCONTROL_TEXT = 201,  // page: the status text
-  COPYCONTROL_BACK = 148,  // frame: the navigation buttons
-  COPYCONTROL_NEXT = 149,
-  COPYCONTROL_CANCEL = IDCANCEL
-};
-
-// What the copy thread is handed: the wizard frame, the page's progress bar (range 0 to 100)
-// and the page.
+// What the copy thread is handed: the wizard frame (buttons IDC_FRAME_BACK, IDC_FRAME_NEXT,
+// IDCANCEL), the page's progress bar (range 0 to 100) and the page (status text IDC_PAGE_TEXT).
 struct COPYTHREAD {
   HWND Frame;
   HWND Progress;

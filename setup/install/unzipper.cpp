@@ -8,6 +8,7 @@
 #include "approot/logit.h"
 #include "approot/winnuvex.h"
 #include "framework/archive/zipnamecheck.h"
+#include "framework/archive/zipresult.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "lang/ids.h"
@@ -130,10 +131,11 @@ int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progre
                                                                          : Reader.Find(member);
   const char* why = "";
   if (index < 0) {
-    Error.Format("%s: %s: no such member", Archive.CharPtr(), member);
+    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), member, ZipResultText(ZIP_ERR_NOTFOUND));
   } else if (ZipNameCheck(member, &why) != ZIP_OK) {
     // Refused before any rule looks at the file it would name.
-    Error.Format("%s: %s: %s", Archive.CharPtr(), member, why);
+    Error.Format("%s: member \"%s\": %s (%s)", Archive.CharPtr(), member,
+                 ZipResultText(ZIP_ERR_NAME), why);
   }
   if (!Error.IsEmpty()) {
     Logit("UNZIPPER::Extract member=%s, error=%s\n", member, ErrorText());

@@ -1,0 +1,553 @@
+// Tests of the copy thread SETUP::ActualCopy under Wine: it runs on its own thread against real
+// windows (a frame with Back, Next and Cancel, a page with the status text and a progress bar)
+// while the test's thread waits for it through the framework's message loop, answers the
+// message boxes it shows and records what reaches the windows. Archives come from the tests'
+// ZIP writer; the product's service is a small stand-in program that records its calls.
+#include "setup/install/copystep.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "approot/approot.h"
+#include "framework/files/filename.h"
+#include "framework/osys/osys.h"
+#include "framework/windows/window.h"
+#include "lang/ids.h"
+#include "setup/install/filetypes.h"
+#include "setup/install/uninstallentry.h"
+#include "setup/installstate.h"
+#include "setup/setupdialogbox.h"
+#include "setup/setuphook.h"
+#include "setup/setupsettings.h"
+#include "tests/approot/testwin.h"
+#include "tests/framework/archive/testzipwriter.h"
+#include "tests/framework/strings/assertrecorder.h"
+#include "tests/setup/regtest.h"
+
+namespace {
+
+std::string Language(int id) { return OSYS::GetStringFromResource(id).CharPtr(); }
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TESTZIPMEMBER Member(const std::string& name, const std::string& data, uint32_t crcXor = 0) {
+  TESTZIPMEMBER m;
+  m.name = name;
+  m.data = data;
+  m.deflate = data.size() > 64;
+  m.crcXor = crcXor;
+  return m;
+}
+
+// The wizard's windows as the copy page hands them to the thread: the navigation buttons
+// disabled, a status text and a progress bar of range 0 to 100. Records the progress positions
+// set, the commands the frame receives and the controls it is asked to focus.
+class COPYWINDOWS {
+ public:
+  COPYWINDOWS() {
+    static const ATOM atom = [] {
+      WNDCLASSA wc = {};
+      wc.lpfnWndProc = FrameProc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.lpszClassName = "NuvexCopyTestFrame";
+      return RegisterClassA(&wc);
+    }();
+    (void)atom;
+    Frame = CreateWindowA("NuvexCopyTestFrame", "Copy test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                          0, 500, 360, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetWindowLongPtrA(Frame, GWLP_USERDATA, (LONG_PTR)this);
+    const int buttons[] = {IDC_FRAME_BACK, IDC_FRAME_NEXT, IDCANCEL};
+    for (int i = 0; i < 3; i++)
+      CreateWindowA("BUTTON", "button", WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON,
+                    100 + 100 * i, 290, 90, 25, Frame, (HMENU)(INT_PTR)buttons[i], nullptr,
+                    nullptr);
+    Page = CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 280, Frame, nullptr,
+                         nullptr, nullptr);
+    CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 480, 40, Page,
+                  (HMENU)IDC_PAGE_TEXT, nullptr, nullptr);
+    Progress = CreateWindowA(PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 60, 480, 20, Page,
+                             (HMENU)IDC_PAGE_PROGRESS, nullptr, nullptr);
+    SendMessageA(Progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    SetPropA(Progress, "copytest", this);
+    BarProc = (WNDPROC)SetWindowLongPtrA(Progress, GWLP_WNDPROC, (LONG_PTR)ProgressProc);
+  }
+  ~COPYWINDOWS() { DestroyWindow(Frame); }
+  COPYWINDOWS(const COPYWINDOWS&) = delete;
+  COPYWINDOWS& operator=(const COPYWINDOWS&) = delete;
+
+  HWND Button(int id) const { return GetDlgItem(Frame, id); }
+  bool Enabled(int id) const { return IsWindowEnabled(Button(id)) != 0; }
+  std::string Status() const { return TESTWIN::WindowText(GetDlgItem(Page, IDC_PAGE_TEXT)); }
+
+  HWND Frame, Page, Progress;
+  std::vector<int> Positions;
+  std::vector<int> Commands;
+  std::vector<int> Focused;
+
+ private:
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    COPYWINDOWS* self = (COPYWINDOWS*)GetWindowLongPtrA(hwnd, GWLP_USERDATA);
+    if (self && message == WM_COMMAND) self->Commands.push_back(LOWORD(wparam));
+    if (self && message == WMX_FOCUSCONTROL) {
+      self->Focused.push_back((int)wparam);
+      SetFocus(GetDlgItem(hwnd, (int)wparam));
+      return 0;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+  }
+  static LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    COPYWINDOWS* self = (COPYWINDOWS*)GetPropA(hwnd, "copytest");
+    if (message == PBM_SETPOS) self->Positions.push_back((int)wparam);
+    return CallWindowProcA(self->BarProc, hwnd, message, wparam, lparam);
+  }
+  WNDPROC BarProc = nullptr;
+};
+
+// Answers the message boxes of this process while the test's thread dispatches messages: a
+// thread timer looks for visible "#32770" windows, records title and text, runs the answer's
+// action and presses its button. Boxes beyond the script are answered No.
+struct BOXANSWER {
+  int Button;
+  void (*Before)();
+};
+struct BOXSEEN {
+  std::string Title;
+  std::string Text;
+};
+
+class BOXANSWERER {
+ public:
+  explicit BOXANSWERER(std::vector<BOXANSWER> script) : Script(std::move(script)) {
+    Current = this;
+    Timer = SetTimer(nullptr, 0, 15, Tick);
+  }
+  ~BOXANSWERER() {
+    KillTimer(nullptr, Timer);
+    Current = nullptr;
+  }
+  BOXANSWERER(const BOXANSWERER&) = delete;
+  BOXANSWERER& operator=(const BOXANSWERER&) = delete;
+
+  std::vector<BOXSEEN> Seen;
+
+ private:
+  static BOOL CALLBACK Look(HWND window, LPARAM) {
+    char cls[32] = "";
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    GetClassNameA(window, cls, sizeof(cls));
+    if (pid != GetCurrentProcessId() || std::string(cls) != "#32770" || !IsWindowVisible(window))
+      return TRUE;
+    BOXANSWERER& self = *Current;
+    if (!self.Pressed.insert(window).second) return TRUE;
+    self.Seen.push_back({TESTWIN::WindowText(window), TESTWIN::MessageBoxText(window)});
+    BOXANSWER answer = self.Next < self.Script.size() ? self.Script[self.Next++]
+                                                      : BOXANSWER{IDNO, nullptr};
+    if (answer.Before) answer.Before();
+    TESTWIN::PressButton(window, answer.Button);
+    return TRUE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (!Current) return;
+    for (auto i = Current->Pressed.begin(); i != Current->Pressed.end();)
+      i = IsWindow(*i) ? std::next(i) : Current->Pressed.erase(i);
+    EnumWindows(Look, 0);
+  }
+
+  static BOXANSWERER* Current;
+  std::vector<BOXANSWER> Script;
+  size_t Next = 0;
+  std::set<HWND> Pressed;
+  UINT_PTR Timer = 0;
+};
+BOXANSWERER* BOXANSWERER::Current = nullptr;
+
+// One call of either hook, with the status text the page showed at that moment.
+struct HOOKCALL {
+  bool New;
+  int Type;
+  HWND Frame;
+  HWND Page;
+  intptr_t Datum;
+  std::string Text;
+  std::string Status;
+};
+std::vector<HOOKCALL> gHookCalls;
+HWND gHookPage = nullptr;
+
+std::string PageStatus() {
+  char text[512] = "";
+  GetDlgItemTextA(gHookPage, IDC_PAGE_TEXT, text, sizeof(text));
+  return text;
+}
+int __stdcall RecordSetupHook(int type, const char* text) {
+  gHookCalls.push_back({false, type, nullptr, nullptr, 0, text ? text : "<null>", PageStatus()});
+  return 1;
+}
+int __stdcall RecordNewSetupHook(int type, int step, HWND frame, HWND page, void* pointer,
+                                 intptr_t datum) {
+  gHookCalls.push_back({true, type, frame, page, datum, "", PageStatus()});
+  return 1;
+}
+
+class CopyStepTest : public AssertRecorder {
+ protected:
+  static void SetUpTestSuite() {
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    gResourceInstance = LoadLibraryExA((TESTWIN::BinDir() + "\\setupenglish.dll").c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
+    char cwd[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof(cwd), cwd);
+    Base() = cwd;
+  }
+  static std::string& Base() {
+    static std::string base;
+    return base;
+  }
+
+  void SetUp() override {
+    AssertRecorder::SetUp();
+    ASSERT_NE(gResourceInstance, nullptr);
+    SetCurrentDirectoryA(Base().c_str());
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    Dir = TESTWIN::FreshDir(std::string("copy_") + info->name());
+    Src = Dir + "\\installer";
+    CreateDirectoryA(Src.c_str(), nullptr);
+    Dest = Dir + "\\Program Files\\Product";  // missing: the copy makes it
+    ServiceLog = Dir + "\\service.log";
+    SetEnvironmentVariableA("NUVEXTEST_SERVICE_LOG", ServiceLog.c_str());
+    SetEnvironmentVariableA("NUVEXTEST_SERVICE_STOPCODE", "0");
+    SetCurrentDirectoryA(Src.c_str());
+    gSettings = HASH();
+    gSettings["AppName"] = "Testprodukt";
+    gDestDir = Dest.c_str();
+    gInstallMode = "2";
+    SavedHook = fpSetupHook;
+    SavedNewHook = NewSetupHook;
+    fpSetupHook = RecordSetupHook;
+    NewSetupHook = RecordNewSetupHook;
+    gHookCalls.clear();
+  }
+  void TearDown() override {
+    fpSetupHook = SavedHook;
+    NewSetupHook = SavedNewHook;
+    SetCurrentDirectoryA(Base().c_str());
+    if (!IniKey.empty()) UninstallEntry::Delete(STRING(IniKey.c_str()));
+    AssertRecorder::TearDown();
+  }
+
+  void Archive(const char* name, const std::vector<TESTZIPMEMBER>& members) {
+    ASSERT_TRUE(TestWriteFile(Src + "\\" + name, TestZipWrite(members)));
+  }
+  void DestFile(const std::string& name, const std::string& bytes) {
+    std::string path = Dest + "\\" + name;
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    MakeDirs(path.substr(0, path.find_last_of('\\')).c_str());
+    ASSERT_TRUE(TestWriteFile(path, bytes));
+  }
+  std::string Read(const std::string& name) const { return TestReadFile(Dest + "\\" + name); }
+  void UseUninstallEntry() {
+    IniKey = REGTEST::UniqueName("NuvexCopyTest");
+    gSettings["IniKey"] = IniKey.c_str();
+  }
+  std::string EntryValue(const char* value) {
+    UninstallEntry entry(STRING(IniKey.c_str()));
+    STRING text = entry.Read(value);
+    return text.Buffer ? text.CharPtr() : "<missing>";
+  }
+  void InstallService(const char* stopcode) {
+    SetEnvironmentVariableA("NUVEXTEST_SERVICE_STOPCODE", stopcode);
+    CreateDirectoryA((Dir + "\\Program Files").c_str(), nullptr);
+    CreateDirectoryA(Dest.c_str(), nullptr);
+    ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(NUVEX_TESTSERVICE), Dest, "service.exe"));
+  }
+
+  // Runs the copy thread to its end while this thread dispatches messages and answers boxes.
+  void Run(const std::vector<BOXANSWER>& answers = {}) {
+    Windows.reset(new COPYWINDOWS);
+    gHookPage = Windows->Page;
+    BOXANSWERER answerer(answers);
+    COPYTHREAD record = {Windows->Frame, Windows->Progress, Windows->Page};
+    HANDLE thread = OSYS::CreateThread(SETUP::ActualCopy, &record);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WINDOW::WinWaitForSingleObject(thread, 30000), 1);
+    EXPECT_EQ(OSYS::WaitThread(thread, 0), 1);
+    WINDOW::WinProcessMessages(100);
+    Boxes = answerer.Seen;
+  }
+
+  std::string Dir, Src, Dest, ServiceLog, IniKey;
+  std::unique_ptr<COPYWINDOWS> Windows;
+  std::vector<BOXSEEN> Boxes;
+  SETUPHOOKPROC SavedHook = nullptr;
+  NEWSETUPHOOKPROC SavedNewHook = nullptr;
+};
+
+TEST_F(CopyStepTest, ExtractsBothArchivesRecordsThemAndWaitsForNext) {
+  Archive("setup.fil", {Member("bin/app.exe", std::string(5000, 'A')), Member("data/dummy.tmp", ""),
+                        Member("readme.txt", "read me")});
+  Archive("custom.fil", {Member("config\\custom.ini", "[custom]")});
+  UseUninstallEntry();
+  const std::string ext = "." + REGTEST::UniqueName("nvxcopy");
+  const std::string cls = REGTEST::UniqueName("NvxCopy") + ".Doc";
+  gSettings["FileTypes"] = (ext + ";" + cls + "=Copy test document;bin\\app.exe %1;bin\\app.exe,0").c_str();
+  Run();
+
+  EXPECT_EQ(Read("bin\\app.exe"), std::string(5000, 'A'));
+  EXPECT_EQ(Read("readme.txt"), "read me");
+  EXPECT_EQ(Read("config\\custom.ini"), "[custom]");
+  EXPECT_EQ(GetFileAttributesA((Dest + "\\data").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(Read("data\\dummy.tmp"), "<missing>");
+  EXPECT_EQ(EntryValue("UninstallFiles"), "bin/app.exe|readme.txt|config/custom.ini");
+  EXPECT_EQ(EntryValue("UninstallRootClasses"), ext + "|" + cls);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(Reports().empty());
+
+  // The wizard is handed back: Next (default, focused) and Cancel, and the page says so.
+  EXPECT_EQ(Windows->Status(), Language(IDS_COPY_DONE));
+  EXPECT_FALSE(Windows->Enabled(IDC_FRAME_BACK));
+  EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
+  EXPECT_TRUE(Windows->Enabled(IDCANCEL));
+  EXPECT_TRUE(GetWindowLongA(Windows->Button(IDC_FRAME_NEXT), GWL_STYLE) & BS_DEFPUSHBUTTON);
+  EXPECT_EQ(Windows->Focused, std::vector<int>{IDC_FRAME_NEXT});
+  EXPECT_TRUE(Windows->Commands.empty());
+  ASSERT_FALSE(Windows->Positions.empty());
+  EXPECT_EQ(Windows->Positions.back(), 100);
+
+  // Hooks: type 7 while copying starts, then SetupHook 8 and NewSetupHook 8 after the entry.
+  ASSERT_EQ(gHookCalls.size(), 3u);
+  EXPECT_TRUE(gHookCalls[0].New);
+  EXPECT_EQ(gHookCalls[0].Type, 7);
+  EXPECT_EQ(gHookCalls[0].Frame, Windows->Frame);
+  EXPECT_EQ(gHookCalls[0].Page, Windows->Progress);
+  EXPECT_EQ(gHookCalls[0].Datum, 2);
+  EXPECT_EQ(gHookCalls[0].Status, Language(IDS_COPY_BUSY));
+  EXPECT_FALSE(gHookCalls[1].New);
+  EXPECT_EQ(gHookCalls[1].Type, 8);
+  EXPECT_EQ(gHookCalls[1].Text, Dest);
+  EXPECT_TRUE(gHookCalls[2].New);
+  EXPECT_EQ(gHookCalls[2].Type, 8);
+  EXPECT_EQ(gHookCalls[2].Page, Windows->Progress);
+
+  FILETYPES::Unregister(STRINGARRAY(STRING((ext + "|" + cls).c_str()), "|"));
+}
+
+TEST_F(CopyStepTest, ProtectedFilesStayFromSetupButAreReplacedFromCustom) {
+  DestFile("config.ini", "user settings");
+  DestFile("docs\\manual.txt", "annotated manual");
+  gSettings["ProtectedFiles"] = "*.ini;the user's settings|docs\\manual.txt";
+  Archive("setup.fil", {Member("config.ini", "shipped settings"), Member("docs/manual.txt", "manual"),
+                        Member("other.ini", "new ini")});
+  Archive("custom.fil", {Member("CONFIG.INI", "custom settings")});
+  UseUninstallEntry();
+  Run();
+
+  EXPECT_EQ(Read("config.ini"), "custom settings");
+  EXPECT_EQ(Read("docs\\manual.txt"), "annotated manual");
+  EXPECT_EQ(Read("other.ini"), "new ini");  // protected, but there was none yet
+  EXPECT_EQ(EntryValue("UninstallFiles"), "config.ini|docs/manual.txt|other.ini|CONFIG.INI");
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// The overwrite question: asked only for an existing file named in AskOverwrite, filled with
+// the entry's description or the member's name, and obeyed.
+struct OVERWRITECASE {
+  const char* List;
+  bool Exists;
+  int Answer;
+  const char* Shown;  // text expected in the question; null: no question
+  const char* Result;
+};
+
+TEST_F(CopyStepTest, AskOverwriteQuestionDecidesAboutExistingFiles) {
+  const OVERWRITECASE cases[] = {
+      {"app.dat;the product's database", true, IDYES, "the product's database", "shipped data"},
+      {"other.txt | APP.DAT", true, IDNO, "app.dat", "user data"},
+      {"app.dat;the product's database", false, IDYES, nullptr, "shipped data"},
+      {"other.txt", true, IDYES, nullptr, "shipped data"},
+  };
+  Archive("setup.fil", {Member("app.dat", "shipped data")});
+  for (const OVERWRITECASE& c : cases) {
+    SCOPED_TRACE(c.List);
+    DeleteTree(Dest.c_str(), "*", true);
+    if (c.Exists) DestFile("app.dat", "user data");
+    gSettings["AskOverwrite"] = c.List;
+    Run({{c.Answer, nullptr}});
+    EXPECT_EQ(Read("app.dat"), c.Result);
+    if (!c.Shown) {
+      EXPECT_TRUE(Boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Title, Language(IDS_OVERWRITE_TITLE));
+    EXPECT_TRUE(Contains(Boxes[0].Text, c.Shown)) << Boxes[0].Text;
+    EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
+  }
+}
+
+TEST_F(CopyStepTest, AskOverwriteDoesNotApplyToCustomArchive) {
+  DestFile("app.dat", "user data");
+  gSettings["AskOverwrite"] = "app.dat";
+  Archive("setup.fil", {Member("readme.txt", "x")});
+  Archive("custom.fil", {Member("app.dat", "custom data")});
+  Run();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Read("app.dat"), "custom data");
+}
+
+// A member that cannot be written is asked about again and again; No ends the copy with only
+// Back and Cancel, nothing after it is done, and the service is not restarted.
+TEST_F(CopyStepTest, FailingMemberAsksRetryAndNoAbortsTheCopy) {
+  const std::vector<std::vector<BOXANSWER>> scripts = {{{IDNO, nullptr}},
+                                                        {{IDYES, nullptr}, {IDNO, nullptr}}};
+  Archive("setup.fil", {Member("good.txt", "good"), Member("bad.txt", "damaged", 0x5555),
+                        Member("after.txt", "after")});
+  Archive("custom.fil", {Member("custom.txt", "custom")});
+  gSettings["CopyToDest"] = "loose.txt";
+  TestWriteFile(Src + "\\loose.txt", "loose");
+  UseUninstallEntry();
+  for (const std::vector<BOXANSWER>& script : scripts) {
+    SCOPED_TRACE(script.size());
+    InstallService("0");
+    DeleteFileA(ServiceLog.c_str());
+    gHookCalls.clear();
+    Run(script);
+    ASSERT_EQ(Boxes.size(), script.size());
+    for (const BOXSEEN& box : Boxes) {
+      EXPECT_EQ(box.Title, Language(IDS_SETUP_TITLE));
+      EXPECT_TRUE(Contains(box.Text, "bad.txt")) << box.Text;
+      EXPECT_TRUE(Contains(box.Text, "Testprodukt")) << box.Text;
+    }
+    EXPECT_EQ(Read("good.txt"), "good");
+    EXPECT_EQ(Read("bad.txt"), "<missing>");
+    EXPECT_EQ(Read("after.txt"), "<missing>");
+    EXPECT_EQ(Read("custom.txt"), "<missing>");
+    EXPECT_EQ(Read("loose.txt"), "<missing>");
+    EXPECT_TRUE(Windows->Enabled(IDC_FRAME_BACK));
+    EXPECT_TRUE(Windows->Enabled(IDCANCEL));
+    EXPECT_FALSE(Windows->Enabled(IDC_FRAME_NEXT));
+    EXPECT_TRUE(Windows->Commands.empty());
+    EXPECT_EQ(EntryValue("UninstallFiles"), "<missing>");
+    ASSERT_EQ(gHookCalls.size(), 1u);  // only type 7
+    EXPECT_EQ(TESTWIN::LogLines(ServiceLog), "/STOP|Nuvex Service-Control|" + Dest + "\n");
+  }
+}
+
+HANDLE gHeld = INVALID_HANDLE_VALUE;
+void ReleaseHeldFile() {
+  CloseHandle(gHeld);
+  gHeld = INVALID_HANDLE_VALUE;
+}
+
+TEST_F(CopyStepTest, RetryAfterTheFileIsReleasedSucceeds) {
+  DestFile("inuse.dll", "running version");
+  gHeld = CreateFileA((Dest + "\\inuse.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                      nullptr);
+  ASSERT_NE(gHeld, INVALID_HANDLE_VALUE);
+  Archive("setup.fil", {Member("inuse.dll", "new version"), Member("next.txt", "next")});
+  UseUninstallEntry();
+  Run({{IDYES, ReleaseHeldFile}});
+  if (gHeld != INVALID_HANDLE_VALUE) ReleaseHeldFile();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(Contains(Boxes[0].Text, "inuse.dll")) << Boxes[0].Text;
+  EXPECT_EQ(Read("inuse.dll"), "new version");
+  EXPECT_EQ(Read("next.txt"), "next");
+  EXPECT_EQ(EntryValue("UninstallFiles"), "inuse.dll|next.txt");
+  EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
+}
+
+TEST_F(CopyStepTest, NoCopyCompleteMovesOnByItself) {
+  Archive("setup.fil", {Member("a.txt", "a")});
+  gSettings["NoCopyComplete"] = "1";
+  Run();
+  EXPECT_EQ(Windows->Commands, std::vector<int>{IDC_FRAME_NEXT});
+  EXPECT_EQ(Windows->Status(), Language(IDS_COPY_BUSY));
+  EXPECT_TRUE(Windows->Focused.empty());
+  EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
+  EXPECT_TRUE(Windows->Enabled(IDCANCEL));
+}
+
+// The service is stopped before and restarted after the copy, but only when it stopped.
+TEST_F(CopyStepTest, ServiceIsRestartedOnlyWhenItStopped) {
+  struct SERVICECASE {
+    const char* StopCode;
+    const char* Calls;
+  };
+  const SERVICECASE cases[] = {{"0", "/STOP\n/START\n"}, {"3", "/STOP\n"}};
+  Archive("setup.fil", {Member("a.txt", "a")});
+  for (const SERVICECASE& c : cases) {
+    SCOPED_TRACE(c.StopCode);
+    InstallService(c.StopCode);
+    DeleteFileA(ServiceLog.c_str());
+    Run();
+    std::string expected;
+    for (std::string call : {"/STOP", "/START"})
+      if (Contains(c.Calls, call + "\n"))
+        expected += call + "|Nuvex Service-Control|" + Dest + "\n";
+    EXPECT_EQ(TESTWIN::LogLines(ServiceLog), expected);
+    EXPECT_EQ(Read("a.txt"), "a");
+  }
+}
+
+TEST_F(CopyStepTest, ProgressMovesWithTheBytesOfLargeMembers) {
+  std::string big(4 << 20, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 7 % 251);
+  Archive("setup.fil", {Member("small.txt", "s"), Member("big.bin", big)});
+  Archive("custom.fil", {Member("custom.bin", std::string(1 << 20, 'c'))});
+  Run();
+  // Member by member the bar would show only 0 (after the first byte) and 100; the reader's
+  // progress inside the big member gives the steps in between.
+  const std::vector<int>& p = Windows->Positions;
+  ASSERT_FALSE(p.empty());
+  for (size_t i = 1; i < p.size(); i++) EXPECT_LE(p[i - 1], p[i]) << i;
+  EXPECT_EQ(p.front(), 0);
+  EXPECT_EQ(p.back(), 100);
+  EXPECT_GE(std::count_if(p.begin(), p.end(), [](int v) { return v > 0 && v < 100; }), 3);
+  EXPECT_EQ(Read("big.bin"), big);
+}
+
+TEST_F(CopyStepTest, ArchiveOfEmptyMembersIsReportedAndStillExtracted) {
+  Archive("setup.fil", {Member("logs/", ""), Member("logs/empty.log", "")});
+  Run();
+  ASSERT_EQ(Expressions(), std::vector<std::string>{"total>0"});
+  EXPECT_EQ(Reports()[0].SourceFile, "install");
+  EXPECT_EQ(Windows->Positions, std::vector<int>{100});
+  EXPECT_EQ(Read("logs\\empty.log"), "");
+  EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
+}
+
+TEST_F(CopyStepTest, MissingSetupArchiveIsReportedAndCustomStillCopied) {
+  Archive("custom.fil", {Member("custom.txt", "custom")});
+  UseUninstallEntry();
+  Run();
+  EXPECT_EQ(Expressions(), (std::vector<std::string>{"error==FALSE", "total>0"}));
+  EXPECT_EQ(Read("custom.txt"), "custom");
+  EXPECT_EQ(EntryValue("UninstallFiles"), "custom.txt");
+  EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
+}
+
+TEST_F(CopyStepTest, CopyToDestReplacesReadOnlyFilesAndIgnoresMissingOnes) {
+  Archive("setup.fil", {Member("a.txt", "a")});
+  TestWriteFile(Src + "\\loose.txt", "new loose");
+  DestFile("loose.txt", "old loose");
+  SetFileAttributesA((Dest + "\\loose.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  gSettings["CopyToDest"] = " missing.txt | | loose.txt ";
+  Run();
+  EXPECT_EQ(Read("loose.txt"), "new loose");
+  EXPECT_FALSE(GetFileAttributesA((Dest + "\\loose.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Read("missing.txt"), "<missing>");
+  EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
+}
+
+}  // namespace
