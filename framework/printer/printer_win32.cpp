@@ -91,8 +91,7 @@ bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int curre
     const bool printselection = (pd.Flags & PD_SELECTION) != 0;
     if (pages) {
       if (printselection) {
-        ASSERTCHECK(current != -1);
-        *firstpage = *lastpage = current;
+        if (ASSERTCHECK(current != -1)) *firstpage = *lastpage = current;
       } else {
         *firstpage = pd.nFromPage;
         *lastpage = pd.nToPage;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/framework/printer/printertest.h"
@@ -173,6 +174,32 @@ TEST_F(Layout, ReachingTheBottomMarginStartsANewPage) {
   EXPECT_EQ(out[rows].text, "top of page 2");
   EXPECT_EQ(out[rows].x, area.left);
   EXPECT_EQ(out[rows].y, area.top);
+}
+
+TEST_F(Layout, TextFromTwoThreadsKeepsWholeCalls) {
+  // Each call is laid out whole under the printer's lock: the outputs read like the text of
+  // one writer, line after line, with page breaks at the bottom margin.
+  Start();
+  auto writer = [this](char name) {
+    for (int i = 0; i < 150; i++) {
+      std::string line = std::string(1, name) + " line " + std::to_string(i) + "\r\n";
+      printer.WriteText(line.c_str());
+    }
+  };
+  std::thread a(writer, 'A'), b(writer, 'B');
+  a.join();
+  b.join();
+  std::vector<TEXTOUT> out = printer.Close();
+  ASSERT_EQ(out.size(), 300u);
+  int next[2] = {0, 0};
+  for (size_t i = 0; i < out.size(); i++) {
+    const int who = out[i].text[0] == 'B';
+    EXPECT_EQ(out[i].text, std::string(1, "AB"[who]) + " line " + std::to_string(next[who]++));
+    EXPECT_EQ(out[i].x, area.left);
+    const int expected = i % Rows();
+    EXPECT_EQ(out[i].y, area.top + expected * cell.cy) << i;
+  }
+  EXPECT_EQ(printer.Pages(), 300 / Rows() + 1);
 }
 
 TEST_F(Layout, LengthLimitsTheText) {

@@ -84,9 +84,8 @@ METAFILEPRINTER::~METAFILEPRINTER() {
 
 bool METAFILEPRINTER::Open() {
   HDC screen = GetDC(nullptr);
-  hDC = CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr);
+  Install(CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr));
   ReleaseDC(nullptr, screen);
-  FirstPage = true;
   return hDC != nullptr;
 }
 

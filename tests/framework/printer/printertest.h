@@ -38,6 +38,11 @@ class PROBE : public PRINTER {
   POINT At() const { return Position; }
   int Pages() const { return PageNumber; }
   void SetTextArea(const RECT& area) { Margins = area; }
+  // Takes dc as the printer, as a confirmed print dialog would; the printer then owns it.
+  void Install(HDC dc) {
+    hDC = dc;
+    FirstPage = true;
+  }
 };
 
 // One text output on a metafile: its reference point and its text.

@@ -5,6 +5,7 @@
 // feeds, its word boxes for margins and tab stops.
 #include <windows.h>
 #include <dlgs.h>
+#include <winspool.h>
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,15 @@ using namespace PRINTERTEST;
 
 namespace {
 
-// The print dialog of this process: a visible dialog with the printer-name list.
+// The print dialog of this process: a visible dialog with a printer-name list (cmb4 in the
+// print form, cmb1 in the print-setup form).
 BOOL CALLBACK FindPrintDialog(HWND window, LPARAM data) {
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
   char name[64] = "";
   GetClassNameA(window, name, sizeof(name));
   if (pid != GetCurrentProcessId() || strcmp(name, "#32770") != 0 || !IsWindowVisible(window) ||
-      !GetDlgItem(window, cmb4))
+      !(GetDlgItem(window, cmb4) || GetDlgItem(window, cmb1)))
     return TRUE;
   *(HWND*)data = window;
   return FALSE;
@@ -55,8 +57,8 @@ class Printing : public ::testing::Test {
                       "queue PDF; its message says why it could not)";
     // A prefix keeps the printers it has seen; their jobs need the CUPS queue to accept them.
     static const int accepting =
-        RunShell("lpstat -r | grep -q 'scheduler is running' && lpstat -a \"$1\"", {printer},
-                 10000);
+        RunShell("lpstat -r | grep -q 'scheduler is running' && lpstat -a \"$1\" >/dev/null",
+                 {printer}, 10000);
     if (accepting != 0)
       GTEST_SKIP() << "CUPS does not accept jobs for the printer " << printer
                    << ": cupsd is not running or the queue is missing (tools/printer-setup)";
@@ -85,7 +87,8 @@ class Printing : public ::testing::Test {
       for (DWORD until = GetTickCount() + 15000; !dialog && GetTickCount() < until; Sleep(20))
         EnumWindows(FindPrintDialog, (LPARAM)&dialog);
       if (!dialog) return;
-      shownPrinter = ControlText(dialog, cmb4);
+      setupForm = GetDlgItem(dialog, cmb4) == nullptr;
+      shownPrinter = ControlText(dialog, setupForm ? cmb1 : cmb4);
       shownCopies = ControlText(dialog, edt3);
       shownFrom = ControlText(dialog, edt1);
       shownTo = ControlText(dialog, edt2);
@@ -109,18 +112,82 @@ class Printing : public ::testing::Test {
   std::thread driver;
   std::string shownPrinter, shownCopies, shownFrom, shownTo;
   bool selectionOffered = false;
+  bool setupForm = false;
 };
 
 TEST_F(Printing, CancelledDialogKeepsNoPrinter) {
   PROBE p;
   int copies = 1;
   Answer({}, IDCANCEL);
-  EXPECT_FALSE(p.PrinterDialog(owner, nullptr, nullptr, 0, &copies, false, false, nullptr));
+  bool chosen = true;
+  std::string log = LogOf([&] {
+    chosen = p.PrinterDialog(owner, nullptr, nullptr, 0, &copies, false, false, nullptr);
+  });
   driver.join();
+  EXPECT_FALSE(chosen);
   EXPECT_EQ(shownPrinter, printer);
+  EXPECT_FALSE(setupForm);
   EXPECT_FALSE(selectionOffered);
   EXPECT_EQ(p.Dc(), nullptr);
+  EXPECT_EQ(copies, 1);
   EXPECT_TRUE(Asserts().empty());
+  EXPECT_NE(log.find("PRINTER::PrinterDialog\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("PRINTER::PrinterDialog returns 0\n"), std::string::npos) << log;
+}
+
+TEST_F(Printing, SelectionWithoutACurrentPageIsReported) {
+  PROBE p;
+  int first = 2, last = 5;
+  bool selection = false;
+  Answer({{rad2, nullptr}}, IDOK);
+  ASSERT_TRUE(p.PrinterDialog(owner, &first, &last, -1, nullptr, false, false, &selection));
+  driver.join();
+  EXPECT_TRUE(selection);
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(last, 5);
+  std::vector<ASSERTREPORT> reports = Asserts();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].expression, "current != -1");
+  EXPECT_EQ(reports[0].file, "printer_win32");
+}
+
+TEST_F(Printing, SetupFormChoosesThePrinter) {
+  PROBE p;
+  Answer({}, IDOK);
+  ASSERT_TRUE(p.PrinterDialog(owner, nullptr, nullptr, 0, nullptr, false, true, nullptr));
+  driver.join();
+  EXPECT_TRUE(setupForm);
+  EXPECT_EQ(shownPrinter, printer);
+  ASSERT_TRUE(p.Dc() != nullptr);
+  EXPECT_EQ(GetDeviceCaps(p.Dc(), TECHNOLOGY), DT_RASPRINTER);
+}
+
+TEST_F(Printing, MarginsOnA600DotPrinter) {
+  // The printer's own device context with its settings at 600 dots per inch.
+  HANDLE handle = nullptr;
+  ASSERT_TRUE(OpenPrinterA(const_cast<char*>(printer.c_str()), &handle, nullptr));
+  char* name = const_cast<char*>(printer.c_str());
+  LONG size = DocumentPropertiesA(nullptr, handle, name, nullptr, nullptr, 0);
+  ASSERT_GT(size, 0);
+  std::vector<char> settings(size);
+  DEVMODEA* mode = reinterpret_cast<DEVMODEA*>(settings.data());
+  ASSERT_EQ(DocumentPropertiesA(nullptr, handle, name, mode, nullptr, DM_OUT_BUFFER), IDOK);
+  ClosePrinter(handle);
+  mode->dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+  mode->dmPrintQuality = 600;
+  mode->dmYResolution = 600;
+  HDC dc = CreateDCA("WINSPOOL", printer.c_str(), nullptr, mode);
+  ASSERT_TRUE(dc);
+  PROBE p;
+  p.Install(dc);
+  ASSERT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
+  ASSERT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 600);
+  ASSERT_TRUE(p.SetMargins(25, 25, 15, 20));
+  const RECT m = p.TextArea();
+  EXPECT_EQ(m.left, 590);
+  EXPECT_EQ(m.top, 590);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES) - m.right, 354);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES) - m.bottom, 472);
 }
 
 struct DIALOGCASE {
@@ -173,7 +240,12 @@ TEST_F(Printing, PrintsAgainAfterEndDoc) {
   ASSERT_TRUE(p.PrinterDialog(owner, nullptr, nullptr, 0, nullptr, false, false, nullptr));
   driver.join();
   ASSERT_TRUE(p.SetFont("Courier New", 12, false, false, false, 1252));
-  p.EndDoc();
+  char dc[64];
+  snprintf(dc, sizeof(dc), "PRINTER::EndDoc hdc= %08x, hdirect= 00000000\n",
+           (unsigned)(uintptr_t)p.Dc());
+  std::string log = LogOf([&] { p.EndDoc(); });
+  EXPECT_NE(log.find(dc), std::string::npos) << log;
+  EXPECT_NE(log.find("PRINTER::EndDoc done\n"), std::string::npos) << log;
   EXPECT_EQ(p.Dc(), nullptr);
   EXPECT_EQ(p.Font(), nullptr);
   // The default printer without a dialog, while the settings of the first dialog are kept.
