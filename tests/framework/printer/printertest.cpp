@@ -3,6 +3,8 @@
 
 #include <winspool.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <mutex>
 
