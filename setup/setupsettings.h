@@ -15,6 +15,7 @@
 #define NUVEX_SETUP_SETUPSETTINGS_H
 
 #include "framework/containers/hash.h"
+#include "framework/containers/localizesettings.h"
 #include "framework/strings/strings.h"
 #include "setup/settingkeys.h"
 
@@ -43,14 +44,5 @@ bool HasSetting(const SETTINGKEY& key, const HASH& table = gSettings);
 STRING LanguageSuffix();
 
 }  // namespace SETUP
-
-// Merges, in place, the language variants and continuation keys of a settings table:
-//   1. every key containing "." is removed; before that, a key ending with suffix (compared
-//      ignoring case) gives its value to the key without the suffix (created when missing), so
-//      only the current language's variants survive, as plain keys;
-//   2. every key without "_" gets the values of "key_0" to "key_23" appended, in that order and
-//      without separator, and those keys are removed; gaps are allowed, and numbered keys
-//      whose base key does not exist stay.
-void LocalizeSettings(HASH& table, const STRING& suffix);
 
 #endif
