@@ -1,0 +1,336 @@
+// cfgcheck: the rules of CFGCHECK (see cfgcheck.h). Lines are parsed one by one with HASH to
+// place the parser's reports; the whole text is parsed once more for the table the installer
+// works with, and every language's merge of it is checked entry by entry.
+#include "tools/cfgcheck/cfgcheck.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "approot/logit.h"
+#include "framework/containers/hash.h"
+#include "framework/containers/localizesettings.h"
+#include "setup/settingkeys.h"
+
+namespace {
+
+// The parser's reports (assertions) while one line is parsed.
+std::vector<std::string>* gParserReports = nullptr;
+
+void CollectReport(const char* expression, const char* sourcefile, int line, const char* addinfo) {
+  if (gParserReports) gParserReports->push_back(expression ? expression : "");
+}
+
+// Parses text with HASH, collecting the parser's reports in reports (may be null).
+HASH Parse(const STRING& text, std::vector<std::string>* reports) {
+  std::vector<std::string> ignored;
+  gParserReports = reports ? reports : &ignored;
+  ASSERTOBSERVER previous = SetAssertObserver(CollectReport);
+  HASH table(text);
+  SetAssertObserver(previous);
+  gParserReports = nullptr;
+  return table;
+}
+
+bool IsKnownKey(const STRING& name) {
+  for (const SETTINGKEY& key : SETUPKEY::All)
+    if (name == key.Name) return true;
+  return false;
+}
+
+// The suffix of suffixes that key ends with (ignoring case), or a null string.
+STRING SuffixOf(const STRING& key, const STRINGARRAY& suffixes) {
+  for (int i = 0; i < suffixes.NumItems(); i++) {
+    const STRING& suffix = *suffixes.Get(i);
+    if (suffix.Length() > 0 && key.Length() > suffix.Length() &&
+        key.Right(suffix.Length()) == suffix)
+      return suffix;
+  }
+  return STRING();
+}
+
+// "X_n" with X free of "_" and n one of 0 to 23 written in decimal: X; otherwise null.
+STRING ContinuedKey(const STRING& key) {
+  int at = -1;
+  for (int i = key.Length() - 1; i >= 0 && at < 0; i--)
+    if (key[i] == '_') at = i;
+  if (at <= 0) return STRING();
+  STRING base = key.Left(at), number = key.Mid(at + 1);
+  if (base.Pos("_") >= 0) return STRING();
+  for (int n = 0; n < SETTINGS_CONTINUATION_PARTS; n++)
+    if (std::strcmp(number.CharPtr(), STRING::FromInt(n).CharPtr()) == 0) return base;
+  return STRING();
+}
+
+// Whether the file sets key itself or in one language's variant.
+bool FileSets(const STRINGARRAY& keys, const STRING& key, const STRINGARRAY& suffixes) {
+  for (int i = 0; i < keys.NumItems(); i++) {
+    const STRING& k = *keys.Get(i);
+    if (k == key) return true;
+    STRING suffix = SuffixOf(k, suffixes);
+    if (suffix.Buffer && k.Left(k.Length() - suffix.Length()) == key) return true;
+  }
+  return false;
+}
+
+STRING Quoted(const STRING& text) { return "\"" || text || "\""; }
+
+STRING SuffixList(const STRINGARRAY& suffixes) {
+  STRING list("");
+  for (int i = 0; i < suffixes.NumItems(); i++)
+    list.Append(i ? ", " : "").Append(*suffixes.Get(i));
+  return list;
+}
+
+// The problem of a key name, or a null string when the installer reads the key.
+STRING KeyProblem(const STRING& key, const STRINGARRAY& keys, const STRINGARRAY& suffixes) {
+  STRING name = key;
+  if (key.Pos(".") >= 0) {
+    STRING suffix = SuffixOf(key, suffixes);
+    if (!suffix.Buffer)
+      return STRING("no language's suffix (") || SuffixList(suffixes) ||
+             ") ends the key; the installer drops it";
+    name = key.Left(key.Length() - suffix.Length());
+  }
+  if (name.Pos("_") >= 0) {
+    STRING base = ContinuedKey(name);
+    if (base.Buffer && IsKnownKey(base)) {
+      if (FileSets(keys, base, suffixes)) return STRING();
+      return "continues " || Quoted(base) || ", which the file does not set; the installer ignores it";
+    }
+  } else if (IsKnownKey(name)) {
+    return STRING();
+  }
+  STRING stripped = name;
+  stripped.Strip('B', " \t");
+  if (stripped != name && IsKnownKey(stripped))
+    return STRING("unknown key (blanks around \"=\" belong to the key)");
+  return STRING("unknown key");
+}
+
+// --- Entries of the four list keys -------------------------------------------------------
+
+int FieldCount(const STRING& entry) {
+  int n = 1;
+  for (int i = 0; i < entry.Length(); i++) n += entry[i] == ';';
+  return n;
+}
+
+STRING Field(const STRING& entry, int index) { return entry.Token(index, ";", TOKEN_NONULL); }
+
+bool HasAny(const STRING& text, const char* chars) {
+  for (int i = 0; i < text.Length(); i++)
+    if (text[i] && std::strchr(chars, text[i])) return true;
+  return false;
+}
+
+// Whether path stays below the folder it is taken in: not empty, no drive, no leading
+// separator, no part that is empty, "." or "..". Both "\" and "/" separate parts.
+bool StaysInside(const STRING& path) {
+  if (path.IsEmpty() || path.Pos(":") >= 0) return false;
+  STRING parts = path;
+  parts.Replace("\\", "/");
+  for (int i = 0;; i++) {
+    STRING part = parts.Token(i, "/");
+    if (!part.Buffer) return true;
+    if (part.IsEmpty() || part == "." || part == "..") return false;
+  }
+}
+
+bool IsInteger(const STRING& text) {
+  int i = (text.Length() > 1 && text[0] == '-') ? 1 : 0;
+  if (i >= text.Length()) return false;
+  for (; i < text.Length(); i++)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+void ShortcutProblems(const STRING& entry, std::vector<std::string>& out) {
+  if (FieldCount(entry) > 4)
+    out.push_back("more than four fields (name;target;arguments;icon)");
+  STRING name = Field(entry, 0), target = Field(entry, 1), icon = Field(entry, 3);
+  if (name.IsEmpty())
+    out.push_back("no name");
+  else if (!StaysInside(name) || HasAny(name, "<>\"?*"))
+    out.push_back("the name is no file name inside the program group");
+  STRING bare = target;
+  bare.Strip('L', "*#");
+  if (bare.IsEmpty()) out.push_back("no target");
+  if (!icon.IsEmpty()) {
+    STRING file = icon.Token(0, ":", TOKEN_NONULL);
+    int colon = icon.Pos(":");
+    STRING index = colon >= 0 ? icon.Mid(colon + 1) : STRING("0");
+    if (file.IsEmpty()) out.push_back("the icon field names no file (file:index)");
+    if (!IsInteger(index))
+      out.push_back(std::string("the icon index ") + Quoted(index).CharPtr() + " is no number");
+  }
+}
+
+void FileTypeProblems(const STRING& entry, std::vector<std::string>& out) {
+  if (FieldCount(entry) > 5)
+    out.push_back("more than five fields (extension;class=description;open;icon;options)");
+  STRING extension = Field(entry, 0), names = Field(entry, 1), open = Field(entry, 2),
+         icon = Field(entry, 3), options = Field(entry, 4);
+  STRING classname = names.Token(0, "=", TOKEN_NONULL);
+  STRING description = names.Token(1, "=", TOKEN_NONULL);
+  if (extension.IsEmpty())
+    out.push_back("no extension");
+  else if (extension[0] != '.' || extension.Pos("\\") >= 0)
+    out.push_back("the extension must begin with \".\" and hold no \"\\\"");
+  if (classname.IsEmpty())
+    out.push_back("no class name (class=description)");
+  else if (classname.Pos("\\") >= 0)
+    out.push_back("the class name must hold no \"\\\"");
+  if (description.IsEmpty()) out.push_back("no description (class=description)");
+  if (open.IsEmpty()) out.push_back("no open command (\"{null}\" registers none)");
+  if (icon.IsEmpty()) out.push_back("no icon");
+  if (!options.IsEmpty() && options.Pos("{textedit}") < 0)
+    out.push_back(std::string("the options ") + Quoted(options).CharPtr() +
+                  " have no effect; only \"{textedit}\" (exact case) is known");
+}
+
+// An archive member as the lists name it: relative, "/" between folders ("\" counts as "/").
+bool IsMemberName(const STRING& name) { return StaysInside(name); }
+
+void OverwriteProblems(const STRING& entry, std::vector<std::string>& out) {
+  if (FieldCount(entry) > 2) out.push_back("more than two fields (member;question text)");
+  STRING member = Field(entry, 0);
+  member.Strip('B', " \t");
+  if (member.IsEmpty())
+    out.push_back("no member name");
+  else if (HasAny(member, "*?"))
+    out.push_back("patterns are not matched here; name the member exactly");
+  else if (!IsMemberName(member))
+    out.push_back("no archive member has this name (relative path, \"/\" between folders)");
+}
+
+void ProtectionProblems(const STRING& entry, std::vector<std::string>& out) {
+  STRING pattern = Field(entry, 0);
+  pattern.Strip('B', " \t");
+  if (pattern.IsEmpty())
+    out.push_back("no pattern");
+  else if (!IsMemberName(pattern))
+    out.push_back("no archive member matches (relative path, \"/\" between folders)");
+}
+
+typedef void (*ENTRYRULES)(const STRING& entry, std::vector<std::string>& out);
+
+struct LISTKEY {
+  const SETTINGKEY& Key;
+  ENTRYRULES Rules;
+};
+
+const LISTKEY kListKeys[] = {{SETUPKEY::StartmenuOpts, ShortcutProblems},
+                             {SETUPKEY::FileTypes, FileTypeProblems},
+                             {SETUPKEY::AskOverwrite, OverwriteProblems},
+                             {SETUPKEY::ProtectedFiles, ProtectionProblems}};
+
+// The problems of every entry of value, as '"Key" entry n ("entry"): problem'.
+std::vector<std::string> ListProblems(const LISTKEY& list, const STRING& value) {
+  std::vector<std::string> lines;
+  for (int i = 0;; i++) {
+    STRING entry = value.Token(i, "|");
+    if (!entry.Buffer) break;
+    entry.Strip('B', " \t");
+    if (entry.IsEmpty()) continue;
+    std::vector<std::string> problems;
+    list.Rules(entry, problems);
+    for (const std::string& problem : problems) {
+      STRING line;
+      line.Format("\"%s\" entry %d (%s): %s", list.Key.Name, i + 1, Quoted(entry).CharPtr(),
+                  problem.c_str());
+      lines.push_back(line.CharPtr());
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes) {
+  STRINGARRAY report;
+  const HASH table = Parse(text, nullptr);
+  const STRINGARRAY keys = table.Keys();
+
+  // Line by line: the parser's reports, then the key.
+  STRINGARRAY lines(text, "\n");
+  STRINGARRAY seen;  // keys of earlier lines
+  std::vector<int> seenline;
+  for (int n = 0; n < lines.NumItems(); n++) {
+    const STRING& line = *lines.Get(n);
+    std::vector<std::string> reports;
+    HASH one = Parse(line, &reports);
+    STRINGARRAY found = one.Keys();
+    bool noequals = false, escapes = false;
+    for (const std::string& expression : reports)
+      (expression.find("Find(\"=\")") != std::string::npos ? noequals : escapes) = true;
+    STRING where;
+    where.Format("line %d: ", n + 1);
+    if (noequals) report.Add(where || "no \"=\", so the line sets nothing: " || line);
+    if (found.NumItems() > 0) where.Append(Quoted(*found.Get(0))).Append(": ");
+    if (escapes)
+      report.Add(where ||
+                 "a backslash before another letter is dropped; write a backslash as \"\\\\\" "
+                 "or use \"/\"");
+    if (found.NumItems() == 0) continue;
+    const STRING key = *found.Get(0);
+    int earlier = -1;
+    for (int i = 0; i < seen.NumItems() && earlier < 0; i++)
+      if (*seen.Get(i) == key) earlier = seenline[(size_t)i];
+    if (earlier >= 0) {
+      STRING problem;
+      problem.Format("set already in line %d; the installer reads that one", earlier);
+      report.Add(where || problem);
+      continue;
+    }
+    seen.Add(key);
+    seenline.push_back(n + 1);
+    STRING problem = KeyProblem(key, keys, suffixes);
+    if (problem.Buffer) report.Add(where || problem);
+  }
+
+  // Entry by entry, in the value each language reads. A problem that not every language sees
+  // names the languages that do.
+  for (const LISTKEY& list : kListKeys) {
+    std::vector<std::string> order;
+    std::vector<STRING> languages;
+    std::vector<int> count;
+    for (int s = 0; s < suffixes.NumItems(); s++) {
+      HASH merged = table;
+      LocalizeSettings(merged, *suffixes.Get(s));
+      if (!merged.Contains(list.Key.Name)) continue;
+      for (const std::string& problem : ListProblems(list, merged[list.Key.Name])) {
+        size_t at = 0;
+        while (at < order.size() && order[at] != problem) at++;
+        if (at == order.size()) {
+          order.push_back(problem);
+          languages.push_back(STRING(""));
+          count.push_back(0);
+        }
+        languages[at].Append(count[at]++ ? " " : "").Append(*suffixes.Get(s));
+      }
+    }
+    for (size_t i = 0; i < order.size(); i++) {
+      STRING line(order[i].c_str());
+      if (count[i] < suffixes.NumItems()) line.Append(" [").Append(languages[i]).Append("]");
+      report.Add(line);
+    }
+  }
+  return report;
+}
+
+bool CFGCHECK::CheckFile(const char* path, const STRINGARRAY& suffixes, STRINGARRAY& report) {
+  report.Clear();
+  STRING data;
+  if (!path || !data.Load(path, "r")) {
+    report.Add(STRING("cannot read ") || (path ? path : "<NULL>"));
+    return false;
+  }
+  // Text mode as the installer's runtime applies it when it reads "setup.cfg".
+  STRING text("");
+  for (int i = 0; i < data.Length() && data[i] != 0x1A; i++)
+    if (!(data[i] == '\r' && i + 1 < data.Length() && data[i + 1] == '\n'))
+      text.Append(data.CharPtr(i), 1);
+  report = Check(text, suffixes);
+  return true;
+}

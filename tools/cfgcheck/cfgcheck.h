@@ -1,0 +1,34 @@
+// cfgcheck: CFGCHECK, the check of a product's "setup.cfg" before it is packed. The file is
+// read with the installer's own parser (HASH) and merged for every language the installer
+// ships (LocalizeSettings), and each problem becomes one report line, key by key:
+//   - lines the parser rejects (no "=") and values it does not read as written (unknown
+//     backslash escapes);
+//   - keys the installer never reads: unknown names (blanks around "=" belong to the key),
+//     language variants with no language's suffix, continuation parts of a key the file does
+//     not set, and repeated keys (the installer reads the first);
+//   - malformed entries of StartmenuOpts, FileTypes, AskOverwrite and ProtectedFiles, in the
+//     value each language reads; a problem that only some languages see names them.
+// The parser reports what it rejects as assertions, which also append to "assert.log" in the
+// working folder: run the check from a scratch folder.
+#ifndef NUVEX_TOOLS_CFGCHECK_CFGCHECK_H
+#define NUVEX_TOOLS_CFGCHECK_CFGCHECK_H
+
+#include "framework/containers/stringarray.h"
+#include "framework/strings/strings.h"
+
+class CFGCHECK {
+ public:
+  CFGCHECK() = delete;
+
+  // Checks the text of a settings file as the installer reads it (line ends "\n"). suffixes
+  // are the languages' key suffixes (".eng", ...). The report lines, in file order for the
+  // lines and keys, then per entry key; none when the file is sound.
+  static STRINGARRAY Check(const STRING& text, const STRINGARRAY& suffixes);
+
+  // Reads the file at path as the installer's runtime does (text mode: "\r\n" is "\n", a 0x1A
+  // byte ends the data) and checks it. False, with report holding the reason, when the file
+  // cannot be read.
+  static bool CheckFile(const char* path, const STRINGARRAY& suffixes, STRINGARRAY& report);
+};
+
+#endif
