@@ -30,10 +30,11 @@
 #define IDS_REGISTRY_WRITE_FAILED 3302
 #define IDS_REGISTRY_WRITTEN 3303
 
-// The wizard frame: its template, the Finish caption of Cancel on the final step, and its
+// The wizard frame: its template and header icon, the Finish caption of Cancel on the final step, and its
 // controls (heading, description, header icon, header area, page area that receives the page,
 // a control hidden by the frame, Back and Next; Cancel is IDCANCEL).
 #define IDD_SETUPFRAME 10702
+#define IDI_SETUPFRAME 10702
 #define IDS_FINISH 3000
 #define IDC_FRAME_HEADING 666
 #define IDC_FRAME_DESCRIPTION 667

@@ -53,9 +53,8 @@ class SETUPDIALOGBOX : public DATADIALOGBOX {
  private:
   // Gives the header's texts and icon a white background.
   static LRESULT CALLBACK ColourProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-  void ArrangeButtons(int index, int final);
-  // Moves a frame control by dy pixels.
-  void MoveControl(int controlId, int dy);
+  // Back, Next and Cancel for the step at the index, the final step with Finish only.
+  void ArrangeButtons(int index, int isFinal);
   RECT ControlRect(int controlId) const;
   void CallHook(int type, const SETUPSTEP& step, intptr_t datum);
 };

@@ -1,0 +1,222 @@
+// setupdialogbox: the wizard frame, its page handling and the walk over the steps table.
+#define NUVEX_SOURCE_NAME "setupdialogbox"
+#include "setup/setupdialogbox.h"
+
+#include "approot/approot.h"
+#include "approot/logit.h"
+#include "approot/winnuvex.h"
+#include "framework/osys/osys.h"
+#include "framework/printer/fonts.h"
+#include "framework/windows/control.h"
+
+static_assert(NAV_BACK == IDC_FRAME_BACK && NAV_NEXT == IDC_FRAME_NEXT,
+              "Back and Next end the page loop with their own ids");
+
+// The white background of the header's texts and icon; made on first use, shared by every
+// frame, deleted when a frame is destroyed. It belongs to the user-interface thread.
+static BRUSHOBJECT gHeaderBrush;
+
+SETUPDIALOGBOX::SETUPDIALOGBOX(const char* title, const char* cancelQuestion,
+                               int descriptionFontSize)
+    : DATADIALOGBOX(IDD_SETUPFRAME, WINDOW(), nullptr),
+      pSubDlg(nullptr),
+      descriptionFontSize(descriptionFontSize),
+      cancelQuestion(cancelQuestion),
+      pfnHook(nullptr),
+      upperSeparator(hWnd, 100),
+      lowerSeparator(hWnd, 101) {
+  Logit("SETUPDIALOGBOX::SETUPDIALOGBOX title=%s, fontsize=%d\n", title ? title : "<NULL>",
+        descriptionFontSize);
+  if (!hWnd) return;
+  SetText(title);
+  hookProc = ColourProc;
+
+  CONTROL description(hWnd, IDC_FRAME_DESCRIPTION);
+  RECT rect = description.GetRect();
+  description.Move(rect.left, rect.top + 1);
+  CONTROL(hWnd, IDC_FRAME_HIDDEN).Show(0);
+
+  RECT header = ControlRect(IDC_FRAME_HEADER);
+  upperSeparator.Move(0, header.bottom - 1, header.right, 2);
+  upperSeparator.Show(1);
+  RECT area = ControlRect(IDC_FRAME_PAGEAREA);
+  RECT back = ControlRect(IDC_FRAME_BACK);
+  lowerSeparator.Move(0, area.bottom + (back.top - area.bottom) / 4, header.right, 2);
+  lowerSeparator.Show(1);
+}
+
+SETUPDIALOGBOX::~SETUPDIALOGBOX() {
+  ASSERTCHECK(!this->pSubDlg);
+  // The fonts go before the window does: the header texts must not keep them.
+  if (hWnd) {
+    SendDlgItemMessageA(hWnd, IDC_FRAME_HEADING, WM_SETFONT, 0, FALSE);
+    SendDlgItemMessageA(hWnd, IDC_FRAME_DESCRIPTION, WM_SETFONT, 0, FALSE);
+  }
+  Logit("SETUPDIALOGBOX::~SETUPDIALOGBOX\n");
+}
+
+RECT SETUPDIALOGBOX::ControlRect(int controlId) const {
+  return CONTROL(hWnd, controlId).GetRect();
+}
+
+LRESULT CALLBACK SETUPDIALOGBOX::ColourProc(HWND hwnd, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    gHeaderBrush.Reset(nullptr);
+    return 0;
+  }
+  if (message != WM_CTLCOLORSTATIC) return 0;
+  int id = GetDlgCtrlID((HWND)lparam);
+  if (id != IDC_FRAME_HEADING && id != IDC_FRAME_DESCRIPTION && id != IDC_FRAME_ICON) return 0;
+  if (!gHeaderBrush) gHeaderBrush.Reset(CreateSolidBrush(RGB(255, 255, 255)));
+  SetBkColor((HDC)wparam, RGB(255, 255, 255));
+  return (LRESULT)gHeaderBrush.Get();
+}
+
+INT_PTR SETUPDIALOGBOX::DlgProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
+    // Enter means Next, but only while Next could be pressed: while a step keeps Next disabled
+    // or hidden, the key does nothing.
+    HWND next = GetDlgItem(hWnd, IDC_FRAME_NEXT);
+    if (!next || !IsWindowEnabled(next) || !IsWindowVisible(next)) return 1;
+    wparam = MAKEWPARAM(IDC_FRAME_NEXT, HIWORD(wparam));
+    lparam = (LPARAM)next;
+  } else if (message == WMX_FOCUSCONTROL) {
+    CONTROL(hWnd, (int)wparam).SetFocus();
+  }
+  return DATADIALOGBOX::DlgProc(message, wparam, lparam);
+}
+
+DATADIALOG* SETUPDIALOGBOX::ShowPage(int dialogId, HINSTANCE module, const char* heading,
+                                     const char* description) {
+  Logit("SETUPDIALOGBOX::ShowPage dialog=%d, heading=%s\n", dialogId,
+        heading ? heading : "<NULL>");
+  CONTROL headingText(hWnd, IDC_FRAME_HEADING);
+  CONTROL descriptionText(hWnd, IDC_FRAME_DESCRIPTION);
+  headingText.SetText(heading);
+  descriptionText.SetText(description);
+  if (!headingFont) {
+    headingFont.Reset(CreateScreenFont("Arial", 9, true, false, false, 1252));
+    SendMessageA(headingText.hWnd, WM_SETFONT, (WPARAM)headingFont.Get(), TRUE);
+  }
+  if (!descriptionFont && descriptionFontSize != -1) {
+    descriptionFont.Reset(CreateScreenFont("Arial", descriptionFontSize, true, false, false, 1252));
+    SendMessageA(descriptionText.hWnd, WM_SETFONT, (WPARAM)descriptionFont.Get(), TRUE);
+  }
+
+  CONTROL area(hWnd, IDC_FRAME_PAGEAREA);
+  area.Show(1);
+  RECT rect = area.GetRect();
+  area.Show(0);
+
+  pSubDlg = new DATADIALOG(dialogId, *this, module);
+  if (!pSubDlg->hWnd) {
+    delete pSubDlg;
+    pSubDlg = nullptr;
+  }
+  if (!ASSERTCHECK(this->pSubDlg)) return nullptr;
+  pSubDlg->RemoveStyle(WS_BORDER);
+  pSubDlg->SetRect(rect);
+  SetWindowLongA(pSubDlg->hWnd, GWL_EXSTYLE,
+                 GetWindowLongA(pSubDlg->hWnd, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+  pSubDlg->Show(1);
+  return pSubDlg;
+}
+
+int SETUPDIALOGBOX::RunPage() {
+  if (!ASSERTCHECK(this->pSubDlg)) return NAV_CANCEL;
+  pSubDlg->LoadControls();
+  Show(1);
+  pSubDlg->FocusFirstControl();
+  int code = ModalLoop();
+  pSubDlg->StoreControls();
+  Logit("SETUPDIALOGBOX::RunPage dialog=%d, code=%d\n", pSubDlg->id, code);
+  return code;
+}
+
+void SETUPDIALOGBOX::ClosePage() {
+  delete pSubDlg;
+  pSubDlg = nullptr;
+}
+
+// Makes the button the dialog's default button, with the default button's look.
+static void MakeDefault(HWND frame, CONTROL& button) {
+  SendMessageA(frame, DM_SETDEFID, (WPARAM)button.id, 0);
+  SendMessageA(button.hWnd, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  button.Invalidate(nullptr, 1);
+}
+
+void SETUPDIALOGBOX::ArrangeButtons(int index, int isFinal) {
+  CONTROL back(hWnd, IDC_FRAME_BACK);
+  CONTROL next(hWnd, IDC_FRAME_NEXT);
+  CONTROL cancel(hWnd, IDCANCEL);
+  if (isFinal) {
+    back.Show(0);
+    next.Show(0);
+    cancel.SetText(OSYS::GetStringFromResource(IDS_FINISH).CharPtr());
+    MakeDefault(hWnd, cancel);
+    cancel.SetFocus();
+    return;
+  }
+  SendMessageA(back.hWnd, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  if (index == 0) {
+    back.Show(0);
+  } else {
+    back.Show(1);
+    back.Invalidate(nullptr, 1);
+  }
+  next.Show(1);
+  MakeDefault(hWnd, next);
+  next.SetFocus();
+}
+
+void SETUPDIALOGBOX::CallHook(int type, const SETUPSTEP& step, intptr_t datum) {
+  if (!pfnHook) return;
+  pfnHook(type, step.idstep, hWnd, pSubDlg ? pSubDlg->hWnd : nullptr, (void*)step.pfnPage, datum);
+}
+
+int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
+  if (!ASSERTCHECK(steps) || !hWnd) return 0;
+  int step = 0;
+  int previous = NAV_NEXT;  // a skip before any move passes forward
+  for (;;) {
+    // Only a faulty table runs onto its terminator: the wizard ends as cancelled.
+    if (!ASSERTCHECK(steps[step].idstep!=0)) return 0;
+    SETUPSTEP& current = steps[step];
+    int isFinal = current.idstep == finalId;
+    Logit("SETUPDIALOGBOX::RunSteps step=%d, id=%d, final=%d\n", step, current.idstep, isFinal);
+    DATADIALOG* page =
+        ShowPage(current.iddialog, current.hmodule,
+                 OSYS::GetStringFromResource(current.idtitle).CharPtr(),
+                 OSYS::GetStringFromResource(current.iddesc).CharPtr());
+    ArrangeButtons(step, isFinal);
+    int code = NAV_CANCEL;  // a page that could not be made offers to cancel
+    if (page) {
+      CallHook(5, current, current.hookdata);
+      // A step without a handler simply runs its page.
+      code = current.pfnPage ? current.pfnPage(this, page) : RunPage();
+      CallHook(6, current, code);
+      ClosePage();
+    }
+    if (code == NAV_SKIP) code = previous;
+    Logit("SETUPDIALOGBOX::RunSteps step=%d, code=%d\n", step, code);
+
+    if (code == NAV_BACK) {
+      if (step == 0)
+        ASSERTCHECK(FALSE);  // the first step has no Back: it is shown again
+      else
+        step--;
+    } else if (code == NAV_NEXT || code == NAV_CANCEL) {
+      // Next on the final step (only the keyboard or a handler can give it) finishes as the
+      // Finish button does; the frame never runs the table's terminator.
+      if (isFinal) return 1;
+      if (code == NAV_NEXT) {
+        step++;
+      } else if (WINNUVEX::YesNoMsgBox(hWnd, GetText().CharPtr(), cancelQuestion.CharPtr())) {
+        Logit("SETUPDIALOGBOX::RunSteps cancelled at step=%d\n", step);
+        return 0;
+      }
+    }
+    previous = code;
+  }
+}
