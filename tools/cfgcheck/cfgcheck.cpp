@@ -319,18 +319,34 @@ STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes) {
   return report;
 }
 
-bool CFGCHECK::CheckFile(const char* path, const STRINGARRAY& suffixes, STRINGARRAY& report) {
-  report.Clear();
-  STRING data;
-  if (!path || !data.Load(path, "r")) {
-    report.Add(STRING("cannot read ") || (path ? path : "<NULL>"));
-    return false;
+STRINGARRAY CFGCHECK::Entries(const STRING& text, const char* key, const STRINGARRAY& suffixes) {
+  const HASH table = Parse(text, nullptr);
+  STRINGARRAY entries;
+  for (int s = 0; s < suffixes.NumItems(); s++) {
+    HASH merged = table;
+    LocalizeSettings(merged, *suffixes.Get(s));
+    if (!merged.Contains(key)) continue;
+    const STRING value = merged[key];
+    for (int i = 0;; i++) {
+      STRING entry = value.Token(i, "|");
+      if (!entry.Buffer) break;
+      entry.Strip('B', " \t");
+      bool known = entry.IsEmpty();
+      for (int k = 0; k < entries.NumItems() && !known; k++)
+        known = std::strcmp(entries.Get(k)->CharPtr(), entry.CharPtr()) == 0;
+      if (!known) entries.Add(entry);
+    }
   }
+  return entries;
+}
+
+bool CFGCHECK::Read(const char* path, STRING& text) {
+  STRING data;
+  if (!path || !data.Load(path, "r")) return false;
   // Text mode as the installer's runtime applies it when it reads "setup.cfg".
-  STRING text("");
+  text = "";
   for (int i = 0; i < data.Length() && data[i] != 0x1A; i++)
     if (!(data[i] == '\r' && i + 1 < data.Length() && data[i + 1] == '\n'))
       text.Append(data.CharPtr(i), 1);
-  report = Check(text, suffixes);
   return true;
 }

@@ -25,10 +25,13 @@ class CFGCHECK {
   // lines and keys, then per entry key; none when the file is sound.
   static STRINGARRAY Check(const STRING& text, const STRINGARRAY& suffixes);
 
+  // The nonempty entries ("|"-separated, trimmed of blanks and tabs) of key in the value
+  // any language reads, each once, in the order of the languages.
+  static STRINGARRAY Entries(const STRING& text, const char* key, const STRINGARRAY& suffixes);
+
   // Reads the file at path as the installer's runtime does (text mode: "\r\n" is "\n", a 0x1A
-  // byte ends the data) and checks it. False, with report holding the reason, when the file
-  // cannot be read.
-  static bool CheckFile(const char* path, const STRINGARRAY& suffixes, STRINGARRAY& report);
+  // byte ends the data). False when the file cannot be read.
+  static bool Read(const char* path, STRING& text);
 };
 
 #endif

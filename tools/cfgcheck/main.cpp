@@ -1,26 +1,42 @@
 // cfgcheck: the command-line checker of a product's settings file, run by tools/package before
 // it packs anything.
 //   cfgcheck SETUPCFG
-// prints one line per problem ("SETUPCFG: problem") and exits 0 when the file is sound, 1 when
-// it has problems, 2 when it cannot be read or the arguments are wrong. The languages checked
-// are those of the installer's language libraries (lang/*.rc, IDS_LANGUAGE_SUFFIX).
+//     prints one line per problem ("SETUPCFG: problem"); exits 0 when the file is sound, 1
+//     when it has problems;
+//   cfgcheck --entries KEY SETUPCFG
+//     prints the entries of KEY that any language reads, each ended by a zero byte, so that
+//     scripts take them literally; exits 0.
+// Both exit 2 when the file cannot be read or the arguments are wrong. The languages are those
+// of the installer's language libraries (lang/*.rc, IDS_LANGUAGE_SUFFIX).
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "tools/cfgcheck/cfgcheck.h"
 #include "tools/cfgcheck/languagesuffixes.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: cfgcheck SETUPCFG\n");
+  const bool entries = argc == 4 && std::strcmp(argv[1], "--entries") == 0;
+  if (argc != 2 && !entries) {
+    std::fprintf(stderr, "usage: cfgcheck SETUPCFG | cfgcheck --entries KEY SETUPCFG\n");
     return 2;
   }
+  const char* path = argv[argc - 1];
   STRINGARRAY suffixes;
   for (const char* suffix : {CFGCHECK_LANGUAGE_SUFFIXES}) suffixes.Add(STRING(suffix));
-  STRINGARRAY report;
-  bool read = CFGCHECK::CheckFile(argv[1], suffixes, report);
+  STRING text;
+  if (!CFGCHECK::Read(path, text)) {
+    std::fprintf(stderr, "%s: cannot read the file\n", path);
+    return 2;
+  }
+  if (entries) {
+    const STRINGARRAY list = CFGCHECK::Entries(text, argv[2], suffixes);
+    for (int i = 0; i < list.NumItems(); i++)
+      std::fwrite(list.Get(i)->CharPtr(), 1, (size_t)list.Get(i)->Length() + 1, stdout);
+    return 0;
+  }
+  const STRINGARRAY report = CFGCHECK::Check(text, suffixes);
   for (int i = 0; i < report.NumItems(); i++)
-    std::printf("%s: %s\n", argv[1], report.Get(i)->CharPtr());
-  if (!read) return 2;
+    std::printf("%s: %s\n", path, report.Get(i)->CharPtr());
   return report.NumItems() ? 1 : 0;
 }

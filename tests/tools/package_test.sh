@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Test of tools/package on a fixture product: the output folder, the archives' members (unzip
+# -Z1), names taken literally (blanks, quotes, "..", leading dashes), and the refusals that
+# pack nothing: a bad setup.cfg, a link leading out of the product, a CopyToDest entry outside
+# it, an output folder in use.
+#   package_test.sh SOURCE_DIR CFGCHECK SCRATCH_DIR
+set -euo pipefail
+source_dir=$1
+export NUVEX_PACKAGE_CFGCHECK=$2
+scratch=$3
+
+rm -rf -- "$scratch"
+mkdir -p -- "$scratch"
+cd -- "$scratch"
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+expect_same() { # what expected actual
+  if [ "$2" != "$3" ]; then fail "$1"$'\n'"expected:"$'\n'"$2"$'\n'"actual:"$'\n'"$3"; fi
+}
+
+# setup.exe and its libraries as a Windows build leaves them; their content is not looked at.
+export NUVEX_PACKAGE_WINBUILD="$scratch/winbuild"
+mkdir -p winbuild/bin
+for p in setup.exe setupenglish.dll setupgerman.dll setupfrench.dll setuphungarian.dll SETUPHOOK.dll; do
+  echo "$p" >"winbuild/bin/$p"
+done
+
+# The product: names with blanks, quotes, dots and leading dashes.
+product="$scratch/-product dir"
+mkdir -p "$product/files/docs/sub dir" "$product/files/-dash" "$product/extra" "$scratch/custom/data"
+echo readme >"$product/files/read me.txt"
+echo quoted >"$product/files/docs/it's \"quoted\".txt"
+echo dots >"$product/files/docs/sub dir/a..b.ini"
+echo dash >"$product/files/-dash/-n.txt"
+ln -s "../read me.txt" "$product/files/docs/link inside.txt"
+echo licence >"$product/LICENSE.TXT"
+echo lizenz >"$product/LIZENZ.TXT"
+echo loose >"$product/extra/-loose \$x.txt"
+echo custom >"$scratch/custom/data/custom.ini"
+cat >"$product/setup.cfg" <<'EOF'
+// Fixture product of the packaging test.
+AppName=Fixture
+AppVersion=1.0
+IniKey=Fixture
+StartmenuOpts=Read me;read me.txt|Web;https://example.test
+ProtectedFiles=*.ini
+AskOverwrite=docs/sub dir/a..b.ini;Replace the settings?
+CopyToDest=extra\\-loose $x.txt
+EOF
+run() { "$source_dir/tools/package" "$@" >"$scratch/log" 2>&1; }
+
+# 1. A sound product.
+if run --custom "$scratch/custom" -- "$product" "$scratch/out"; then
+  # shellcheck disable=SC2016 # the file name holds "$x"
+  expect_same "output folder" "$(printf '%s\n' LICENSE.TXT LIZENZ.TXT custom.fil 'extra/-loose $x.txt' \
+    setup.cfg setup.exe setup.fil setupenglish.dll setupfrench.dll setupgerman.dll setuphungarian.dll)" \
+    "$(cd out && find . -type f -printf '%P\n' | LC_ALL=C sort)"
+  expect_same "setup.fil members" "$(printf '%s\n' -dash/ -dash/-n.txt docs/ "docs/it's \"quoted\".txt" \
+    'docs/link inside.txt' 'docs/sub dir/' 'docs/sub dir/a..b.ini' 'read me.txt')" \
+    "$(unzip -Z1 out/setup.fil | LC_ALL=C sort)"
+  expect_same "custom.fil members" "$(printf '%s\n' data/ data/custom.ini)" \
+    "$(unzip -Z1 out/custom.fil | LC_ALL=C sort)"
+  expect_same "a link inside the product is packed as its file" readme \
+    "$(unzip -p out/setup.fil 'docs/link inside.txt')"
+  cmp -s "$product/setup.cfg" out/setup.cfg || fail "setup.cfg is not copied as it is"
+  grep -q 'setup.fil has 8 members' log || fail "the listing does not name the members"
+else
+  fail "a sound product is refused: $(cat log)"
+fi
+
+# 2. Refusals: each exits non-zero, says why and leaves no output folder.
+refused() { # what expected-message args...
+  local what=$1 message=$2
+  shift 2
+  rm -rf "$scratch/refused"
+  if run "$@" "$scratch/refused"; then
+    fail "$what: packed"
+  else
+    grep -qF -- "$message" log || fail "$what: message \"$message\" missing in: $(cat log)"
+    [ ! -e "$scratch/refused" ] || fail "$what: output folder made"
+  fi
+  if compgen -G "$scratch/.package.*" >/dev/null; then fail "$what: work folder left behind"; fi
+}
+bad="$scratch/bad"
+cp -r -- "$product" "$bad"
+printf 'AppName =Fixture\nFileTypes=fx;F=Fixture file;fixture.exe;fixture.exe,0\n' >>"$bad/setup.cfg"
+refused "bad setup.cfg" '"AppName ": unknown key (blanks around "=" belong to the key)' "$bad"
+grep -qF '"FileTypes" entry 1 ("fx;F=Fixture file;fixture.exe;fixture.exe,0"): the extension must begin with "."' log || fail "bad setup.cfg: entry not reported"
+grep -qF 'setup.cfg has errors; nothing packed' log || fail "bad setup.cfg: no summary"
+
+outside="$scratch/outside"
+cp -r -- "$product" "$outside"
+echo secret >"$scratch/secret.txt"
+ln -s "$scratch/secret.txt" "$outside/files/docs/secret.txt"
+refused "link leading out" "docs/secret.txt in $outside/files leads outside it" "$outside"
+
+escape="$scratch/escape"
+cp -r -- "$product" "$escape"
+printf '%s\n' 'CopyToDest_0=|..\\secret.txt' >>"$escape/setup.cfg"
+refused "CopyToDest outside" 'CopyToDest entry "..\secret.txt" lies outside the product folder' "$escape"
+
+missing="$scratch/missing"
+cp -r -- "$product" "$missing"
+echo 'CopyToDest_0=|extra/none.txt' >>"$missing/setup.cfg"
+refused "CopyToDest missing" 'CopyToDest entry "extra/none.txt" names no file of the product' "$missing"
+
+mkdir "$scratch/busy"
+echo keep >"$scratch/busy/user.txt"
+if run "$product" "$scratch/busy"; then fail "an output folder in use is overwritten"; fi
+expect_same "an output folder in use keeps its files" user.txt "$(ls "$scratch/busy")"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "package test passed"
