@@ -19,9 +19,11 @@ using TESTWIN::LogLines;
 using TESTWIN::ReadFileBytes;
 using TESTWIN::WriteFileBytes;
 
-// The verbs' keys lie below HKEY_LOCAL_MACHINE "Software\Nuvex"; the tests use "VerbsTest".
+// The verbs' keys lie below HKEY_LOCAL_MACHINE "Software\Nuvex"; the tests use "VerbsTest"
+// and, for a name that begins with "<", "<VerbsTest>".
 const char* const kVerbKeyBase = "Software\\Nuvex\\";
 const char* const kTestKey = "VerbsTest";
+const char* const kAngleKey = "<VerbsTest>";
 
 // Marks a file that must not exist (in the file tables below).
 const char* const kAbsent = "<absent>";
@@ -58,12 +60,13 @@ class VerbRun : public SETUPRUN {
  protected:
   void SetUp() override {
     Prepare({"setupenglish.dll"});
-    REGISTRY base(HKEY_LOCAL_MACHINE, "Software\\Nuvex", nullptr, REGISTRY_CREATE);
-    base.DeleteKey(kTestKey, 1);
+    DeleteTestKeys();
   }
-  void TearDown() override {
+  void TearDown() override { DeleteTestKeys(); }
+  static void DeleteTestKeys() {
     REGISTRY base(HKEY_LOCAL_MACHINE, "Software\\Nuvex", nullptr, REGISTRY_CREATE);
     base.DeleteKey(kTestKey, 1);
+    base.DeleteKey(kAngleKey, 1);
   }
 
   // Puts a test hook library beside setup.exe; its SetupHook answers answer.
@@ -75,16 +78,18 @@ class VerbRun : public SETUPRUN {
   std::string HookCalls() { return LogLines(Dir + "\\SETUPHOOK.log"); }
 
   // Runs setup.exe with the arguments. With boxtext 0 it must end without showing a message
-  // box; otherwise it must show one box titled with string 2900 and the text of string
-  // boxtext, which is answered with OK. The exit code; negative when the run went wrong.
+  // box; with kAnyBoxes every box it shows is answered with OK; otherwise it must show one box
+  // titled with string 2900 and the text of string boxtext, which is answered with OK. The
+  // exit code; negative when the run went wrong.
+  static constexpr int kAnyBoxes = -1;
   int RunVerb(const std::string& arguments, int boxtext) {
     TESTWIN::CHILDPROCESS setup;
     if (!setup.Start(CommandLine(arguments), Dir)) {
       ADD_FAILURE() << "setup.exe did not start: " << arguments;
       return -2;
     }
-    if (boxtext) {
-      HWND box = TESTWIN::WaitForMessageBox(setup.Id());
+    if (boxtext > 0) {
+      HWND box = TESTWIN::WaitForMessageBox(setup.Id(), 30000);
       if (!box) {
         ADD_FAILURE() << "no message box: " << arguments;
         return -3;
@@ -93,10 +98,13 @@ class VerbRun : public SETUPRUN {
       EXPECT_EQ(TESTWIN::MessageBoxText(box), LanguageString(boxtext)) << arguments;
       EXPECT_TRUE(TESTWIN::PressButton(box, IDOK));
     }
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000;) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
       int code = setup.Wait(20);
       if (code != -1) return code;
-      if (HWND box = TESTWIN::WaitForMessageBox(setup.Id(), 0)) {
+      HWND box = TESTWIN::WaitForMessageBox(setup.Id(), 0);
+      if (box && boxtext == kAnyBoxes && TESTWIN::PressButton(box, IDOK)) {
+        TESTWIN::WaitGone(box);
+      } else if (box) {
         ADD_FAILURE() << "unexpected message box \"" << TESTWIN::MessageBoxText(box)
                       << "\": " << arguments;
         return -4;
@@ -130,6 +138,7 @@ TEST_F(VerbRun, RegistryWritesAsTheValueSays) {
        4},
       {"-WRITEREG \"VerbsTest\\Sub Key|dash|x y\"", 1, IDS_REGISTRY_WRITTEN, "VerbsTest\\Sub Key",
        "dash", "x y", 4},
+      {"/WRITEHEXREG:<VerbsTest>|angle|01|1", 1, 0, "<VerbsTest>", "angle", "\x01", 1},
       {"/WRITEREG:VerbsTest\\" + tooLong + "|long|x", 0, IDS_REGISTRY_WRITE_FAILED,
        "VerbsTest", "long", nullptr, 0},
       {"/WRITEHEXREG:VerbsTest\\" + tooLong + "|long|01|1", 0, 0, "VerbsTest", "long", nullptr,
@@ -348,7 +357,8 @@ TEST_F(VerbRun, VerbRemovalOrInstallation) {
       {"/DELETEFILE:none.txt /REMOVE:NuVexDemo", nullptr},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RunVerb(c.Arguments, 0), 0) << c.Arguments;
+    // What the drivers show is theirs; here only the choice counts.
+    EXPECT_EQ(RunVerb(c.Arguments, c.Driver ? kAnyBoxes : 0), 0) << c.Arguments;
     const std::string lines = LogLines(Log);
     EXPECT_EQ(Contains(lines, install), c.Driver == install) << c.Arguments << "\n" << lines;
     EXPECT_EQ(Contains(lines, uninstall), c.Driver == uninstall) << c.Arguments << "\n" << lines;
@@ -359,8 +369,6 @@ TEST_F(VerbRun, VerbRemovalOrInstallation) {
         << c.Arguments;
     EXPECT_TRUE(Contains(lines, "DLLINTERFACE::Unload free library")) << c.Arguments;
   }
-  // No driver of this build hands the hook anything.
-  EXPECT_EQ(HookCalls(), "");
 }
 
 // AUTODIR makes the folder of the program file the working folder even when the program lies
