@@ -113,7 +113,8 @@ int ExtractArchive(int index, const COPYTHREAD& record, STRING& files) {
       // Such members only make their folders.
       FILENAME dummy;
       dummy = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
-      dummy.Delete();
+      bool deleted = dummy.Delete();
+      Logit("SETUP::ActualCopy %s deleted=%d\n", dummy.CharPtr(), deleted);
     } else {
       if (!files.IsEmpty()) files.Append("|");
       files.Append(member);

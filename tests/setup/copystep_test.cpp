@@ -19,6 +19,7 @@
 #include "framework/osys/osys.h"
 #include "framework/windows/window.h"
 #include "lang/ids.h"
+#include "setup/install/copypage.h"
 #include "setup/install/filetypes.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
@@ -179,6 +180,7 @@ struct HOOKCALL {
   intptr_t Datum;
   std::string Text;
   std::string Status;
+  std::string Window;  // NewSetupHook: class and id of the page argument, the frame's buttons
 };
 std::vector<HOOKCALL> gHookCalls;
 HWND gHookPage = nullptr;
@@ -189,14 +191,49 @@ std::string PageStatus() {
   return text;
 }
 int __stdcall RecordSetupHook(int type, const char* text) {
-  gHookCalls.push_back({false, type, nullptr, nullptr, 0, text ? text : "<null>", PageStatus()});
+  gHookCalls.push_back({false, type, nullptr, nullptr, 0, text ? text : "<null>", PageStatus(), ""});
   return 1;
 }
 int __stdcall RecordNewSetupHook(int type, int step, HWND frame, HWND page, void* pointer,
                                  intptr_t datum) {
-  gHookCalls.push_back({true, type, frame, page, datum, "", PageStatus()});
+  char cls[64] = "";
+  GetClassNameA(page, cls, sizeof(cls));
+  std::string window = std::string(cls) + " " + std::to_string(GetDlgCtrlID(page)) + " ";
+  for (int id : {IDC_FRAME_BACK, IDC_FRAME_NEXT, IDCANCEL})
+    window += IsWindowEnabled(GetDlgItem(frame, id)) ? "1" : "0";
+  gHookCalls.push_back({true, type, frame, page, datum, "", PageStatus(), window});
   return 1;
 }
+
+// Presses a button of a window once the button is enabled, from a thread timer.
+class BUTTONPRESSER {
+ public:
+  BUTTONPRESSER(HWND window, int id) : Window(window), Id(id) {
+    Current = this;
+    Timer = SetTimer(nullptr, 0, 15, Tick);
+  }
+  ~BUTTONPRESSER() {
+    KillTimer(nullptr, Timer);
+    Current = nullptr;
+  }
+  BUTTONPRESSER(const BUTTONPRESSER&) = delete;
+  BUTTONPRESSER& operator=(const BUTTONPRESSER&) = delete;
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    BUTTONPRESSER* self = Current;
+    if (!self || self->Pressed || !self->Id || !IsWindowEnabled(GetDlgItem(self->Window, self->Id)))
+      return;
+    self->Pressed = true;
+    TESTWIN::PressButton(self->Window, self->Id);
+  }
+  static BUTTONPRESSER* Current;
+  HWND Window;
+  int Id;
+  bool Pressed = false;
+  UINT_PTR Timer = 0;
+};
+BUTTONPRESSER* BUTTONPRESSER::Current = nullptr;
 
 class CopyStepTest : public AssertRecorder {
  protected:
@@ -548,6 +585,51 @@ TEST_F(CopyStepTest, CopyToDestReplacesReadOnlyFilesAndIgnoresMissingOnes) {
   EXPECT_FALSE(GetFileAttributesA((Dest + "\\loose.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(Read("missing.txt"), "<missing>");
   EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
+}
+
+// The copy page in the real wizard frame: a progress bar takes the placeholder's place, the
+// buttons are off while the thread runs, the page returns what the user (or the thread) chose
+// and the bar is gone afterwards.
+const int kCopyTestPage = 30101;  // copypage_test.rc
+
+struct PAGECASE {
+  const char* NoCopyComplete;
+  uint32_t Damage;  // of the second member's CRC
+  int Press;        // button the user presses once it is enabled; 0: none
+  int Code;
+};
+
+TEST_F(CopyStepTest, CopyPageRunsTheCopyInsideTheFrame) {
+  const PAGECASE cases[] = {
+      {"1", 0, 0, NAV_NEXT},
+      {"0", 0, IDC_FRAME_NEXT, NAV_NEXT},
+      {"0", 0x77, IDC_FRAME_BACK, NAV_BACK},
+  };
+  for (const PAGECASE& c : cases) {
+    SCOPED_TRACE(c.Press);
+    DeleteTree(Dest.c_str(), "*", true);
+    Archive("setup.fil", {Member("a.txt", "a"), Member("b.txt", "b", c.Damage)});
+    gSettings["NoCopyComplete"] = c.NoCopyComplete;
+    gHookCalls.clear();
+    SETUPDIALOGBOX frame("Copy test", "Cancel?", -1);
+    DATADIALOG* page = frame.ShowPage(kCopyTestPage, GetModuleHandleA(nullptr), "Copying", "The files");
+    ASSERT_NE(page, nullptr);
+    gHookPage = page->hWnd;
+    int code;
+    {
+      BUTTONPRESSER presser(frame.hWnd, c.Press);
+      BOXANSWERER answerer({{IDNO, nullptr}});
+      code = SETUP::CopyPage(&frame, page);
+    }
+    EXPECT_EQ(code, c.Code);
+    EXPECT_EQ(Read("a.txt"), "a");
+    EXPECT_EQ(Read("b.txt"), c.Damage ? "<missing>" : "b");
+    ASSERT_FALSE(gHookCalls.empty());
+    EXPECT_EQ(gHookCalls[0].Type, 7);
+    EXPECT_EQ(gHookCalls[0].Window, "msctls_progress32 901 000");
+    EXPECT_EQ(GetDlgItem(page->hWnd, IDC_PAGE_PROGRESS), nullptr);
+    frame.ClosePage();
+  }
 }
 
 }  // namespace
