@@ -57,6 +57,10 @@ const CASE kCases[] = {
       "installer ignores it",
       "line 7: \"WelcomeMsg_24\": unknown key", "line 8: \"WelcomeMsg_01\": unknown key",
       "line 10: \"APPNAME\": set already in line 9; the installer reads that one"}},
+    {"a byte-order mark belongs to the first key",
+     "\xEF\xBB\xBF" "AppName=A\n",
+     {"line 1: \"\xEF\xBB\xBF" "AppName\": unknown key (the file begins with a UTF-8 "
+      "byte-order mark; save it without)"}},
     {"a continuation of a key set only in one language counts",
      "FinishMsg.eng=Done\nFinishMsg_0=!\nFinishMsg_1.ger=?\n", {}},
     {"shortcut entries",

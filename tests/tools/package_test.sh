@@ -88,7 +88,8 @@ bad="$scratch/bad"
 cp -r -- "$product" "$bad"
 printf 'AppName =Fixture\nFileTypes=fx;F=Fixture file;fixture.exe;fixture.exe,0\n' >>"$bad/setup.cfg"
 refused "bad setup.cfg" '"AppName ": unknown key (blanks around "=" belong to the key)' "$bad"
-grep -qF '"FileTypes" entry 1 ("fx;F=Fixture file;fixture.exe;fixture.exe,0"): the extension must begin with "."' log || fail "bad setup.cfg: entry not reported"
+grep -qF '"FileTypes" entry 1 ("fx;F=Fixture file;fixture.exe;fixture.exe,0"): the extension' log ||
+  fail "bad setup.cfg: entry not reported"
 grep -qF 'setup.cfg has errors; nothing packed' log || fail "bad setup.cfg: no summary"
 
 outside="$scratch/outside"

@@ -96,7 +96,8 @@ STRING KeyProblem(const STRING& key, const STRINGARRAY& keys, const STRINGARRAY&
     STRING base = ContinuedKey(name);
     if (base.Buffer && IsKnownKey(base)) {
       if (FileSets(keys, base, suffixes)) return STRING();
-      return "continues " || Quoted(base) || ", which the file does not set; the installer ignores it";
+      return "continues " || Quoted(base) ||
+             ", which the file does not set; the installer ignores it";
     }
   } else if (IsKnownKey(name)) {
     return STRING();
@@ -105,6 +106,9 @@ STRING KeyProblem(const STRING& key, const STRINGARRAY& keys, const STRINGARRAY&
   stripped.Strip('B', " \t");
   if (stripped != name && IsKnownKey(stripped))
     return STRING("unknown key (blanks around \"=\" belong to the key)");
+  // Editors that save UTF-8 put a byte-order mark before the first key.
+  if (name.Left(3) == "\xEF\xBB\xBF")
+    return STRING("unknown key (the file begins with a UTF-8 byte-order mark; save it without)");
   return STRING("unknown key");
 }
 

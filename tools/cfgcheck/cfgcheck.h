@@ -3,9 +3,10 @@
 // ships (LocalizeSettings), and each problem becomes one report line, key by key:
 //   - lines the parser rejects (no "=") and values it does not read as written (unknown
 //     backslash escapes);
-//   - keys the installer never reads: unknown names (blanks around "=" belong to the key),
-//     language variants with no language's suffix, continuation parts of a key the file does
-//     not set, and repeated keys (the installer reads the first);
+//   - keys the installer never reads: unknown names (blanks around "=" belong to the key, a
+//     UTF-8 byte-order mark to the first key), language variants with no language's suffix,
+//     continuation parts of a key the file does not set, and repeated keys (the installer
+//     reads the first);
 //   - malformed entries of StartmenuOpts, FileTypes, AskOverwrite and ProtectedFiles, in the
 //     value each language reads; a problem that only some languages see names them.
 // The parser reports what it rejects as assertions, which also append to "assert.log" in the
