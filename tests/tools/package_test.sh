@@ -48,7 +48,7 @@ IniKey=Fixture
 StartmenuOpts=Read me;read me.txt|Web;https://example.test
 ProtectedFiles=*.ini
 AskOverwrite=docs/sub dir/a..b.ini;Replace the settings?
-CopyToDest=extra\\-loose $x.txt
+CopyToDest=extra\\-loose $x.txt|Setup.exe|setupenglish.dll|LICENSE.TXT
 EOF
 run() { "$source_dir/tools/package" "$@" >"$scratch/log" 2>&1; }
 
@@ -107,6 +107,11 @@ missing="$scratch/missing"
 cp -r -- "$product" "$missing"
 echo 'CopyToDest_0=|extra/none.txt' >>"$missing/setup.cfg"
 refused "CopyToDest missing" 'CopyToDest entry "extra/none.txt" names no file of the product' "$missing"
+
+clash="$scratch/clash"
+cp -r -- "$product" "$clash"
+echo other >"$clash/setup.exe"
+refused "CopyToDest clash" 'CopyToDest entry "Setup.exe" would replace the packaged setup.exe' "$clash"
 
 mkdir "$scratch/busy"
 echo keep >"$scratch/busy/user.txt"
