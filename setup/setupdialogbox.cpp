@@ -36,12 +36,15 @@ SETUPDIALOGBOX::SETUPDIALOGBOX(const char* title, const char* cancelQuestion,
   description.Move(rect.left, rect.top + 1);
   CONTROL(hWnd, IDC_FRAME_HIDDEN).Show(0);
 
+  // The lines lie above the other controls: the upper one overlaps the header area's last row.
   RECT header = ControlRect(IDC_FRAME_HEADER);
   upperSeparator.Move(0, header.bottom - 1, header.right, 2);
+  upperSeparator.SetZOrder(1);
   upperSeparator.Show(1);
   RECT area = ControlRect(IDC_FRAME_PAGEAREA);
   RECT back = ControlRect(IDC_FRAME_BACK);
   lowerSeparator.Move(0, area.bottom + (back.top - area.bottom) / 4, header.right, 2);
+  lowerSeparator.SetZOrder(1);
   lowerSeparator.Show(1);
 }
 
