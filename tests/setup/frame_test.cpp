@@ -37,7 +37,7 @@ enum KIND {
   CLICK_BACK,
   CLICK_CANCEL,
   PRESS_ENTER,        // Enter in the page's edit
-  ENTER_NEXT_OFF,     // Next disabled, Enter in the edit, then Back
+  SEND_IDOK,          // the OK command, as the dialog manager sends Enter without a default
   CLOSE_FRAME,        // WM_CLOSE to the frame, as its close box does
   RETURN_SKIP,        // the handler returns -1 without running the page
   RETURN_BACK,        // the handler returns Back without running the page
@@ -50,6 +50,7 @@ struct ACTION {
   KIND kind;
   const char* typed = nullptr;  // typed into the edit before the action
   PROBE probe;                  // looks at the windows before the action
+  bool nextOff = false;         // Next is disabled for the action, which then presses Back
 };
 
 // What a handler found when it was called.
@@ -104,23 +105,21 @@ void CALLBACK ActionTimer(HWND, UINT, UINT_PTR timer, DWORD) {
   if (gPending.probe) gPending.probe(frame, *frame.pSubDlg);
   if (gPending.typed) SetWindowTextA(edit, gPending.typed);
   HWND next = GetDlgItem(frame.hWnd, IDC_FRAME_NEXT);
+  if (gPending.nextOff) EnableWindow(next, FALSE);
   switch (gPending.kind) {
     case CLICK_NEXT: PostMessageA(next, BM_CLICK, 0, 0); break;
     case CLICK_BACK: PostMessageA(GetDlgItem(frame.hWnd, IDC_FRAME_BACK), BM_CLICK, 0, 0); break;
     case CLICK_CANCEL: PostMessageA(GetDlgItem(frame.hWnd, IDCANCEL), BM_CLICK, 0, 0); break;
-    case ENTER_NEXT_OFF:
-      EnableWindow(next, FALSE);
-      PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-      PostMessageA(edit, WM_KEYUP, VK_RETURN, 0xC01C0001);
-      PostMessageA(GetDlgItem(frame.hWnd, IDC_FRAME_BACK), BM_CLICK, 0, 0);
-      break;
     case PRESS_ENTER:
       PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0x001C0001);
       PostMessageA(edit, WM_KEYUP, VK_RETURN, 0xC01C0001);
       break;
+    case SEND_IDOK: PostMessageA(frame.hWnd, WM_COMMAND, IDOK, 0); break;
     case CLOSE_FRAME: PostMessageA(frame.hWnd, WM_CLOSE, 0, 0); break;
     default: break;
   }
+  // Handled after the action: Back ends the page unless the action already did.
+  if (gPending.nextOff) PostMessageA(GetDlgItem(frame.hWnd, IDC_FRAME_BACK), BM_CLICK, 0, 0);
 }
 
 BOOL CALLBACK FindQuestion(HWND window, LPARAM found) {
@@ -173,7 +172,7 @@ int RunScripted(int step, SETUPDIALOGBOX* frame, DATADIALOG* page) {
   }
   SetTimer(nullptr, 0, 0, ActionTimer);
   int code = frame->RunPage();
-  if (gPending.kind == ENTER_NEXT_OFF) EnableWindow(GetDlgItem(frame->hWnd, IDC_FRAME_NEXT), TRUE);
+  if (gPending.nextOff) EnableWindow(GetDlgItem(frame->hWnd, IDC_FRAME_NEXT), TRUE);
   return code;
 }
 
@@ -539,18 +538,36 @@ TEST_F(FrameTest, CancelAnsweredNoShowsThePageAgainAsTheUserLeftIt) {
   EXPECT_STREQ(gValues[STEPWELCOME].CharPtr(), "first");
 }
 
-TEST_F(FrameTest, EnterInTheEditActsAsNextOnlyWhileNextIsEnabled) {
-  std::vector<SETUPSTEP> steps = Table({STEPWELCOME, STEPLICENSE, STEPFINISH});
-  int result = Run(steps, STEPFINISH,
-                   {{PRESS_ENTER, "entered"}, {ENTER_NEXT_OFF}, {PRESS_ENTER}, {PRESS_ENTER},
-                    {CLICK_CANCEL}});
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(Steps(gVisits), (STEPS{1, 2, 1, 2, 7}));
-  EXPECT_STREQ(gValues[STEPWELCOME].CharPtr(), "entered");
-  std::vector<HOOKCALL> calls = HookCalls();
-  ASSERT_EQ(calls.size(), 10u);
-  EXPECT_EQ(calls[1].datum, NAV_NEXT);
-  EXPECT_EQ(calls[3].datum, NAV_BACK);  // Enter with Next disabled did nothing
+// Enter in a single-line edit, and the OK command the dialog manager sends for Enter when it
+// knows no default button, act as Next while Next is enabled, and do nothing while it is not.
+TEST_F(FrameTest, EnterActsAsNextOnlyWhileNextIsEnabled) {
+  struct CASE {
+    const char* name;
+    KIND kind;
+    bool nextOff;
+    int code;
+  } cases[] = {
+      {"Enter", PRESS_ENTER, false, NAV_NEXT},
+      {"OK command", SEND_IDOK, false, NAV_NEXT},
+      {"Enter, Next disabled", PRESS_ENTER, true, NAV_BACK},
+      {"OK command, Next disabled", SEND_IDOK, true, NAV_BACK},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    std::vector<SETUPSTEP> steps = Table({STEPWELCOME, STEPLICENSE, STEPFINISH});
+    std::vector<ACTION> script = {{CLICK_NEXT}, {c.kind, "entered", nullptr, c.nextOff}};
+    // After Next the final step, after Back the first one again.
+    if (c.code == NAV_BACK) script.insert(script.end(), {{CLICK_NEXT}, {CLICK_NEXT}});
+    script.push_back({CLICK_CANCEL});
+    EXPECT_EQ(Run(steps, STEPFINISH, script), 1);
+    std::vector<HOOKCALL> calls = HookCalls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[3].step, STEPLICENSE);
+    EXPECT_EQ(calls[3].datum, c.code);
+    EXPECT_STREQ(gValues[STEPLICENSE].CharPtr(), "entered");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(frameWindow, IDC_FRAME_NEXT)) || !IsWindow(frameWindow));
+  }
 }
 
 TEST_F(FrameTest, FocusControlMessageFocusesAFrameControl) {
