@@ -612,6 +612,24 @@ TEST_F(FrameTest, StepsInsertedByTheHookAreShownBeforeTheAdvertisement) {
   EXPECT_EQ(data, (std::vector<long>{100, 500, 1600, 1500, 600, 700}));
 }
 
+void CALLBACK NextOnceShown(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (!gFrame || !gFrame->pSubDlg) return;
+  KillTimer(nullptr, timer);
+  PostMessageA(GetDlgItem(gFrame->hWnd, IDC_FRAME_NEXT), BM_CLICK, 0, 0);
+}
+
+TEST_F(FrameTest, AStepWithoutHandlerRunsItsPage) {
+  std::vector<SETUPSTEP> steps = Table({STEPWELCOME, STEPFINISH});
+  steps[0].pfnPage = nullptr;
+  SetTimer(nullptr, 0, 10, NextOnceShown);
+  EXPECT_EQ(Run(steps, STEPFINISH, {{CLICK_CANCEL}}), 1);
+  EXPECT_EQ(Steps(gVisits), (STEPS{STEPFINISH}));
+  std::vector<HOOKCALL> calls = HookCalls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].pointer, 0ul);
+  EXPECT_EQ(calls[1].datum, NAV_NEXT);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Faults
 
