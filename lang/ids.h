@@ -24,6 +24,10 @@
 #define IDS_OVERWRITE_TEXT 2992
 #define IDS_OVERWRITE_TITLE 2993
 
+// The program-group step: name of the uninstall shortcut in the program group ("$PROGRAM":
+// the product name).
+#define IDS_UNINSTALL_SHORTCUT 2998
+
 // Results of the command verbs.
 #define IDS_PRINTER_ADDED 3300
 #define IDS_PRINTER_REMOVED 3301

@@ -9,31 +9,11 @@
 #include <oleauto.h>
 
 #include "approot/logit.h"
+#include "framework/osys/comptr.h"
 #include "framework/osys/osys.h"
 #include "framework/strings/unicode.h"
 
 namespace {
-
-// Owns one COM interface pointer and releases it.
-template <class T>
-class COMREF {
- public:
-  COMREF() = default;
-  ~COMREF() {
-    if (p) p->Release();
-  }
-  COMREF(const COMREF&) = delete;
-  COMREF& operator=(const COMREF&) = delete;
-
-  // The address a creating call fills; the owner is empty at that point.
-  T** Out() { return &p; }
-  T* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-  T* Get() const { return p; }
-
- private:
-  T* p = nullptr;
-};
 
 // Owns the COM string of a code-page 1252 text; null when the text is null or the system has no
 // memory for it, or (with nonempty) when the text is empty.

@@ -1,0 +1,243 @@
+// programgroup: PROGRAMGROUP, the install actions of the program-group step, run on the main
+// thread after the page's Next.
+#define NUVEX_SOURCE_NAME "install"
+#include "setup/install/programgroup.h"
+
+#include <windows.h>
+
+#include "approot/logit.h"
+#include "framework/files/filename.h"
+#include "framework/firewall/firewall.h"
+#include "framework/osys/comptr.h"
+#include "framework/osys/osys.h"
+#include "lang/ids.h"
+#include "setup/install/shortcuts.h"
+#include "setup/install/uninstallentry.h"
+#include "setup/installstate.h"
+#include "setup/placeholders.h"
+#include "setup/setuphook.h"
+#include "setup/setupsettings.h"
+
+namespace {
+
+// Item index of a "|" list, trimmed of blanks and tabs; a null string past the end.
+STRING ListItem(const STRING& list, int index) {
+  STRING item = list.Token(index, "|");
+  if (item.Buffer) item.Strip('B', " \t");
+  return item;
+}
+
+// The uninstall shortcut: string 2998 ("$PROGRAM": AppName) running setup.exe of the
+// installation folder with "-remove" and the entry key, with icon 1 of setup.exe. A key with
+// blanks is quoted, so that it reaches the uninstaller as one argument.
+STRING UninstallItem(HASH& settings) {
+  STRING name = OSYS::GetStringFromResource(IDS_UNINSTALL_SHORTCUT);
+  SETUP::ReplacePlaceholder(name, PLACEHOLDER::Program, SETUP::GetSetting(SETUPKEY::AppName, settings));
+  STRING key = SETUP::GetSetting(SETUPKEY::IniKey, settings);
+  key.NonNull();
+  if (key.Pos(" ") >= 0 || key.Pos("\t") >= 0) key = "\"" || key || "\"";
+  return name || ";setup.exe;-remove " || key || ";setup.exe:1";
+}
+
+// The target of a "%PATH%\" entry: the full file name of the library or program found on the
+// system's search path. The file is mapped only to learn its name; none of its code runs.
+STRING ResolveSearchPath(const STRING& target) {
+  const STRING file = target.Mid(7);
+  HMODULE module = LoadLibraryExA(file.CharPtr(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (!module) {
+    Logit("PROGRAMGROUP::ResolveSearchPath %s not found, error=%lu\n", file.CharPtr(),
+          GetLastError());
+    return target;
+  }
+  char path[257];
+  const DWORD n = GetModuleFileNameA(module, path, sizeof(path));
+  FreeLibrary(module);
+  if (n == 0 || n >= sizeof(path)) return target;
+  Logit("PROGRAMGROUP::ResolveSearchPath %s -> %s\n", file.CharPtr(), path);
+  return STRING(path);
+}
+
+// Creates the folder of a shortcut file with all its parents when it is missing.
+void MakeFolderOf(const STRING& file) {
+  FILENAME folder;
+  folder = file;
+  folder = folder.DirPart();
+  if (!folder.IsDirectory()) {
+    const bool ok = MakeDirs(folder);
+    Logit("PROGRAMGROUP::MakeDirs %s, ok=%d\n", folder.CharPtr(), ok);
+  }
+}
+
+}  // namespace
+
+PROGRAMGROUP::PROGRAMGROUP(HASH& settings) : Settings(settings), Offer(0), MakeGroup(false) {
+  const int offer = SETUP::GetSettingInt(SETUPKEY::DesktopIcon, settings);
+  const STRING entries = SETUP::GetSetting(SETUPKEY::StartmenuOpts, settings);
+  for (int i = 0;; ++i) {
+    const STRING item = ListItem(entries, i);
+    if (!item.Buffer) break;
+    const SHORTCUTENTRY entry(item);
+    if (entry.Target.Pos("*") != 0) continue;
+    Offer = offer;
+    DesktopItem = entry.Name || ";#" || entry.Target.Mid(1) || ";" || entry.Arguments;
+  }
+}
+
+void PROGRAMGROUP::Make(const PROGRAMGROUPCHOICE& choice) {
+  MakeGroup = choice.MakeGroup;
+  GroupNames = "";
+  DesktopNames = "";
+  {
+    const COMSCOPE com;
+    const STRING& base = choice.AllUsers ? choice.CommonBase : choice.UserBase;
+    gAllUsers = choice.AllUsers ? "1" : "0";
+    gProgramGroupDir = FILENAME(base, SETUP::GetSetting(SETUPKEY::StartmenuName, Settings));
+    Logit("PROGRAMGROUP::Make group=%s, make=%d, allusers=%d, desktop=%d\n",
+          gProgramGroupDir.CharPtr(), MakeGroup, choice.AllUsers, choice.DesktopIcon);
+    RenameEarlierGroup();
+    if (NewSetupHook)
+      NewSetupHook(9, 0, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(&gProgramGroupDir));
+    const STRING entries = EntriesToMake(choice.DesktopIcon);
+    for (int i = 0;; ++i) {
+      const STRING item = ListItem(entries, i);
+      if (!item.Buffer) break;
+      if (!item.IsEmpty()) MakeEntry(SHORTCUTENTRY(item));
+    }
+  }
+  UninstallEntry::WriteShortcutValues(Settings, gProgramGroupDir, GroupNames, DesktopNames);
+  if (NewSetupHook) {
+    const STRING key = SETUP::GetSetting(SETUPKEY::IniKey, Settings);
+    NewSetupHook(10, 0, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(key.CharPtr()));
+  }
+  AddToFirewall();
+}
+
+// The folder of an earlier installation under another name is renamed in place to the new
+// folder's name, so its shortcuts follow; an existing folder of that name is never replaced.
+void PROGRAMGROUP::RenameEarlierGroup() {
+  UninstallEntry entry(SETUP::GetSetting(SETUPKEY::IniKey, Settings));
+  const STRING earlier = entry.Read(UNINSTALLVALUE::UninstallStartmenu);
+  if (earlier.IsEmpty() || earlier == gProgramGroupDir) return;
+  FILENAME old;
+  old = earlier;
+  FILENAME group;
+  group = gProgramGroupDir;
+  old.Rename(group.NamePart(), false);
+}
+
+STRING PROGRAMGROUP::EntriesToMake(bool desktopIcon) {
+  STRING entries("");
+  if (MakeGroup) {
+    FILENAME group;
+    group = gProgramGroupDir;
+    if (!group.IsDirectory()) {
+      const bool ok = group.MkDir();
+      Logit("PROGRAMGROUP::MkDir %s, ok=%d\n", group.CharPtr(), ok);
+    }
+    entries = SETUP::GetSetting(SETUPKEY::StartmenuOpts, Settings);
+    entries.NonNull();
+    if (SETUP::GetSettingInt(SETUPKEY::StartmenuUninstall, Settings) != 0)
+      entries = entries || "|" || UninstallItem(Settings);
+  }
+  if (desktopIcon && !DesktopItem.IsEmpty()) entries = entries || "|" || DesktopItem;
+  return entries;
+}
+
+void PROGRAMGROUP::MakeEntry(const SHORTCUTENTRY& entry) {
+  if (!entry.HasSafeName()) {
+    Logit("PROGRAMGROUP::MakeEntry name \"%s\" leaves its folder, entry skipped\n",
+          entry.Name.CharPtr());
+    return;
+  }
+  if (entry.IsInternetShortcut())
+    MakeInternetShortcut(entry);
+  else
+    MakeShellLink(entry);
+}
+
+// Internet shortcuts go into the program group only.
+void PROGRAMGROUP::MakeInternetShortcut(const SHORTCUTENTRY& entry) {
+  if (!MakeGroup) return;
+  STRING file;
+  file.Format("%s\\%s.URL", gProgramGroupDir.CharPtr(), entry.Name.CharPtr());
+  if (file.StrLen <= SETUP::SHORTCUT_MAXPATH) {
+    MakeFolderOf(file);
+    if (SETUP::SaveInternetShortcut(entry.Target, file) == SETUP::SHORTCUT_NOOBJECT) return;
+  } else {
+    Logit("PROGRAMGROUP::MakeEntry %s: path too long, not saved\n", file.CharPtr());
+  }
+  GroupNames = GroupNames || entry.Name || "|";
+}
+
+void PROGRAMGROUP::MakeShellLink(const SHORTCUTENTRY& entry) {
+  STRING iconfile, iconindex("0");
+  if (!entry.Icon.IsEmpty()) {
+    iconfile = entry.Icon.Token(0, ":", TOKEN_NONULL);
+    const STRING index = entry.Icon.Token(1, ":");
+    if (index.Buffer) iconindex = index;
+  }
+  STRING target = entry.Target;
+  const bool desktop = target.Pos("#") == 0;
+  STRING folder;
+  if (desktop) {
+    folder = GetSystemPath(SYSPATH_DESKTOP);
+    folder.NonNull().Strip('R', "\\");
+    if (folder.IsEmpty()) {
+      Logit("PROGRAMGROUP::MakeEntry %s: no Desktop folder, entry skipped\n", entry.Name.CharPtr());
+      return;
+    }
+  } else {
+    folder = gProgramGroupDir;
+    if (target.iPos("%PATH%\\") == 0) target = ResolveSearchPath(target);
+  }
+  target.Strip('L', "*#");
+  if (!desktop && !MakeGroup) return;
+
+  SHELLLINKDATA link;
+  link.Path = FILENAME(gDestDir, target);
+  link.Arguments = entry.Arguments;
+  link.WorkingDir = gDestDir;
+  link.Description = entry.Description();
+  if (!entry.Icon.IsEmpty()) link.IconFile = gDestDir || "\\" || iconfile;
+  link.IconIndex = iconindex.atoi();
+
+  STRING file;
+  file.Format("%s\\%s.LNK", folder.CharPtr(), entry.Name.CharPtr());
+  if (file.StrLen <= SETUP::SHORTCUT_MAXPATH) {
+    MakeFolderOf(file);
+    if (SETUP::SaveShellLink(link, file) == SETUP::SHORTCUT_NOOBJECT) return;
+  } else {
+    Logit("PROGRAMGROUP::MakeEntry %s: path too long, not saved\n", file.CharPtr());
+  }
+  STRING& list = desktop ? DesktopNames : GroupNames;
+  list = list || entry.Name || "|";
+}
+
+// The programs of AddToFirewall, relative to the installation folder, go on the exception list
+// under the name of the shortcut that starts them, or under AppName.
+void PROGRAMGROUP::AddToFirewall() {
+  if (!SETUP::HasSetting(SETUPKEY::AddToFirewall, Settings)) return;
+  FIREWALL firewall;
+  if (!firewall.UpAndRunning()) return;
+  const STRING programs = SETUP::GetSetting(SETUPKEY::AddToFirewall, Settings);
+  const STRING entries = SETUP::GetSetting(SETUPKEY::StartmenuOpts, Settings);
+  for (int i = 0;; ++i) {
+    const STRING program = ListItem(programs, i);
+    if (!program.Buffer) break;
+    if (program.IsEmpty()) continue;
+    STRING name = SETUP::GetSetting(SETUPKEY::AppName, Settings);
+    for (int k = 0;; ++k) {
+      const STRING item = ListItem(entries, k);
+      if (!item.Buffer) break;
+      const SHORTCUTENTRY entry(item);
+      const STRING target = entry.Target.Pos("*") == 0 ? entry.Target.Mid(1) : entry.Target;
+      if (target == program) {
+        name = entry.Name;
+        break;
+      }
+    }
+    const STRING path = gDestDir || "\\" || program;
+    const bool ok = firewall.AddApplication(path.CharPtr(), name.CharPtr());
+    Logit("PROGRAMGROUP::AddToFirewall %s as %s, ok=%d\n", path.CharPtr(), name.CharPtr(), ok);
+  }
+}
