@@ -145,6 +145,17 @@ TEST(CfgCheck, ReadsTheFileInTextMode) {
   EXPECT_FALSE(CFGCHECK::Read("no-such-setup.cfg", text));
 }
 
+// The advertisement file has keys of its own; entry lists are no concern of it.
+TEST(CfgCheck, AdvertisementKeys) {
+  const STRING text("Url=https://x.test\nTeaser1.ger=Neu\nDescription_0=more\nAppName=A\n"
+                    "StartmenuOpts=B\n");
+  EXPECT_THAT(Lines(CFGCHECK::Check(text, Suffixes(), CFGFILE_ADVERTISEMENT)),
+              testing::ElementsAre(
+                  "line 3: \"Description_0\": continues \"Description\", which the file does "
+                  "not set; the installer ignores it",
+                  "line 4: \"AppName\": unknown key", "line 5: \"StartmenuOpts\": unknown key"));
+}
+
 // The entries tools/package takes from a key: every language's, merged, each once.
 TEST(CfgCheck, EntriesOfAKeyInEveryLanguage) {
   const STRING text(

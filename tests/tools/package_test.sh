@@ -49,13 +49,17 @@ StartmenuOpts=Read me;read me.txt|Web;https://example.test
 ProtectedFiles=*.ini
 AskOverwrite=docs/sub dir/a..b.ini;Replace the settings?
 CopyToDest=extra\\-loose $x.txt|Setup.exe|setupenglish.dll|LICENSE.TXT
+Advertise=ad vert.cfg
+Advertise.ger=extra/werbung.cfg
 EOF
+printf 'Url=https://example.test\nTeaser1=New\n' >"$product/ad vert.cfg"
+printf 'Url=https://example.test\nTeaser1=Neu\n' >"$product/extra/werbung.cfg"
 run() { "$source_dir/tools/package" "$@" >"$scratch/log" 2>&1; }
 
 # 1. A sound product.
 if run --custom "$scratch/custom" -- "$product" "$scratch/out"; then
   # shellcheck disable=SC2016 # the file name holds "$x"
-  expect_same "output folder" "$(printf '%s\n' LICENSE.TXT LIZENZ.TXT custom.fil 'extra/-loose $x.txt' \
+  expect_same "output folder" "$(printf '%s\n' LICENSE.TXT LIZENZ.TXT 'ad vert.cfg' custom.fil 'extra/-loose $x.txt' extra/werbung.cfg \
     setup.cfg setup.exe setup.fil setupenglish.dll setupfrench.dll setupgerman.dll setuphungarian.dll)" \
     "$(cd out && find . -type f -printf '%P\n' | LC_ALL=C sort)"
   expect_same "setup.fil members" "$(printf '%s\n' -dash/ -dash/-n.txt docs/ "docs/it's \"quoted\".txt" \
@@ -112,6 +116,14 @@ clash="$scratch/clash"
 cp -r -- "$product" "$clash"
 echo other >"$clash/setup.exe"
 refused "CopyToDest clash" 'CopyToDest entry "Setup.exe" would replace the packaged setup.exe' "$clash"
+
+advert="$scratch/advert"
+cp -r -- "$product" "$advert"
+echo 'AppName=Fixture' >>"$advert/extra/werbung.cfg"
+refused "bad advertisement file" "$advert/extra/werbung.cfg: line 3: \"AppName\": unknown key" "$advert"
+rm -- "$advert/extra/werbung.cfg"
+refused "missing advertisement file" 'Advertise names "extra/werbung.cfg", which the product does not hold' \
+  "$advert"
 
 mkdir "$scratch/busy"
 echo keep >"$scratch/busy/user.txt"

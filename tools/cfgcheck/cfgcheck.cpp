@@ -32,7 +32,12 @@ HASH Parse(const STRING& text, std::vector<std::string>* reports) {
   return table;
 }
 
-bool IsKnownKey(const STRING& name) {
+bool IsKnownKey(const STRING& name, CFGFILE kind) {
+  if (kind == CFGFILE_ADVERTISEMENT) {
+    for (const SETTINGKEY& key : ADVERTKEY::All)
+      if (name == key.Name) return true;
+    return false;
+  }
   for (const SETTINGKEY& key : SETUPKEY::All)
     if (name == key.Name) return true;
   return false;
@@ -83,7 +88,8 @@ STRING SuffixList(const STRINGARRAY& suffixes) {
 }
 
 // The problem of a key name, or a null string when the installer reads the key.
-STRING KeyProblem(const STRING& key, const STRINGARRAY& keys, const STRINGARRAY& suffixes) {
+STRING KeyProblem(const STRING& key, const STRINGARRAY& keys, const STRINGARRAY& suffixes,
+                  CFGFILE kind) {
   STRING name = key;
   if (key.Pos(".") >= 0) {
     STRING suffix = SuffixOf(key, suffixes);
@@ -94,17 +100,17 @@ STRING KeyProblem(const STRING& key, const STRINGARRAY& keys, const STRINGARRAY&
   }
   if (name.Pos("_") >= 0) {
     STRING base = ContinuedKey(name);
-    if (base.Buffer && IsKnownKey(base)) {
+    if (base.Buffer && IsKnownKey(base, kind)) {
       if (FileSets(keys, base, suffixes)) return STRING();
       return "continues " || Quoted(base) ||
              ", which the file does not set; the installer ignores it";
     }
-  } else if (IsKnownKey(name)) {
+  } else if (IsKnownKey(name, kind)) {
     return STRING();
   }
   STRING stripped = name;
   stripped.Strip('B', " \t");
-  if (stripped != name && IsKnownKey(stripped))
+  if (stripped != name && IsKnownKey(stripped, kind))
     return STRING("unknown key (blanks around \"=\" belong to the key)");
   // Editors that save UTF-8 put a byte-order mark before the first key.
   if (name.Left(3) == "\xEF\xBB\xBF")
@@ -251,7 +257,7 @@ std::vector<std::string> ListProblems(const LISTKEY& list, const STRING& value) 
 
 }  // namespace
 
-STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes) {
+STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes, CFGFILE kind) {
   STRINGARRAY report;
   const HASH table = Parse(text, nullptr);
   const STRINGARRAY keys = table.Keys();
@@ -289,12 +295,13 @@ STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes) {
     }
     seen.Add(key);
     seenline.push_back(n + 1);
-    STRING problem = KeyProblem(key, keys, suffixes);
+    STRING problem = KeyProblem(key, keys, suffixes, kind);
     if (problem.Buffer) report.Add(where || problem);
   }
 
   // Entry by entry, in the value each language reads. A problem that not every language sees
   // names the languages that do.
+  if (kind != CFGFILE_SETTINGS) return report;
   for (const LISTKEY& list : kListKeys) {
     std::vector<std::string> order;
     std::vector<STRING> languages;

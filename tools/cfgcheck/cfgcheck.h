@@ -17,6 +17,10 @@
 #include "framework/containers/stringarray.h"
 #include "framework/strings/strings.h"
 
+// The two kinds of settings file: "setup.cfg", and the advertisement file it names
+// (Advertise), which has keys of its own and no entry lists.
+enum CFGFILE { CFGFILE_SETTINGS, CFGFILE_ADVERTISEMENT };
+
 class CFGCHECK {
  public:
   CFGCHECK() = delete;
@@ -24,7 +28,8 @@ class CFGCHECK {
   // Checks the text of a settings file as the installer reads it (line ends "\n"). suffixes
   // are the languages' key suffixes (".eng", ...). The report lines, in file order for the
   // lines and keys, then per entry key; none when the file is sound.
-  static STRINGARRAY Check(const STRING& text, const STRINGARRAY& suffixes);
+  static STRINGARRAY Check(const STRING& text, const STRINGARRAY& suffixes,
+                           CFGFILE kind = CFGFILE_SETTINGS);
 
   // The nonempty entries ("|"-separated, trimmed of blanks and tabs) of key in the value
   // any language reads, each once, in the order of the languages.

@@ -1,8 +1,9 @@
 // cfgcheck: the command-line checker of a product's settings file, run by tools/package before
 // it packs anything.
-//   cfgcheck SETUPCFG
-//     prints one line per problem ("SETUPCFG: problem"); exits 0 when the file is sound, 1
-//     when it has problems;
+//   cfgcheck [--advertisement] FILE
+//     checks a setup.cfg, or with --advertisement the advertisement file it names; prints one
+//     line per problem ("FILE: problem"); exits 0 when the file is sound, 1 when it has
+//     problems;
 //   cfgcheck --entries KEY SETUPCFG
 //     prints the entries of KEY that any language reads, each ended by a zero byte, so that
 //     scripts take them literally; exits 0.
@@ -17,8 +18,10 @@
 
 int main(int argc, char** argv) {
   const bool entries = argc == 4 && std::strcmp(argv[1], "--entries") == 0;
-  if (argc != 2 && !entries) {
-    std::fprintf(stderr, "usage: cfgcheck SETUPCFG | cfgcheck --entries KEY SETUPCFG\n");
+  const bool advertisement = argc == 3 && std::strcmp(argv[1], "--advertisement") == 0;
+  if (argc != 2 && !entries && !advertisement) {
+    std::fprintf(stderr,
+                 "usage: cfgcheck [--advertisement] FILE | cfgcheck --entries KEY SETUPCFG\n");
     return 2;
   }
   const char* path = argv[argc - 1];
@@ -35,7 +38,8 @@ int main(int argc, char** argv) {
       std::fwrite(list.Get(i)->CharPtr(), 1, (size_t)list.Get(i)->Length() + 1, stdout);
     return 0;
   }
-  const STRINGARRAY report = CFGCHECK::Check(text, suffixes);
+  const STRINGARRAY report =
+      CFGCHECK::Check(text, suffixes, advertisement ? CFGFILE_ADVERTISEMENT : CFGFILE_SETTINGS);
   for (int i = 0; i < report.NumItems(); i++)
     std::printf("%s: %s\n", path, report.Get(i)->CharPtr());
   return report.NumItems() ? 1 : 0;
