@@ -23,8 +23,6 @@ int gFinalIndex = 0;
 
 void CALLBACK ShootAndGoOn(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
-  RedrawWindow(gFrame->hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN |
-                                                   RDW_UPDATENOW);
   std::string path = gPrefix + "-" + std::to_string(gShown) + ".bmp";
   if (!SCREENSHOT::Save(gFrame->hWnd, path)) fprintf(stderr, "cannot write %s\n", path.c_str());
   int button = gShown == gFinalIndex ? IDCANCEL : IDC_FRAME_NEXT;
@@ -33,7 +31,8 @@ void CALLBACK ShootAndGoOn(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 int __stdcall ShowStep(SETUPDIALOGBOX* frame, DATADIALOG*) {
-  SetTimer(nullptr, 0, 0, ShootAndGoOn);
+  // The picture is taken once the page has settled on the screen, as the user sees it.
+  SetTimer(nullptr, 0, 300, ShootAndGoOn);
   return frame->RunPage();
 }
 
