@@ -3,6 +3,7 @@
 // works with, and every language's merge of it is checked entry by entry.
 #include "tools/cfgcheck/cfgcheck.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,15 +33,16 @@ HASH Parse(const STRING& text, std::vector<std::string>* reports) {
   return table;
 }
 
-bool IsKnownKey(const STRING& name, CFGFILE kind) {
-  if (kind == CFGFILE_ADVERTISEMENT) {
-    for (const SETTINGKEY& key : ADVERTKEY::All)
-      if (name == key.Name) return true;
-    return false;
-  }
-  for (const SETTINGKEY& key : SETUPKEY::All)
+template <size_t N>
+bool InList(const STRING& name, const SETTINGKEY (&keys)[N]) {
+  for (const SETTINGKEY& key : keys)
     if (name == key.Name) return true;
   return false;
+}
+
+bool IsKnownKey(const STRING& name, CFGFILE kind) {
+  return kind == CFGFILE_ADVERTISEMENT ? InList(name, ADVERTKEY::All)
+                                       : InList(name, SETUPKEY::All);
 }
 
 // The suffix of suffixes that key ends with (ignoring case), or a null string.
