@@ -141,7 +141,9 @@ TEST_F(ProgramGroupTest, InternetShortcutsGoIntoTheGroupOnly) {
   Set("StartmenuOpts", "Home;https://example.com/nuvex|Web\\Docs;HTTP://EXAMPLE.ORG/docs|"
                        "Site;*http://example.net/");
   Set("DesktopIcon", "2");
-  Make(Choice(true, false, true));
+  const std::string made = Make(Choice(true, false, true));
+  // Wine has the InternetShortcut object: the files below are its work.
+  EXPECT_NE(made.find("-> https://example.com/nuvex, 0x00000000"), std::string::npos) << made;
 
   const struct {
     const char* Name;
