@@ -85,7 +85,9 @@ class OSYS {
   static STRING DateTimeString(int64_t time = 0);
 
   // Processes and threads.
-  // program: a leading "*" starts it minimized, "#" hidden (overriding flags). flags:
+  // program: a leading "*" starts it minimized, "#" hidden (overriding flags). With params it
+  // is quoted unless it begins with a double quote; without, only a program file whose name
+  // has blanks is quoted, any other text is the whole command line. flags:
   // STARTPROGRAM_*. processinfo: receives both handles (the caller closes them) and the ids.
   // exitcode: -8 unless the program was waited for and its exit code read. 1 when the program
   // was started (and, when waiting, has ended).

@@ -267,13 +267,19 @@ int OSYS::StartProgram(const char* program, const char* params, const char* work
 
   // A command line or working directory cut to its limit would start something else than was
   // asked for; such a request is refused. A long title is merely shortened.
+  // A program file named with blanks is quoted even without params: unquoted, the system would
+  // try "C:\Program.exe" before "C:\Program Files\...". Any other text without params is the
+  // whole command line and stays as it is.
+  DWORD attributes = GetFileAttributesA(program);
+  bool blankfile = program[0] != '"' && std::strchr(program, ' ') &&
+                   attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   char cmdline[1024];
   int len;
   if (params && params[0])
     len = std::snprintf(cmdline, sizeof(cmdline), program[0] == '"' ? "%s %s" : "\"%s\" %s",
                         program, params);
   else
-    len = std::snprintf(cmdline, sizeof(cmdline), "%s", program);
+    len = std::snprintf(cmdline, sizeof(cmdline), blankfile ? "\"%s\"" : "%s", program);
   if (len < 0 || len >= (int)sizeof(cmdline) || (workdir && std::strlen(workdir) > 1023)) {
     Logit("OSYS::StartProgram command line or working directory too long (%d)\n", len);
     Logit("StartProgram done ok= %d\n", 0);

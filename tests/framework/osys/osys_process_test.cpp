@@ -106,6 +106,21 @@ TEST_F(CHILDFIXTURE, ExitCodes) {
   EXPECT_EQ(code, -8);
 }
 
+// Unquoted, "...\dir with blanks\osys child.exe" would let the system try "...\dir.exe" first.
+TEST_F(CHILDFIXTURE, ProgramWithBlanksAndNoParamsRunsItself) {
+  const std::string planted = ScratchDir() + "\\dir.exe";
+  ASSERT_TRUE(CopyFileA(ChildPath().c_str(), planted.c_str(), FALSE));
+  for (const char* params : {(const char*)nullptr, ""}) {
+    DeleteFileA(record.c_str());
+    EXPECT_EQ(OSYS::StartProgram(blankchild.c_str(), params, nullptr, nullptr, 1, nullptr, nullptr),
+              1);
+    std::string rec = Record();
+    EXPECT_EQ(RecordField(rec, "self"), blankchild);
+    EXPECT_EQ(RecordField(rec, "cmdline"), "\"" + blankchild + "\"");
+  }
+  DeleteFileA(planted.c_str());
+}
+
 TEST_F(CHILDFIXTURE, WorkingDirectoryAndTitle) {
   EXPECT_EQ(StartProgramExitCode(ChildPath().c_str(), "exit=7", blankdir.c_str(), "NuVex title"),
             7);
