@@ -151,7 +151,8 @@ void CloseLog() {
   LOGITPORT::Close(&gTarget);
 }
 
-void OpenLog(const char* name, bool keep, bool hard) {
+// Opens the log target of a "/LOGIT" style switch and logs the two start lines.
+void StartLog(const char* name, bool keep, bool hard) {
   char file[256];
   if (!*name) {
     LOGITPORT::DefaultName(file, sizeof(file));
@@ -181,6 +182,11 @@ void OpenLog(const char* name, bool keep, bool hard) {
   Logit("Logging starts at %s %s\n", date, time);
   LOGITPORT::ProgramFile(path, sizeof(path), &bytes, mtime, sizeof(mtime));
   Logit("Running as %s (%lu bytes, %s)\n", path, bytes, mtime);
+}
+
+// A hard switch raises the crash handler whether or not its log could be opened.
+void OpenLog(const char* name, bool keep, bool hard) {
+  StartLog(name, keep, hard);
   if (hard) LOGITPORT::RaiseCrashLevel(2);
 }
 

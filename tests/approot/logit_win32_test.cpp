@@ -343,4 +343,17 @@ TEST(LogitWinDeathTest, CrashDumpSwitchInstallsTheHandlerAndOnlyRaisesTheLevel) 
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST(LogitWinDeathTest, HardSwitchRaisesTheCrashLevelEvenWhenItsFileCannotBeOpened) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int ok = GetCrashLevel() == 0;
+        ok &= LogitSetup("/LOGITHARD:no-such-folder\\hard.log") == 1;
+        ok &= Logit("not written\n") == 0;
+        ok &= GetCrashLevel() == 2;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
