@@ -1,4 +1,5 @@
-// The file sink: temporary file beside the target, replaced into place on success.
+// The file sink: a new target written in place, an existing one replaced from a temporary file
+// beside it on success.
 #include "framework/archive/zipfilesink.h"
 
 #include <atomic>
@@ -15,6 +16,9 @@ ZIPFILESINK::~ZIPFILESINK() { Discard(); }
 int ZIPFILESINK::Open(const char* target) {
   Discard();
   target_ = target ? target : "";
+  // No file of that name yet: nothing to protect, write it in place. Any failure here (an
+  // existing file above all) takes the way over a temporary file, which reports its own errors.
+  file_ = SYSPORT::OpenShared(target_.c_str(), "wbx");
   size_t slash = target_.find_last_of("/\\");
   std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   // A short name of its own: the target's name plus a suffix could pass the path length limit.
@@ -44,10 +48,10 @@ int ZIPFILESINK::Finish() {
   if (!file_) return 0;
   bool ok = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (ok) ok = SYSPORT::MoveReplace(temp_.c_str(), target_.c_str()) != 0;
+  if (ok && !temp_.empty()) ok = SYSPORT::MoveReplace(temp_.c_str(), target_.c_str()) != 0;
   if (!ok) {
     int err = SYSPORT::LastError();
-    std::remove(temp_.c_str());
+    std::remove(Written().c_str());
     SYSPORT::SetLastError(err);
   }
   temp_.clear();
@@ -58,7 +62,7 @@ void ZIPFILESINK::Discard() {
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(temp_.c_str());
+    std::remove(Written().c_str());
   }
   temp_.clear();
 }

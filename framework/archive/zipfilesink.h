@@ -1,6 +1,9 @@
 // zipfilesink: writes one extracted member to a file so that a failure never leaves a partial
-// file in place of the old one: the data goes to a temporary file in the target's folder, and
-// only a checked member replaces the target in one step.
+// file in place of the old one: over an existing file the data goes to a temporary file in the
+// target's folder, and only a checked member replaces the target in one step. A new file is
+// written under its own name (created only when no file of that name exists, so nothing can be
+// replaced) and removed again when the member fails; this spares the rename, which costs as much
+// as writing a small file on some systems.
 #ifndef NUVEX_ARCHIVE_ZIPFILESINK_H
 #define NUVEX_ARCHIVE_ZIPFILESINK_H
 
@@ -17,20 +20,25 @@ class ZIPFILESINK : public ZIPSINK {
   ZIPFILESINK(const ZIPFILESINK&) = delete;
   ZIPFILESINK& operator=(const ZIPFILESINK&) = delete;
 
-  // Creates the temporary file for target, whose folder must exist. ZIP_OK or ZIP_ERR_WRITE
-  // (the system's error then stays in SYSPORT::LastError).
+  // Creates the file for target, whose folder must exist: target itself when no file of that
+  // name exists, else a temporary file. ZIP_OK or ZIP_ERR_WRITE (the system's error then stays
+  // in SYSPORT::LastError).
   int Open(const char* target);
 
   int Write(const void* data, size_t size) override;
-  // Closes the temporary file and moves it over the target. 1 on success; on failure the
-  // temporary file is removed and the target is untouched.
+  // Closes the file and, when it is a temporary one, moves it over the target. 1 on success; on
+  // failure the file written is removed and an old target is untouched.
   int Finish() override;
   void Discard() override;
 
-  // The temporary file's name while one is open, for tests and messages.
+  // The temporary file's name while one is open ("" while the target is written in place), for
+  // tests and messages.
   const char* TempName() const { return temp_.c_str(); }
 
  private:
+  // The file being written: the temporary file, or the target itself.
+  const std::string& Written() const { return temp_.empty() ? target_ : temp_; }
+
   FILE* file_ = nullptr;
   std::string target_;
   std::string temp_;

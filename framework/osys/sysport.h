@@ -10,6 +10,7 @@ namespace SYSPORT {
 
 // Opens a stream with the framework's default sharing: a mode with "w" or "a", or "r" with "+",
 // denies other openers reading and writing; "r" alone denies them writing; any other mode fails.
+// "wbx" creates a new file only: it fails when a file of that name exists.
 // Null on failure; LastError() then tells why.
 FILE* OpenShared(const char* name, const char* mode);
 

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <share.h>
 #include <io.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstring>
 
 namespace SYSPORT {
@@ -17,6 +19,14 @@ FILE* OpenShared(const char* name, const char* mode) {
   if (!w && !r) {
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  if (w && std::strchr(mode, 'x')) {
+    // The runtime's stream modes have no "x"; a descriptor opened for exclusive creation has.
+    int fd = _sopen(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW,
+                    _S_IREAD | _S_IWRITE);
+    FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    if (fd >= 0 && !f) _close(fd);
+    return f;
   }
   return _fsopen(name, mode, (w || plus) ? _SH_DENYRW : _SH_DENYWR);
 }

@@ -282,6 +282,20 @@ TEST_F(ZipReaderTest, DamagedMemberNeverReplacesTheOldFile) {
   }
 }
 
+// A new file is written under its own name; a damaged member removes it again.
+TEST_F(ZipReaderTest, DamagedNewMemberLeavesNoFileBehind) {
+  TESTZIPMEMBER bad, good;
+  bad.name = "sub/bad.dat", bad.data = Text(1500000), bad.deflate = true, bad.crcXor = 1;
+  good.name = "sub/good.dat", good.data = Noise(200000);
+  ASSERT_EQ(OpenArchive(TestZipWrite({bad, good})), ZIP_OK) << reader_.ErrorText();
+  EXPECT_EQ(reader_.ExtractTo(0, Path("dest").c_str(), nullptr, nullptr), ZIP_ERR_CRC);
+  ASSERT_EQ(reader_.ExtractTo(1, Path("dest").c_str(), nullptr, nullptr), ZIP_OK)
+      << reader_.ErrorText();
+  EXPECT_TRUE(TestReadFile(Path("dest/sub/good.dat")) == good.data);
+  std::vector<std::string> expected = {"dest", "dest/sub", "dest/sub/good.dat", "test.zip"};
+  EXPECT_EQ(Tree(), expected);
+}
+
 // Windows refuses to replace a file that another program holds open; the extraction then fails
 // with the old file intact and no temporary file left. POSIX replaces it.
 TEST_F(ZipReaderTest, FileInUseIsLeftAsItWas) {
