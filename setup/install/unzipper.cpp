@@ -88,7 +88,7 @@ STRING UNZIPPER::TargetOf(const char* member, const char* folder) {
   return path.Append(member);
 }
 
-int UNZIPPER::IsProtected(const char* member) const {
+int UNZIPPER::IsProtected(const char* member, const FILENAME& target) const {
   for (int i = 0;; i++) {
     STRING entry = Entry(Protect, i);
     if (!entry.Buffer) return 0;
@@ -96,17 +96,19 @@ int UNZIPPER::IsProtected(const char* member) const {
     if (pattern.IsEmpty()) continue;
     bool wild = pattern.Pos("*") >= 0 || pattern.Pos("?") >= 0;
     if (wild ? WildcardMatch(pattern.CharPtr(), member) : pattern == member) {
+      if (!target.Exists()) return 0;
       Logit("UNZIPPER::Extract member=%s matches protection %s\n", member, pattern.CharPtr());
       return 1;
     }
   }
 }
 
-int UNZIPPER::MayOverwrite(const char* member) const {
+int UNZIPPER::MayOverwrite(const char* member, const FILENAME& target) const {
   for (int i = 0;; i++) {
     STRING entry = Entry(Overwrite, i);
     if (!entry.Buffer) return 1;
     if (Field(entry, 0) != member) continue;
+    if (!target.Exists()) return 1;
     STRING what = Field(entry, 1);
     if (what.IsEmpty()) what = member;
     STRING text = OSYS::GetStringFromResource(IDS_OVERWRITE_TEXT);
@@ -146,10 +148,11 @@ int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progre
   dir = folder;
   if (!dir.IsDirectory()) MakeDirs(dir);
 
+  // Only a member that a rule names asks whether its file exists: on some systems every look
+  // for a missing file costs as much as a large part of writing a small one.
   FILENAME target;
   target = TargetOf(member, folder);
-  bool exists = target.Exists();
-  int extract = !(exists && IsProtected(member)) && (!exists || MayOverwrite(member));
+  int extract = !IsProtected(member, target) && MayOverwrite(member, target);
   int ok = 1;
   if (extract && Reader.ExtractTo((size_t)index, folder, progress, context) != ZIP_OK) {
     Error = Reader.ErrorText();

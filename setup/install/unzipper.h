@@ -12,6 +12,8 @@
 #include "framework/archive/zipreader.h"
 #include "framework/strings/strings.h"
 
+class FILENAME;
+
 // Matches text against pattern: "*" stands for any run of characters (none included), "?" for
 // exactly one; ASCII letters compare without regard to case. 1 on a match, 0 otherwise; a null
 // pattern or text never matches.
@@ -51,9 +53,11 @@ class UNZIPPER {
   static STRING TargetOf(const char* member, const char* folder);
 
  private:
-  int IsProtected(const char* member) const;
-  // 1 when the member may replace its existing file (asks when the overwrite list names it).
-  int MayOverwrite(const char* member) const;
+  // 1 when a protection pattern matches the member and its file target exists.
+  int IsProtected(const char* member, const FILENAME& target) const;
+  // 1 when the member may replace its file target (asks when the overwrite list names it and
+  // the file exists).
+  int MayOverwrite(const char* member, const FILENAME& target) const;
 
   STRING Archive;
   STRING Overwrite;  // "\" turned into "/"
