@@ -69,7 +69,11 @@ int DATADIALOGBASE::PushItem(int id) {
 }
 
 static int IsRadio(const CONTROL& c) { return c.IsClass("Button", BS_RADIOBUTTON, BS_AUTORADIOBUTTON, BS_AUTORADIOBUTTON); }
-static int IsCheckBox(const CONTROL& c) { return c.IsClass("Button", BS_CHECKBOX, BS_AUTOCHECKBOX, BS_AUTO3STATE); }
+// Check boxes: two-state and both three-state forms.
+static int IsCheckBox(const CONTROL& c) {
+  return c.IsClass("Button", BS_CHECKBOX, BS_AUTOCHECKBOX, BS_3STATE) ||
+         c.IsClass("Button", BS_AUTO3STATE, BS_AUTO3STATE, BS_AUTO3STATE);
+}
 
 // A kind that does not fit the condition control's class.
 static int WrongKind() {

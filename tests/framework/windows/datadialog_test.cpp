@@ -234,6 +234,23 @@ TEST_F(DataDialog, ConditionKindsByClass) {
   }
 }
 
+TEST_F(DataDialog, EveryKindOfCheckBoxIsACheckBox) {
+  for (int style : {BS_CHECKBOX, BS_AUTOCHECKBOX, BS_3STATE, BS_AUTO3STATE}) {
+    ClearAssertions();
+    DATADIALOG page(IDD_DATA, WINDOW());
+    HWND check = GetDlgItem(page.hWnd, IDC_CHECK);
+    SendMessageA(check, BM_SETSTYLE, style, FALSE);
+    ASSERT_EQ(GetWindowLongA(check, GWL_STYLE) & 0xF, style);
+    SendMessageA(check, BM_SETCHECK, BST_CHECKED, 0);
+    page.AddDisableItem(0, IDC_APPLY, 0, IDC_CHECK, DEPEND_CHECKED, "");
+    page.AddDisableItem(0, IDC_SEND, 0, IDC_CHECK, DEPEND_UNCHECKED, "");
+    SendMessageA(page.hWnd, WM_COMMAND, MAKEWPARAM(IDC_CHECK, BN_CLICKED), (LPARAM)check);
+    EXPECT_FALSE(Enabled(page.hWnd, IDC_APPLY)) << "button style " << style;
+    EXPECT_TRUE(Enabled(page.hWnd, IDC_SEND)) << "button style " << style;
+    EXPECT_FALSE(Asserted("FALSE")) << "button style " << style;
+  }
+}
+
 TEST_F(DataDialog, ConditionsOnOtherClassesAndMissingControls) {
   DATADIALOG page(IDD_DATA, WINDOW());
   HWND check = GetDlgItem(page.hWnd, IDC_CHECK);
