@@ -1,13 +1,241 @@
-// installdriver: the install driver. This build holds no install wizard yet: the driver only
-// records that and installs nothing.
+// installdriver: the install driver. It loads "setup.cfg", checks the prerequisites the
+// settings ask for (DAO 3.6, the ActiveSync application manager), hands the steps table and the
+// settings to the hooks, decides the first destination, runs the wizard, and afterwards
+// deletes the settings' temporary files, shows the closing message and opens the new program
+// group.
 #include "setup/install/installdriver.h"
 
+#include <windows.h>
+#include <shellapi.h>
+
+#include "approot/approot.h"
 #include "approot/logit.h"
+#include "approot/winnuvex.h"
+#include "framework/files/filename.h"
+#include "framework/osys/dllinterface.h"
+#include "framework/osys/osys.h"
+#include "framework/osys/registry.h"
+#include "framework/windows/control.h"
+#include "framework/windows/datadialog.h"
+#include "lang/ids.h"
+#include "setup/advertpage.h"
+#include "setup/destpage.h"
+#include "setup/finishpage.h"
+#include "setup/install/copypage.h"
+#include "setup/install/shortcutpage.h"
+#include "setup/install/uninstallentry.h"
+#include "setup/installstate.h"
+#include "setup/licencepage.h"
+#include "setup/placeholders.h"
+#include "setup/setupdialogbox.h"
+#include "setup/setuphook.h"
+#include "setup/setupsettings.h"
+#include "setup/welcomepage.h"
+
+namespace {
+
+const char kSharedTools[] = "Software\\Microsoft\\Shared Tools";
+const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+// An "UninstallPath" longer than this is not taken as the installed folder.
+constexpr int kMaxInstalledPath = 512;
+
+STRING Text(int id) { return OSYS::GetStringFromResource(id); }
+
+// The install steps: seven pages, zero records for steps a hook inserts, the guard record.
+void BuildSteps(SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
+  const SETUPSTEP pages[] = {
+      {STEPWELCOME, IDS_WELCOME_TITLE, IDS_WELCOME_DESC, IDD_PAGE_WELCOME, nullptr,
+       SETUP::WelcomePage, 0},
+      {STEPLICENSE, IDS_LICENCE_TITLE, IDS_LICENCE_DESC, IDD_PAGE_LICENCE, nullptr,
+       SETUP::LicencePage, 0},
+      {STEPDESTINATION, IDS_DESTINATION_TITLE, IDS_DESTINATION_DESC, IDD_PAGE_DESTINATION,
+       nullptr, SETUP::DestinationPage, 0},
+      {STEPCOPY, IDS_COPY_TITLE, IDS_COPY_DESC, IDD_PAGE_COPY, nullptr, SETUP::CopyPage, 0},
+      {STEPPROGRAMGROUP, IDS_PROGRAMGROUP_TITLE, IDS_PROGRAMGROUP_DESC, IDD_PAGE_PROGRAMGROUP,
+       nullptr, SETUP::ShortcutPage, 0},
+      {STEPADV, IDS_ADVERT_TITLE, IDS_ADVERT_DESC, IDD_PAGE_ADVERT, nullptr, SETUP::AdvertPage,
+       0},
+      {STEPFINISH, IDS_FINISH_TITLE, IDS_FINISH_DESC, IDD_PAGE_FINISH, nullptr,
+       SETUP::FinishPage, 0},
+  };
+  for (SETUPSTEP& step : steps) step = SETUPSTEP{};
+  int i = 0;
+  for (const SETUPSTEP& page : pages) steps[i++] = page;
+  steps[SETUPSTEP_TABLESIZE - 1].idstep = STEPGUARD;
+}
+
+void StopWithError(int textid) {
+  Logit("SETUP::Install stopped before the wizard: %s\n", Text(textid).CharPtr());
+  WINNUVEX::ErrorMsgBox(nullptr, Text(IDS_SETUP_TITLE).CharPtr(), Text(textid).CharPtr());
+}
+
+// The text of a registry value, cut at its first zero byte; empty when it cannot be read.
+STRING ReadText(REGISTRY& key, const char* name) {
+  BINARY value;
+  if (!key.Read(name, value)) return STRING("");
+  return STRING(STRING(value).CharPtr());
+}
+
+STRING ReadSharedTools(const char* subkey, const char* name) {
+  REGISTRY key(HKEY_LOCAL_MACHINE, kSharedTools, subkey, REGISTRY_READ);
+  return ReadText(key, name);
+}
+
+bool Loads(const STRING& library) {
+  if (library.IsEmpty()) return false;
+  DLLINTERFACE dll(library.CharPtr());
+  Logit("SETUP::Install DAO library %s %s\n", library.CharPtr(),
+        dll.Library ? "loads" : "does not load");
+  return dll.Library != nullptr;
+}
+
+// DAO 3.6: beside the shared files of the system, or where its registration (or that of
+// DAO 3.5, read as 3.6) says.
+bool DaoPresent() {
+  const STRING shared = ReadSharedTools(nullptr, "SharedFilesDir");
+  if (!shared.IsEmpty() && Loads(shared || "DAO\\dao360.dll")) return true;
+  STRING path = ReadSharedTools("dao360.dll", "Path");
+  if (path.IsEmpty()) {
+    path = ReadSharedTools("dao350.dll", "Path");
+    if (path.IsEmpty()) path = ReadSharedTools("DAO350", "Path");
+    path.Replace("350.dll", "360.dll", false);
+  }
+  return Loads(path);
+}
+
+bool LibrariesPresent() {
+  const STRING checks = SETUP::GetSetting(SETUPKEY::CheckDll);
+  for (int i = 0;; i++) {
+    STRING entry = checks.Token(i, "|");
+    if (!entry.Buffer) return true;
+    entry.Strip('B');
+    if (!(entry == "dao360") || OSYS::GetOSType() >= OSTYPE_WIN2003) continue;
+    if (!DaoPresent()) return false;
+  }
+}
+
+// The ActiveSync application manager, when the settings ask for it: its path in gCeAppMgrPath.
+bool ActiveSyncPresent() {
+  if (!SETUP::GetSettingInt(SETUPKEY::ActiveSyncInstall)) return true;
+  REGISTRY key(HKEY_LOCAL_MACHINE, kAppPaths, "CEAppMgr.exe", REGISTRY_READ);
+  gCeAppMgrPath = ReadText(key, nullptr);
+  FILENAME manager;
+  manager = gCeAppMgrPath;
+  const bool present = !gCeAppMgrPath.IsEmpty() && manager.Exists();
+  Logit("SETUP::Install ActiveSync application manager %s %s\n", gCeAppMgrPath.CharPtr(),
+        present ? "found" : "missing");
+  return present;
+}
+
+// The built-in hook family of the main product line: by AppName "XAV" and its version, unless
+// an external library gave its own NewSetupHook.
+void ChooseProductHook() {
+  if (!(SETUP::GetSetting(SETUPKEY::AppName) == "XAV") || NewSetupHook != SETUP::NewSetupHookDummy)
+    return;
+  const STRING version = SETUP::GetSetting(SETUPKEY::AppVersion);
+  const double v = (version.IsEmpty() ? STRING("4.00") : version).atof();
+  const int family = v < 4.8 ? 4 : (v < 5.6 ? 5 : 6);
+  Logit("SETUP::Install product hook family %d for version %g is not part of this build\n",
+        family, v);
+}
+
+// The first destination: the folder of an existing installation, else InstallPath ("*" and a
+// full path, or a folder below Program Files).
+STRING FirstDestination() {
+  UninstallEntry entry(SETUP::GetSetting(SETUPKEY::IniKey));
+  FILENAME installed;
+  installed = entry.Read(UNINSTALLVALUE::UninstallPath);
+  if (!installed.IsEmpty() && installed.Length() <= kMaxInstalledPath && installed.IsDirectory())
+    return installed;
+  const STRING path = SETUP::GetSetting(SETUPKEY::InstallPath);
+  if (path.Left(1) == "*") return path.Mid(1);
+  return GetSystemPath(SYSPATH_PROGRAMFILES) || path;
+}
+
+void DeleteTemporaryFiles() {
+  const STRING files = SETUP::GetSetting(SETUPKEY::DeleteAfterExtract);
+  for (int i = 0;; i++) {
+    STRING entry = files.Token(i, "|");
+    if (!entry.Buffer) break;
+    entry.Strip('B');
+    if (entry.IsEmpty()) continue;
+    FILENAME file;
+    file = gDestDir || "\\" || entry;
+    const bool deleted = file.Delete();
+    Logit("SETUP::Install DeleteAfterExtract %s deleted=%d\n", file.CharPtr(), deleted ? 1 : 0);
+  }
+}
+
+void OpenProgramGroup() {
+  FILENAME group;
+  group = gProgramGroupDir;
+  if (SETUP::GetSetting(SETUPKEY::AppName) == "XAV" || group.IsEmpty() || !group.IsDirectory())
+    return;
+  HINSTANCE rc = ShellExecuteA(nullptr, "open", group.CharPtr(), nullptr, group.CharPtr(),
+                               SW_SHOWNORMAL);
+  Logit("SETUP::Install program group %s opened=%d\n", group.CharPtr(),
+        reinterpret_cast<INT_PTR>(rc) > 32 ? 1 : 0);
+}
+
+}  // namespace
 
 namespace SETUP {
 
 int Install() {
-  Logit("SETUP::Install the install driver is not available in this build, nothing installed\n");
+  SETUPSTEP steps[SETUPSTEP_TABLESIZE];
+  BuildSteps(steps);
+
+  if (!LoadSettings() || gSettings.Keys().NumItems() == 0) {
+    StopWithError(IDS_ERROR_NOSETTINGS);
+    return 0;
+  }
+  if (!LibrariesPresent()) {
+    StopWithError(IDS_ERROR_NODAO);
+    return 0;
+  }
+  if (!ActiveSyncPresent()) {
+    StopWithError(IDS_ERROR_NOACTIVESYNC);
+    return 0;
+  }
+  ChooseProductHook();
+
+  if (fpSetupHook) fpSetupHook(1, nullptr);
+  if (NewSetupHook) {
+    NewSetupHook(0, 0, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(steps));
+    NewSetupHook(1, gLocale, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(&gSettings));
+  }
+  LocalizeSettings(gSettings, LanguageSuffix());
+
+  const STRING appname = GetSetting(SETUPKEY::AppName);
+  gTitle = appname || " " || GetSetting(SETUPKEY::AppVersion);
+  if (!gSettings[SETUPKEY::Advertise.Name].Buffer) gSettings[SETUPKEY::Advertise.Name] = "";
+  gDestDir = FirstDestination();
+  Logit("SETUP::Install title=%s, gDestDir=%s\n", gTitle.CharPtr(), gDestDir.CharPtr());
+
+  SETUPDIALOGBOX frame(Text(IDS_SETUP_TITLE).CharPtr(), Text(IDS_CANCEL_QUESTION).CharPtr(), -1);
+  STRING caption = frame.GetText();
+  caption.Replace("NuVex", appname.CharPtr());
+  frame.SetText(caption.CharPtr());
+  frame.pfnHook = NewSetupHook;
+  const int result = frame.RunSteps(steps, STEPFINISH);
+  Logit("SETUP::Install wizard result=%d, gInstallMode=%s, gDestDir=%s\n", result,
+        gInstallMode.CharPtr(), gDestDir.CharPtr());
+
+  if (result && fpSetupHook) fpSetupHook(2, gDestDir.CharPtr());
+  if (NewSetupHook) NewSetupHook(2, result, nullptr, nullptr, nullptr, 0);
+  DeleteTemporaryFiles();
+  frame.Show(SW_HIDE);
+
+  if (result) {
+    if (!GetSettingInt(SETUPKEY::NoFinalPopup)) {
+      STRING done = Text(IDS_INSTALL_DONE);
+      ReplacePlaceholder(done, PLACEHOLDER::Program, appname);
+      WINNUVEX::InfoMsgBox(nullptr, (Text(IDS_SETUP_TITLE) || " " || appname).CharPtr(),
+                           done.CharPtr());
+    }
+    OpenProgramGroup();
+    if (NewSetupHook) NewSetupHook(13, result, nullptr, nullptr, nullptr, 0);
+  }
   return 0;
 }
 

@@ -1,0 +1,22 @@
+// destpage: SETUP::DestinationPage, step 3 of the install wizard: the folder the product is
+// installed into (gDestDir). A reinstallation or an update keeps the folder of the existing
+// installation; an ActiveSync installation goes beside the application manager without asking.
+#ifndef NUVEX_SETUP_DESTPAGE_H
+#define NUVEX_SETUP_DESTPAGE_H
+
+#include "framework/strings/strings.h"
+#include "setup/setupstep.h"
+
+namespace SETUP {
+
+// The page handler (frame, page) -> navigation code; 149 at once for an ActiveSync
+// installation.
+int __stdcall DestinationPage(SETUPDIALOGBOX* frame, DATADIALOG* page);
+
+// The folder as the installation uses it: one trailing "\" removed, and a result shorter than
+// five characters (a bare drive, or nothing) gets "\" and the product name appended.
+STRING TidyDestination(const STRING& folder, const STRING& appname);
+
+}  // namespace SETUP
+
+#endif

@@ -1,0 +1,13 @@
+// licencetexts: the built-in licence agreements (English and German), used by the licence page
+// when the licence file is missing. Both contain "$PROGRAM".
+#ifndef NUVEX_SETUP_LICENCETEXTS_H
+#define NUVEX_SETUP_LICENCETEXTS_H
+
+namespace LICENCETEXT {
+
+extern const char* const English;
+extern const char* const German;
+
+}  // namespace LICENCETEXT
+
+#endif

@@ -1,0 +1,102 @@
+// welcomepage: the welcome page with the installation mode.
+#include "setup/welcomepage.h"
+
+#include <windows.h>
+
+#include "approot/approot.h"
+#include "approot/logit.h"
+#include "approot/winnuvex.h"
+#include "framework/osys/osys.h"
+#include "framework/windows/control.h"
+#include "framework/windows/datadialog.h"
+#include "lang/ids.h"
+#include "setup/install/uninstallentry.h"
+#include "setup/installstate.h"
+#include "setup/setupdialogbox.h"
+#include "setup/setupsettings.h"
+
+namespace {
+
+const char kShowOnly[] = "ShowOnly=";
+constexpr int kShowOnlyLength = sizeof(kShowOnly) - 1;
+
+// Puts the program file's icon with that id into the frame's header; nothing when it is missing.
+void ShowHeaderIcon(HWND frame, const STRING& idicon) {
+  if (idicon.IsEmpty()) return;
+  const int id = idicon.atoi() & 0xFFFF;
+  HICON icon = LoadIconA(gInstance, MAKEINTRESOURCEA(id));
+  Logit("SETUP::WelcomePage header icon %d %s\n", id, icon ? "shown" : "not found");
+  if (icon) SendDlgItemMessageA(frame, IDC_FRAME_ICON, STM_SETICON, (WPARAM)icon, 0);
+}
+
+}  // namespace
+
+namespace SETUP {
+
+WELCOMECHOICE PresetInstallMode(bool installed, const STRING& installedVersion,
+                                const STRING& appVersion, STRING& mode) {
+  WELCOMECHOICE choice = {false, false};
+  if (!installed) return choice;
+  const int order = stricmp(STRING(installedVersion).NonNull().CharPtr(),
+                            STRING(appVersion).NonNull().CharPtr(), true);
+  if (order < 0) mode = "2";
+  if (order == 0) mode = "1";
+  choice.Repair = order >= 0;
+  choice.Update = order != 0;
+  return choice;
+}
+
+STRING WelcomeWarningText(const STRING& value, const STRING& today) {
+  STRING warning = STRING(value).NonNull();
+  if (warning.Length() < kShowOnlyLength || !(warning.Left(kShowOnlyLength) == kShowOnly))
+    return warning;
+  const int lineend = warning.Pos("\n");
+  STRING rule = warning.Mid(kShowOnlyLength, lineend < 0 ? -1 : lineend - kShowOnlyLength);
+  warning = lineend < 0 ? STRING("") : warning.Mid(lineend + 1);
+  rule.Strip('B', " \t\r");
+  const STRING date = rule.Mid(1).Strip('B', " \t");
+  const int order = stricmp(today.CharPtr(), date.CharPtr(), true);
+  bool drop = false;
+  if (rule.Left(1) == "<") drop = order > 0;
+  if (rule.Left(1) == ">") drop = order <= 0;
+  Logit("SETUP::WelcomeWarningText rule=%s, today=%s, shown=%d\n", rule.CharPtr(),
+        today.CharPtr(), drop ? 0 : 1);
+  return drop ? STRING("") : warning;
+}
+
+int __stdcall WelcomePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
+  const STRING warning = GetSetting(SETUPKEY::WelcomeWarning);
+  STRING message = GetSetting(SETUPKEY::WelcomeMsg);
+  const STRING appversion = GetSetting(SETUPKEY::AppVersion);
+  ShowHeaderIcon(frame->hWnd, GetSetting(SETUPKEY::IdIcon));
+
+  UninstallEntry entry(GetSetting(SETUPKEY::IniKey));
+  const STRING installedpath = entry.Read(UNINSTALLVALUE::UninstallPath);
+  const STRING installedversion = entry.Read(UNINSTALLVALUE::DisplayVersion);
+  const bool installed = !installedpath.IsEmpty();
+  const WELCOMECHOICE choice = PresetInstallMode(installed, installedversion, appversion,
+                                                 gInstallMode);
+  Logit("SETUP::WelcomePage installed=%d, version=%s, AppVersion=%s, gInstallMode=%s\n",
+        installed ? 1 : 0, installedversion.CharPtr(), appversion.CharPtr(),
+        gInstallMode.CharPtr());
+
+  const STRING shown = WelcomeWarningText(warning, OSYS::DateString());
+  if (!shown.IsEmpty())
+    WINNUVEX::InfoMsgBox(page->hWnd, GetSetting(SETUPKEY::AppName).CharPtr(), shown.CharPtr());
+
+  message.Replace("\r", "\n");
+  CONTROL(frame->hWnd, IDC_FRAME_DESCRIPTION).SetText(message.GetLine(0, TOKEN_NONULL).CharPtr());
+  CONTROL heading(frame->hWnd, IDC_FRAME_HEADING);
+  heading.SetText((heading.GetText() || gTitle).CharPtr());
+
+  page->AddItem(new DATARADIO(IDC_PAGE_RADIO1, gInstallMode, 0));
+  page->AddItem(new DATARADIO(IDC_PAGE_RADIO2, gInstallMode, 1));
+  page->AddItem(new DATARADIO(IDC_PAGE_RADIO3, gInstallMode, 2));
+  CONTROL(page->hWnd, IDC_PAGE_RADIO2).Enable(choice.Repair);
+  CONTROL(page->hWnd, IDC_PAGE_RADIO3).Enable(choice.Update);
+
+  CONTROL(frame->hWnd, IDC_FRAME_NEXT).Enable(TRUE);
+  return frame->RunPage();
+}
+
+}  // namespace SETUP

@@ -1,0 +1,647 @@
+// End-to-end tests of the install wizard: each test runs the real setup.exe in a folder of its
+// own with a test "setup.cfg", the language libraries and the test hook library SETUPHOOK.dll,
+// walks the wizard by pressing the frame's buttons and setting page controls by id, answers the
+// message boxes it shows, and checks the installer state (its log), the files, the registry
+// and the hook calls.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/osys/osys.h"
+#include "framework/osys/registry.h"
+#include "lang/ids.h"
+#include "setup/install/uninstallentry.h"
+#include "tests/approot/testwin.h"
+#include "tests/framework/archive/testzipwriter.h"
+#include "tests/setup/setuprun.h"
+
+namespace {
+
+using TESTWIN::LogLines;
+using TESTWIN::WriteFileBytes;
+
+const char* const kIniKey = "NuVexWizardTest";
+const char* const kAppName = "Wizard Test";
+constexpr int kTimeout = 15000;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A text of a language library of the build, as setup.exe shows it.
+std::string LanguageString(int id, const char* library = "setupenglish.dll") {
+  HMODULE module = LoadLibraryExA((TESTWIN::BinDir() + "\\" + library).c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE);
+  char text[1024] = "";
+  if (module) LoadStringA(module, id, text, sizeof(text));
+  if (module) FreeLibrary(module);
+  return text;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Polls the condition every 20 ms for at most timeout ms.
+bool WaitFor(const std::function<bool()>& condition, int timeout = kTimeout) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (static_cast<int>(GetTickCount() - start) > timeout) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+// The text of a control of another process (WM_GETTEXT is carried across).
+std::string ControlText(HWND window, int id = -1) {
+  HWND control = id == -1 ? window : GetDlgItem(window, id);
+  if (!control) return "<no control>";
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+  std::string text(length + 1, '\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutA(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]),
+                      SMTO_ABORTIFHUNG, 5000, &got);
+  text.resize(got);
+  return text;
+}
+
+int CheckState(HWND page, int id) {
+  return static_cast<int>(SendMessageA(GetDlgItem(page, id), BM_GETCHECK, 0, 0));
+}
+
+struct FINDFRAME {
+  DWORD Pid;
+  HWND Found;
+};
+
+BOOL CALLBACK FindFrameWindow(HWND window, LPARAM param) {
+  FINDFRAME* find = reinterpret_cast<FINDFRAME*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == find->Pid && IsWindowVisible(window) && GetDlgItem(window, IDC_FRAME_NEXT) &&
+      GetDlgItem(window, IDC_FRAME_HEADING)) {
+    find->Found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Whether a message box of the process is showing now.
+bool MessageBoxShowing(DWORD pid) { return TESTWIN::WaitForMessageBox(pid, 0) != nullptr; }
+
+// The setup.exe run of one test: its settings, its folder, the wizard's windows.
+class WizardRun : public SETUPRUN {
+ protected:
+  void SetUp() override {
+    Prepare({"setupenglish.dll", "setupgerman.dll", "setupfrench.dll", "setuphungarian.dll"});
+    ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(NUVEX_TESTHOOK), Dir));
+    Dest = Dir + "\\dest";
+    UninstallEntry::Delete(STRING(kIniKey));
+  }
+  void TearDown() override { UninstallEntry::Delete(STRING(kIniKey)); }
+
+  // Writes setup.cfg: the product's name, version and key, the destination in the test's
+  // folder, and the lines given.
+  void WriteSettings(const std::string& lines, const char* version = "1.00") {
+    std::string text = std::string("AppName=") + kAppName + "\nAppVersion=" + version +
+                       "\nIniKey=" + kIniKey + "\nStartmenuName=" + kAppName + "\n";
+    if (!Contains(lines, "InstallPath=")) text += "InstallPath=*" + Escaped(Dest) + "\n";
+    ASSERT_TRUE(WriteFileBytes(Dir + "\\setup.cfg", text + lines));
+  }
+  // A value for setup.cfg: backslashes doubled.
+  static std::string Escaped(const std::string& value) { return Replaced(value, "\\", "\\\\"); }
+
+  // Records an installed version in the uninstall entry, installed in folder.
+  void RecordInstalled(const std::string& version, const std::string& folder) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    REGISTRY entry(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, kIniKey, REGISTRY_CREATE);
+    ASSERT_TRUE(entry.Write("UninstallPath", folder.c_str()));
+    ASSERT_TRUE(entry.Write("DisplayVersion", version.c_str()));
+  }
+
+  // Starts setup.exe with the arguments (and its log).
+  void Start(const std::string& arguments = "", const std::string& exe = "") {
+    std::string line = CommandLine(arguments);
+    if (!exe.empty()) line = Replaced(line, Exe, Dir + "\\" + exe);
+    Child.reset(new TESTWIN::CHILDPROCESS());
+    ASSERT_TRUE(Child->Start(line, Dir));
+  }
+  // Waits for the frame, then for its heading to read heading; the page shown.
+  HWND WaitForPage(const std::string& heading, int timeout = kTimeout) {
+    const bool found = WaitFor([&] {
+      FINDFRAME find = {Child->Id(), nullptr};
+      EnumWindows(FindFrameWindow, reinterpret_cast<LPARAM>(&find));
+      Frame = find.Found;
+      return Frame && ControlText(Frame, IDC_FRAME_HEADING) == heading && CurrentPage();
+    }, timeout);
+    EXPECT_TRUE(found) << "waiting for the page \"" << heading << "\", showing \""
+                       << (Frame ? ControlText(Frame, IDC_FRAME_HEADING) : "<no frame>")
+                       << "\"; log:\n"
+                       << LogLines(Log);
+    return found ? CurrentPage() : nullptr;
+  }
+  bool FrameShowing() const {
+    FINDFRAME find = {Child->Id(), nullptr};
+    EnumWindows(FindFrameWindow, reinterpret_cast<LPARAM>(&find));
+    return find.Found != nullptr;
+  }
+  HWND CurrentPage() const {
+    HWND page = FindWindowExA(Frame, nullptr, "#32770", nullptr);
+    return page && IsWindowVisible(page) ? page : nullptr;
+  }
+  std::string WelcomeHeading(const char* library = "setupenglish.dll") {
+    return LanguageString(IDS_WELCOME_TITLE, library) + kAppName + " 1.00";
+  }
+  void Press(int id) { ASSERT_TRUE(TESTWIN::PressButton(Frame, id)) << id; }
+  bool NextEnabled() const { return IsWindowEnabled(GetDlgItem(Frame, IDC_FRAME_NEXT)) != 0; }
+
+  // Welcome, then the licence accepted: the destination page.
+  HWND WalkToDestination() {
+    if (!WaitForPage(WelcomeHeading())) return nullptr;
+    Press(IDC_FRAME_NEXT);
+    HWND licence = WaitForPage(LanguageString(IDS_LICENCE_TITLE));
+    if (!licence) return nullptr;
+    TESTWIN::PressButton(licence, IDC_PAGE_CHECK);
+    EXPECT_TRUE(WaitFor([&] { return NextEnabled(); }));
+    Press(IDC_FRAME_NEXT);
+    return WaitForPage(LanguageString(IDS_DESTINATION_TITLE));
+  }
+
+  // Answers a message box of setup.exe; its text, with the line breaks that the message boxes
+  // of systems before Vista get read as the blanks they replaced.
+  std::string AnswerBox(int button) {
+    HWND box = TESTWIN::WaitForMessageBox(Child->Id(), kTimeout);
+    EXPECT_TRUE(box) << "no message box; log:\n" << LogLines(Log);
+    if (!box) return "<no box>";
+    const std::string text = Replaced(TESTWIN::MessageBoxText(box), "\r", " ");
+    EXPECT_TRUE(TESTWIN::PressButton(box, button));
+    EXPECT_TRUE(TESTWIN::WaitGone(box));
+    return text;
+  }
+  // Cancels the wizard (Cancel, then Yes) and waits for the end of setup.exe.
+  void CancelWizard() {
+    Press(IDCANCEL);
+    EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
+    EXPECT_EQ(Child->Wait(kTimeout), 0);
+  }
+  std::string HookCalls() { return LogLines(Dir + "\\SETUPHOOK.log"); }
+
+  std::unique_ptr<TESTWIN::CHILDPROCESS> Child;
+  const char* Library = "setupenglish.dll";  // the language library of the run
+  HWND Frame = nullptr;
+  std::string Dest;
+};
+
+// The whole wizard from welcome to finish: the licence must be accepted, the destination comes
+// from InstallPath, the archive is copied, the advertisement and finish pages show the texts of
+// their files, and the driver deletes the temporary file, shows the closing message and calls
+// the hooks in order.
+TEST_F(WizardRun, WholeInstallation) {
+  ASSERT_TRUE(TestWriteFile(
+      Dir + "\\setup.fil",
+      TestZipWrite({{"readme.txt", "Read me"}, {"docs/demo.ini", "[demo]"}, {"temp.del", "x"}})));
+  ASSERT_TRUE(WriteFileBytes(Dir + "\\advert.cfg",
+                             "Url=https://example.invalid/gadget\nTeaser1=Meet the Gadget\n"
+                             "Teaser2.ger=Deutsch\nTeaser2.eng=The English teaser\n"
+                             "Product=Gadget\nDescription=It does everything.\n"));
+  WriteSettings("Advertise=advert.cfg\nDeleteAfterExtract=temp.del| |missing.del\n"
+                "FinishMsg=All done.\\nEnjoy.\nWelcomeMsg=First line\\rnot shown\n");
+  Start();
+
+  HWND page = WaitForPage(WelcomeHeading());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION), "First line");
+  EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO1), BST_CHECKED);  // a new installation
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_RADIO2)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_RADIO3)));
+  EXPECT_EQ(ControlText(Frame), Replaced(LanguageString(IDS_SETUP_TITLE), "NuVex", kAppName));
+  Press(IDC_FRAME_NEXT);
+
+  page = WaitForPage(LanguageString(IDS_LICENCE_TITLE));
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(Contains(ControlText(page, IDC_PAGE_TEXT), "NUVEX END-USER LICENCE AGREEMENT"));
+  EXPECT_TRUE(Contains(ControlText(page, IDC_PAGE_TEXT), "Wizard Test 1.00"));
+  EXPECT_FALSE(NextEnabled());
+  // Enter (IDOK) without the tick leaves the page where it is.
+  PostMessageA(Frame, WM_COMMAND, IDOK, 0);
+  TESTWIN::PressButton(page, IDC_PAGE_CHECK);
+  ASSERT_TRUE(WaitFor([&] { return NextEnabled(); }));
+  EXPECT_EQ(CurrentPage(), page);
+  TESTWIN::PressButton(page, IDC_PAGE_CHECK);  // untick: Next goes again
+  ASSERT_TRUE(WaitFor([&] { return !NextEnabled(); }));
+  TESTWIN::PressButton(page, IDC_PAGE_CHECK);
+  ASSERT_TRUE(WaitFor([&] { return NextEnabled(); }));
+  Press(IDC_FRAME_NEXT);
+
+  page = WaitForPage(LanguageString(IDS_DESTINATION_TITLE));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), Dest);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_TEXT)));
+  Press(IDC_FRAME_NEXT);
+
+  page = WaitForPage(LanguageString(IDS_COPY_TITLE));
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(WaitFor([&] { return NextEnabled(); })) << LogLines(Log);
+  Press(IDC_FRAME_NEXT);
+
+  page = WaitForPage(LanguageString(IDS_PROGRAMGROUP_TITLE));
+  ASSERT_TRUE(page);
+  TESTWIN::PressButton(page, IDC_PAGE_RADIO3);  // no program group
+  ASSERT_TRUE(WaitFor([&] { return CheckState(page, IDC_PAGE_RADIO3) == BST_CHECKED; }));
+  Press(IDC_FRAME_NEXT);
+
+  page = WaitForPage(Replaced(LanguageString(IDS_ADVERT_TITLE), "$PROG", kAppName));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION),
+            Replaced(LanguageString(IDS_ADVERT_DESC), "$PROG", "Gadget"));
+  EXPECT_EQ(ControlText(page, IDC_PAGE_HEADLINE1), "Meet the Gadget");
+  EXPECT_EQ(ControlText(page, IDC_PAGE_HEADLINE2), "The English teaser");
+  EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), "It does everything.");
+  EXPECT_EQ(ControlText(page, IDC_PAGE_BUTTON), "https://example.invalid/gadget");
+  Press(IDC_FRAME_NEXT);
+
+  page = WaitForPage(LanguageString(IDS_FINISH_TITLE));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION),
+            Replaced(LanguageString(IDS_FINISH_DESC), "$PROG", kAppName));
+  EXPECT_EQ(ControlText(page, IDC_PAGE_HEADLINE2), "All done.\nEnjoy.");
+  EXPECT_EQ(GetWindowLongA(GetDlgItem(page, IDC_PAGE_PICTURE), GWL_STYLE) & SS_TYPEMASK,
+            SS_BITMAP);
+  EXPECT_NE(SendMessageA(GetDlgItem(page, IDC_PAGE_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  Press(IDCANCEL);  // Finish
+
+  EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_INSTALL_DONE), "$PROGRAM", kAppName));
+  EXPECT_EQ(Child->Wait(kTimeout), 0);
+
+  EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\readme.txt"), "Read me");
+  EXPECT_EQ(GetFileAttributesA((Dest + "\\temp.del").c_str()), INVALID_FILE_ATTRIBUTES);
+  const std::string log = LogLines(Log);
+  EXPECT_TRUE(Contains(log, "SETUP::Install wizard result=1, gInstallMode=0, gDestDir=" + Dest))
+      << log;
+  const std::string hooks = HookCalls();
+  const std::vector<std::string> order = {
+      "SetupHook 1 <null>\n", "NewSetupHook 0 0 ", "NewSetupHook 1 9 ", "NewSetupHook 5 1 0\n",
+      "NewSetupHook 6 7 0\n", "SetupHook 2 " + Dest + "\n", "NewSetupHook 2 1 0\n",
+      "NewSetupHook 13 1 0\n"};
+  size_t at = 0;
+  for (const std::string& call : order) {
+    const size_t found = hooks.find(call, at);
+    ASSERT_NE(found, std::string::npos) << call << " missing in order in\n" << hooks;
+    at = found + call.size();
+  }
+}
+
+// As texts, "5.10" sorts before "5.9": the installed 5.10 is older, so the mode is an update
+// (403 offered and chosen, 402 not offered).
+TEST_F(WizardRun, VersionComparedAsText) {
+  RecordInstalled("5.10", Dir + "\\installed");
+  WriteSettings("", "5.9");
+  Start();
+  HWND page = WaitForPage(LanguageString(IDS_WELCOME_TITLE) + kAppName + " 5.9");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO3), BST_CHECKED);
+  EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO1), BST_UNCHECKED);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_RADIO1)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_RADIO2)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_RADIO3)));
+  EXPECT_TRUE(Contains(LogLines(Log), "version=5.10, AppVersion=5.9, gInstallMode=2"));
+  CancelWizard();
+  // Cancelled: no SetupHook 2 and no hook type 13.
+  const std::string hooks = HookCalls();
+  EXPECT_TRUE(Contains(hooks, "NewSetupHook 2 0 0\n")) << hooks;
+  EXPECT_FALSE(Contains("\n" + hooks, "\nSetupHook 2 ")) << hooks;
+  EXPECT_FALSE(Contains(hooks, "NewSetupHook 13 ")) << hooks;
+}
+
+// The installed version again: 402 is chosen, the licence is passed going forward and going
+// back, and the destination is the installed folder, not to be changed.
+TEST_F(WizardRun, ReinstallationSkipsTheLicenceBothWays) {
+  const std::string installed = Dir + "\\installed";
+  RecordInstalled("1.00", installed);
+  WriteSettings("");
+  Start();
+  HWND page = WaitForPage(WelcomeHeading());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO2), BST_CHECKED);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_RADIO3)));
+  Press(IDC_FRAME_NEXT);
+
+  page = WaitForPage(LanguageString(IDS_DESTINATION_TITLE));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), installed);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_TEXT)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_BUTTON)));
+  Press(IDC_FRAME_BACK);
+
+  page = WaitForPage(WelcomeHeading());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO2), BST_CHECKED);
+  CancelWizard();
+  // The licence step ran twice, both times passed (-1), and was never shown.
+  const std::string hooks = HookCalls();
+  const size_t first = hooks.find("NewSetupHook 6 2 -1\n");
+  ASSERT_NE(first, std::string::npos) << hooks;
+  EXPECT_NE(hooks.find("NewSetupHook 6 2 -1\n", first + 1), std::string::npos) << hooks;
+  EXPECT_FALSE(Contains(hooks, "NewSetupHook 6 2 149")) << hooks;
+}
+
+// Cancel answered with No shows the same page again, as the user left it.
+TEST_F(WizardRun, CancelWithNoKeepsThePage) {
+  WriteSettings("");
+  Start();
+  HWND page = WalkToDestination();
+  ASSERT_TRUE(page);
+  HWND edit = GetDlgItem(page, IDC_PAGE_TEXT);
+  const std::string typed = "C:\\Somewhere\\Else";
+  SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_PAGE_TEXT, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+  Press(IDCANCEL);
+  EXPECT_EQ(AnswerBox(IDNO), LanguageString(IDS_CANCEL_QUESTION));
+  ASSERT_TRUE(WaitFor([&] { return CurrentPage() && CurrentPage() != page; }));
+  page = WaitForPage(LanguageString(IDS_DESTINATION_TITLE));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), typed);
+  CancelWizard();
+}
+
+// InstallPath: "*" and a full path gives that path; anything else is appended to the Program
+// Files folder without a separator.
+TEST_F(WizardRun, InstallPathWithAndWithoutStar) {
+  const std::string programfiles = GetSystemPath(SYSPATH_PROGRAMFILES).CharPtr();
+  ASSERT_FALSE(programfiles.empty());
+  const struct {
+    const char* Setting;
+    std::string Shown;
+  } cases[] = {
+      {"*C:\\Custom\\Place", "C:\\Custom\\Place"},
+      {"Q", programfiles + "Q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Setting);
+    WriteSettings(std::string("InstallPath=") + Escaped(c.Setting) + "\n");
+    Start();
+    HWND page = WalkToDestination();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), c.Shown);
+    CancelWizard();
+  }
+}
+
+// The welcome warning: a "ShowOnly=" rule limits it to a time; without a rule it is shown whole.
+TEST_F(WizardRun, WelcomeWarningDateRule) {
+  const struct {
+    const char* Setting;
+    const char* Box;  // the box's text, or null for no box
+  } cases[] = {
+      {"ShowOnly=<2000-01-01\\nThe offer has ended.", nullptr},
+      {"ShowOnly=>2000-01-01\\nThe new version is here.", "The new version is here."},
+      {"ShowOnly=<2999-12-31\\nStill on offer.", "Still on offer."},
+      {"Please close the program first.", "Please close the program first."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Setting);
+    WriteSettings(std::string("WelcomeWarning=") + c.Setting + "\n");
+    Start();
+    if (c.Box) {
+      HWND box = TESTWIN::WaitForMessageBox(Child->Id(), kTimeout);
+      ASSERT_TRUE(box) << LogLines(Log);
+      EXPECT_EQ(TESTWIN::WindowText(box), kAppName);
+      EXPECT_EQ(TESTWIN::MessageBoxText(box), c.Box);
+      ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
+    }
+    // The box comes before the frame shows; with the frame up, no box may be left.
+    ASSERT_TRUE(WaitForPage(WelcomeHeading()));
+    EXPECT_FALSE(MessageBoxShowing(Child->Id()));
+    CancelWizard();
+  }
+}
+
+// The licence text by language library and the user's country, from the file or built in.
+class LicenceRun : public WizardRun {
+ protected:
+  void SetUp() override {
+    WizardRun::SetUp();
+    REGISTRY geo(HKEY_CURRENT_USER, "Control Panel\\International\\Geo", nullptr, REGISTRY_CREATE);
+    BINARY nation;
+    if (geo.Read("Nation", nation)) FormerNation = STRING(STRING(nation).CharPtr()).CharPtr();
+  }
+  void TearDown() override {
+    SetNation(FormerNation);
+    WizardRun::TearDown();
+  }
+  void SetNation(const std::string& nation) {
+    REGISTRY geo(HKEY_CURRENT_USER, "Control Panel\\International\\Geo", nullptr, REGISTRY_CREATE);
+    if (nation.empty())
+      geo.DeleteValue("Nation");
+    else
+      geo.Write("Nation", nation.c_str());
+  }
+  // Runs the wizard in the language up to the licence page; the licence page.
+  HWND OpenLicence(const char* language, const char* library, int timeout = kTimeout) {
+    Library = library;
+    Start(std::string("/LANG:") + language);
+    if (!WaitForPage(WelcomeHeading(library))) return nullptr;
+    Press(IDC_FRAME_NEXT);
+    return WaitForPage(LanguageString(IDS_LICENCE_TITLE, library), timeout);
+  }
+  std::string FormerNation;
+};
+
+TEST_F(LicenceRun, FileByLanguageAndCountry) {
+  const struct {
+    const char* Language;
+    const char* Library;
+    const char* Nation;  // the user's country ("" for the prefix's own)
+    bool Files;          // the three licence files lie beside setup.exe
+    const char* Begins;
+  } cases[] = {
+      {"ENGL", "setupenglish.dll", "", true, "English file for Wizard Test 1.00"},
+      {"GER", "setupgerman.dll", "", true, "Deutsche Datei"},
+      {"FRENCH", "setupfrench.dll", "", true, "Fichier"},
+      {"ENGL", "setupenglish.dll", "223", true, "Deutsche Datei"},  // Switzerland
+      {"FRENCH", "setupfrench.dll", "14", true, "Deutsche Datei"},  // Austria
+      {"ENGL", "setupenglish.dll", "", false, "NUVEX END-USER LICENCE AGREEMENT"},
+      {"GER", "setupgerman.dll", "", false, "NUVEX ENDBENUTZER-LIZENZVERTRAG"},
+      {"FRENCH", "setupfrench.dll", "", false, "NUVEX END-USER LICENCE AGREEMENT"},
+  };
+  WriteSettings("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Language) + " " + c.Nation + (c.Files ? " files" : " built-in"));
+    SetNation(*c.Nation ? c.Nation : FormerNation);
+    for (const char* name : {"LICENSE.TXT", "LIZENZ.TXT", "LICENSEFR.TXT"})
+      DeleteFileA((Dir + "\\" + name).c_str());
+    if (c.Files) {
+      ASSERT_TRUE(WriteFileBytes(Dir + "\\LICENSE.TXT", "English file for $PROGRAM\nline 2\n"));
+      ASSERT_TRUE(WriteFileBytes(Dir + "\\LIZENZ.TXT", "Deutsche Datei\n"));
+      ASSERT_TRUE(WriteFileBytes(Dir + "\\LICENSEFR.TXT", "Fichier\n"));
+    }
+    HWND page = OpenLicence(c.Language, c.Library);
+    ASSERT_TRUE(page);
+    const std::string text = ControlText(page, IDC_PAGE_TEXT);
+    EXPECT_EQ(text.substr(0, std::string(c.Begins).size()), c.Begins) << text.substr(0, 200);
+    CancelWizard();
+  }
+}
+
+// A licence file of binary garbage and one of 10 MB still show, scroll, and can be accepted.
+TEST_F(LicenceRun, GarbageAndHugeFilesStillShowAndScroll) {
+  std::string garbage = "Garbage licence\n";
+  unsigned seed = 12345;
+  for (int i = 0; i < 20000; i++) {
+    seed = seed * 1103515245u + 12345u;
+    char byte = static_cast<char>((seed >> 16) & 0xFF);
+    garbage += byte == 0 || byte == 0x1A ? '\n' : byte;  // text mode ends at 0x1A, text at 0
+  }
+  garbage += std::string("\0after the zero", 16);
+  std::string huge;
+  huge.reserve(10 * 1024 * 1024 + 100);
+  huge = "Licence of $PROGRAM\r\n";
+  for (int line = 0; huge.size() < 10u * 1024 * 1024; line++)
+    huge += "Line " + std::to_string(line) + " of a very long licence agreement.\r\n";
+  huge += "End of the licence of $PROGRAM\n";
+  WriteSettings("");
+  for (const std::string* content : {&garbage, &huge}) {
+    SCOPED_TRACE(content == &huge ? "10 MB" : "garbage");
+    ASSERT_TRUE(WriteFileBytes(Dir + "\\LICENSE.TXT", *content));
+    // Wine's edit control takes its time over 10 MB (about 16 s here).
+    HWND page = OpenLicence("ENGL", "setupenglish.dll", 60000);
+    ASSERT_TRUE(page);
+    HWND edit = GetDlgItem(page, IDC_PAGE_TEXT);
+    const std::string text = ControlText(page, IDC_PAGE_TEXT);
+    EXPECT_GT(text.size(), 1000u);
+    EXPECT_FALSE(Contains(text, "after the zero"));
+    EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    SendMessageA(edit, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_GT(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 10);
+    TESTWIN::PressButton(page, IDC_PAGE_CHECK);
+    EXPECT_TRUE(WaitFor([&] { return NextEnabled(); }));
+    CancelWizard();
+  }
+}
+
+// A missing, empty or binary "setup.cfg" gets the error box and nothing runs: no frame, no hook.
+TEST_F(WizardRun, UnreadableSettingsStopWithTheErrorBox) {
+  const struct {
+    const char* Name;
+    const char* Content;  // null: no file
+    int Size;
+  } cases[] = {
+      {"missing", nullptr, 0},
+      {"empty", "", 0},
+      {"binary", "\0\x01\x02PK\x03\x04=\xff", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileA((Dir + "\\setup.cfg").c_str());
+    DeleteFileA((Dir + "\\SETUPHOOK.log").c_str());
+    if (c.Content) {
+      ASSERT_TRUE(WriteFileBytes(Dir + "\\setup.cfg", std::string(c.Content, c.Size)));
+    }
+    Start();
+    HWND box = TESTWIN::WaitForMessageBox(Child->Id(), kTimeout);
+    ASSERT_TRUE(box) << LogLines(Log);
+    EXPECT_EQ(TESTWIN::WindowText(box), LanguageString(IDS_SETUP_TITLE));
+    EXPECT_EQ(TESTWIN::MessageBoxText(box), LanguageString(IDS_ERROR_NOSETTINGS));
+    EXPECT_FALSE(FrameShowing());
+    ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
+    EXPECT_EQ(Child->Wait(kTimeout), 0);
+    EXPECT_EQ(HookCalls(), "");
+    EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
+  }
+}
+
+// DAO 3.6 is looked for only on systems before Windows Server 2003 (a copy of setup.exe that
+// Wine runs as Windows XP), and only for the entry dao360; found beside the shared files, the
+// wizard runs.
+class PrerequisiteRun : public WizardRun {
+ protected:
+  void SetUp() override {
+    WizardRun::SetUp();
+    ASSERT_TRUE(TESTWIN::CopyInto(Exe, Dir, "setupxp.exe"));
+    REGISTRY xp(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\setupxp.exe", nullptr,
+                REGISTRY_CREATE);
+    ASSERT_TRUE(xp.Write("Version", "winxp"));
+    ClearRegistry();
+  }
+  void TearDown() override {
+    REGISTRY(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults", nullptr, REGISTRY_CREATE)
+        .DeleteKey("setupxp.exe", 1);
+    ClearRegistry();
+    WizardRun::TearDown();
+  }
+  void ClearRegistry() {
+    REGISTRY(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Shared Tools", nullptr, REGISTRY_CREATE)
+        .DeleteValue("SharedFilesDir");
+    REGISTRY(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths", nullptr,
+             REGISTRY_CREATE)
+        .DeleteKey("CEAppMgr.exe", 1);
+  }
+  // Runs the program; with box 0 the wizard must come up (and is cancelled), otherwise the
+  // error box with that text.
+  void Expect(const std::string& exe, int box) {
+    Start("", exe);
+    if (box) {
+      EXPECT_EQ(AnswerBox(IDOK), LanguageString(box));
+      EXPECT_EQ(Child->Wait(kTimeout), 0);
+      EXPECT_EQ(HookCalls(), "");
+    } else {
+      ASSERT_TRUE(WaitForPage(WelcomeHeading()));
+      CancelWizard();
+    }
+  }
+};
+
+TEST_F(PrerequisiteRun, DaoCheck) {
+  WriteSettings("CheckDll=foo| DAO360\n");
+  Expect("setupxp.exe", IDS_ERROR_NODAO);
+  Expect("setup.exe", 0);  // Windows 7: no check
+  WriteSettings("CheckDll=foo|dao350\n");
+  Expect("setupxp.exe", 0);  // no entry dao360
+  // DAO beside the shared files: any library that loads stands for it.
+  const std::string shared = Dir + "\\shared\\";
+  CreateDirectoryA(shared.c_str(), nullptr);
+  CreateDirectoryA((shared + "DAO").c_str(), nullptr);
+  ASSERT_TRUE(TESTWIN::CopyInto(Dir + "\\setupenglish.dll", shared + "DAO", "dao360.dll"));
+  REGISTRY tools(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Shared Tools", nullptr, REGISTRY_CREATE);
+  ASSERT_TRUE(tools.Write("SharedFilesDir", shared.c_str()));
+  WriteSettings("CheckDll=dao360\n");
+  Expect("setupxp.exe", 0);
+}
+
+// ActiveSync: without a registered application manager the error box; with one, the wizard runs
+// and the destination page is passed with the manager's folder and the product's name.
+TEST_F(PrerequisiteRun, ActiveSyncCheck) {
+  WriteSettings("ActiveSyncInstall=1\n");
+  Expect("setup.exe", IDS_ERROR_NOACTIVESYNC);
+  REGISTRY manager(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths",
+                   "CEAppMgr.exe", REGISTRY_CREATE);
+  const std::string missing = Dir + "\\cemgr\\CEAppMgr.exe";
+  ASSERT_TRUE(manager.Write("", missing.c_str()));
+  Expect("setup.exe", IDS_ERROR_NOACTIVESYNC);  // registered, but no such file
+  CreateDirectoryA((Dir + "\\cemgr").c_str(), nullptr);
+  ASSERT_TRUE(WriteFileBytes(missing, "stand-in"));
+  ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil", TestZipWrite({{"pcinstall.ini", "[CEAppManager]"}})));
+  Start();
+  ASSERT_TRUE(WaitForPage(WelcomeHeading()));
+  Press(IDC_FRAME_NEXT);
+  HWND licence = WaitForPage(LanguageString(IDS_LICENCE_TITLE));
+  ASSERT_TRUE(licence);
+  TESTWIN::PressButton(licence, IDC_PAGE_CHECK);
+  ASSERT_TRUE(WaitFor([&] { return NextEnabled(); }));
+  Press(IDC_FRAME_NEXT);
+  ASSERT_TRUE(WaitForPage(LanguageString(IDS_COPY_TITLE)));  // the destination page passed
+  EXPECT_TRUE(Contains(LogLines(Log), "SETUP::DestinationPage ActiveSync installation, gDestDir=" +
+                                          Dir + "\\cemgr\\" + kAppName))
+      << LogLines(Log);
+  ASSERT_TRUE(WaitFor([&] { return NextEnabled(); })) << LogLines(Log);
+  CancelWizard();
+}
+
+}  // namespace
