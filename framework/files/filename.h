@@ -109,7 +109,8 @@ bool ChDir(PATHTEXT path);
 
 // Copies every file matching pattern under from to the same place under to (with
 // subdirectories when recursive; existing files kept when keepexisting). True when every copy
-// succeeded. Junctions and symbolic links are not copied and not entered.
+// succeeded. Junctions and symbolic links are not copied and not entered; nothing is written
+// through a link below to (such an entry counts as a failed copy).
 bool CopyTree(PATHTEXT from, PATHTEXT to, PATHTEXT pattern, bool recursive, bool keepexisting);
 // Deletes the matching files, then the directories (dir last). Junctions and symbolic links
 // are removed as links; what they point to is never touched. Returns the number of entries of

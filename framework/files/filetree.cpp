@@ -3,7 +3,8 @@
 // Found names are joined to their directory literally (FINDFILE::Join): a file called
 // "~$report.doc" or "%USERNAME%" is that file in that directory, never a shell string.
 // Junctions and symbolic links (reparse points) are leaves: ListFiles lists them but does not
-// enter them, CopyFileList copies nothing through them, and DeleteTree removes the link itself,
+// enter them, CopyFileList copies nothing through them, neither from the source tree nor into
+// a link found in the target tree, and DeleteTree removes the link itself,
 // so neither operation ever reaches outside the tree it was given.
 #include <windows.h>
 
@@ -65,6 +66,20 @@ bool ClimbsOut(const STRING& rest) {
   }
 }
 
+// True when a part of the target below the root (the target itself included) is a link: what
+// is copied there would land wherever the link points.
+bool BehindLink(const FILENAME& root, const STRING& rest) {
+  STRING path(root);
+  for (int i = 1;; i++) {
+    STRING part = rest.Token(i, "\\");
+    if (!part.Buffer) return false;
+    path = path || "\\" || part;
+    FILENAME p;
+    p = path;
+    if (IsLinkAttributes(p.GetAttributes())) return true;
+  }
+}
+
 }  // namespace
 
 int OSYS::ListFiles(const char* dirtext, const char* pattern, STRINGARRAY* list, bool recursive) {
@@ -109,6 +124,11 @@ bool CopyFileList(PATHTEXT fromdir, PATHTEXT todir, const STRINGARRAY& list, boo
     }
     FILENAME target;
     target = to || rest;
+    if (BehindLink(to, rest)) {
+      Logit("FILENAME::CopyFileList %s lies behind a link, not copied\n", target.CharPtr());
+      ok = false;
+      continue;
+    }
     if (attributes != -1 && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       MakeDirs(target);
     } else if (keepexisting && target.Exists()) {

@@ -234,6 +234,18 @@ TEST_F(FileTreeLink, CopyTreeCopiesNothingThroughALink) {
   ExpectOutsideIntact();
 }
 
+TEST_F(FileTreeLink, CopyTreeWritesNothingThroughALinkInTheTarget) {
+  std::string copy = Path("copy");
+  ASSERT_TRUE(CreateDirectoryA(copy.c_str(), nullptr));
+  ASSERT_TRUE(MakeFolderLink(copy + "\\sub one", Outside)) << "no link could be made";
+  EXPECT_FALSE(CopyTree(Tree.c_str(), copy.c_str(), "*.*", true, false));
+  EXPECT_FALSE(IsFile(Outside + "\\b.txt"));
+  EXPECT_FALSE(IsDir(Outside + "\\deeper"));
+  ExpectOutsideIntact();
+  EXPECT_TRUE(IsFile(copy + "\\a.txt"));
+  EXPECT_TRUE(IsFile(copy + "\\$(APPDATA)\\e.txt"));
+}
+
 TEST_F(FileTreeLink, DeleteTreeNeverTouchesWhatALinkPointsTo) {
   DeleteTree(Tree.c_str(), "*.*", true);
   ExpectOutsideIntact();
