@@ -218,8 +218,10 @@ int64_t FILENAME::ModTime(bool refresh) {
 }
 
 bool FILENAME::Rename(PATHTEXT newname, bool overwrite) {
-  FILENAME target(DirPart(), FILENAME(newname.Text).NamePart());
-  if (overwrite) target.Delete();
+  FILENAME name = FILENAME(newname.Text).NamePart();
+  FILENAME target(DirPart(), name);
+  // The same name (in any case) is this file itself: deleting "the target" would delete it.
+  if (overwrite && !(name == NamePart())) target.Delete();
   bool ok = MoveFileA(CharPtr(), target.CharPtr()) != 0;
   Logit("FILENAME::Rename %s -> %s, ok=%d\n", CharPtr(), target.CharPtr(), ok);
   return ok;

@@ -283,6 +283,17 @@ TEST_F(FilenameFile, RenameStaysInTheSameDirectory) {
   EXPECT_FALSE(IsFile(Path("c.txt")));
 }
 
+TEST_F(FilenameFile, RenameToItsOwnNameKeepsTheFile) {
+  for (const char* newname : {"same.txt", "SAME.TXT", "other\\same.txt"}) {
+    SCOPED_TRACE(newname);
+    FILENAME f(Path("same.txt").c_str());
+    ASSERT_TRUE(Write(f.CharPtr(), "keep"));
+    f.Rename(newname, true);
+    EXPECT_EQ(Read(Path("same.txt")), "keep");
+    DeleteFileA(Path("same.txt").c_str());
+  }
+}
+
 TEST_F(FilenameFile, CopyToCopiesEveryByte) {
   for (int size : {0, 1, 4095, 4096, 4097, 8192, 70001}) {
     SCOPED_TRACE(size);
