@@ -272,7 +272,11 @@ bool MakeDirs(PATHTEXT path) {
 }
 
 bool ChDir(PATHTEXT path) {
-  bool ok = path.Text && SetCurrentDirectoryA(path.Text) != 0;
+  // A drive root in normal form ("D:", the folder of D:\setup.exe) is the root; the system
+  // would take "D:" for the drive's current directory.
+  STRING dir(path.Text);
+  if (dir.Length() == 2 && dir[1] == ':') dir.Append("\\");
+  bool ok = path.Text && SetCurrentDirectoryA(dir.CharPtr()) != 0;
   Logit("FILENAME::ChDir %s, ok=%d\n", path.Text ? path.Text : "<NULL>", ok);
   return ok;
 }

@@ -104,7 +104,7 @@ class FILENAME : public STRING {
 // Creates every missing directory along an expanded, backslashed path. True when the path is
 // a directory at the end.
 bool MakeDirs(PATHTEXT path);
-// Makes path the current directory. True on success.
+// Makes path the current directory (a drive "D:" in normal form is its root). True on success.
 bool ChDir(PATHTEXT path);
 
 // Copies every file matching pattern under from to the same place under to (with

@@ -359,6 +359,21 @@ TEST_F(FilenameFile, ChDirChangesTheCurrentDirectory) {
   SetCurrentDirectoryA(before);
 }
 
+// A drive root in normal form ("Z:") is the root, not the drive's current directory.
+TEST_F(FilenameFile, ChDirToADriveRootInNormalForm) {
+  char before[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, before);
+  ASSERT_TRUE(MakeDirs(Path("deeper").c_str()));
+  ASSERT_TRUE(SetCurrentDirectoryA(Path("deeper").c_str()));
+  FILENAME root(Dir.substr(0, 3).c_str());
+  ASSERT_EQ(Text(root), Dir.substr(0, 2));
+  EXPECT_TRUE(ChDir(root));
+  char now[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, now);
+  EXPECT_EQ(Upper(now), Upper(Dir.substr(0, 3)));
+  SetCurrentDirectoryA(before);
+}
+
 TEST_F(FilenameFile, DriveLettersOfWine) {
   EXPECT_TRUE(FILENAME("C:\\").IsDirectory());
   EXPECT_TRUE(FILENAME("C:\\", "windows").IsDirectory());
