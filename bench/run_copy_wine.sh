@@ -71,12 +71,12 @@ awk -v o2="${best[ours2000]}" -v o20="${best[ours20000]}" -v m2="${median[ours20
 # before the extraction and after extracting one 1 GiB member; the peer's peaks show what an
 # almost empty program costs under Wine.
 line=$(run copy_extract "$work/big.zip")
-peer=$(run write_files "$work/small2000.txt")
+peerline=$(run write_files "$work/small2000.txt")
 rm -rf "$out"
 awk -v s="$(field "$line" seconds)" -v sw="$(field "$line" start_ws_kib)" \
   -v pw="$(field "$line" peak_ws_kib)" -v sc="$(field "$line" start_commit_kib)" \
-  -v pc="$(field "$line" peak_commit_kib)" -v qw="$(field "$peer" peak_ws_kib)" \
-  -v qc="$(field "$peer" peak_commit_kib)" 'BEGIN {
+  -v pc="$(field "$line" peak_commit_kib)" -v qw="$(field "$peerline" peak_ws_kib)" \
+  -v qc="$(field "$peerline" peak_commit_kib)" 'BEGIN {
     printf "1 GiB member: %.2f s (%.0f MiB/s); peak working set %.1f MiB (%.1f at start), peak commit %.1f MiB (%.1f at start); goal < 32 MiB\n",
            s, 1024 / s, pw / 1024, sw / 1024, pc / 1024, sc / 1024
     printf "peer write_files (2,000 files): peak working set %.1f MiB, peak commit %.1f MiB\n", qw / 1024, qc / 1024 }'

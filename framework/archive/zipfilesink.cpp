@@ -27,9 +27,14 @@ int ZIPFILESINK::Open(const char* target) {
     std::snprintf(name, sizeof name, "~nvx%lx_%x.tmp", SYSPORT::CurrentProcessId(),
                   gTempCounter.fetch_add(1));
     temp_ = folder + name;
-    if (SYSPORT::FileSize(temp_.c_str()) >= 0) continue;  // left by another run
-    file_ = SYSPORT::OpenShared(temp_.c_str(), "wb");
-    if (!file_) break;
+    file_ = SYSPORT::OpenShared(temp_.c_str(), "wbx");
+    if (file_) break;
+    // A file of that name left by another run: try the next name; any other failure ends
+    // with the system's reason.
+    int err = SYSPORT::LastError();
+    if (SYSPORT::FileSize(temp_.c_str()) >= 0) continue;
+    SYSPORT::SetLastError(err);
+    break;
   }
   if (!file_) {
     temp_.clear();
