@@ -378,6 +378,40 @@ TEST_F(FrameTest, FrameHasItsTitleSeparatorsAndWhiteHeader) {
   EXPECT_TRUE(gAsserts.empty());
 }
 
+// Every language library carries the frame with all its controls and the Finish caption.
+TEST_F(FrameTest, EveryLanguageHasTheFrameAndItsFinishCaption) {
+  struct CASE {
+    const char* library;
+    const char* finish;
+    const char* cancel;
+  } cases[] = {
+      {"setupenglish.dll", "&Finish", "Cancel"},
+      {"setupgerman.dll", "&Fertig stellen", "Abbrechen"},
+      {"setupfrench.dll", "&Terminer", "Annuler"},
+      {"setuphungarian.dll", "&Befejez\xE9s", "M\xE9gse"},
+  };
+  HINSTANCE english = gResourceInstance;
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.library);
+    HMODULE library = LoadLibraryA((TESTWIN::BinDir() + "\\" + c.library).c_str());
+    ASSERT_NE(library, nullptr);
+    gResourceInstance = library;
+    EXPECT_STREQ(OSYS::GetStringFromResource(IDS_FINISH).CharPtr(), c.finish);
+    {
+      SETUPDIALOGBOX frame(kTitle, kQuestion, -1);
+      ASSERT_NE(frame.hWnd, nullptr);
+      for (int id : {IDC_FRAME_HEADING, IDC_FRAME_DESCRIPTION, IDC_FRAME_ICON, IDC_FRAME_HEADER,
+                     IDC_FRAME_PAGEAREA, IDC_FRAME_HIDDEN, IDC_FRAME_BACK, IDC_FRAME_NEXT, IDCANCEL})
+        EXPECT_NE(GetDlgItem(frame.hWnd, id), nullptr) << "control " << id;
+      EXPECT_EQ(Text(GetDlgItem(frame.hWnd, IDCANCEL)), c.cancel);
+      EXPECT_NE(SendDlgItemMessageA(frame.hWnd, IDC_FRAME_ICON, STM_GETICON, 0, 0), 0);
+    }
+    gResourceInstance = english;
+    FreeLibrary(library);
+  }
+  EXPECT_TRUE(gAsserts.empty());
+}
+
 // The heading is Arial 9 points bold; the description keeps the template's font unless a size
 // is given.
 TEST_F(FrameTest, HeaderFonts) {
