@@ -58,12 +58,9 @@ SETUPDIALOGBOX::~SETUPDIALOGBOX() {
   Logit("SETUPDIALOGBOX::~SETUPDIALOGBOX\n");
 }
 
-RECT SETUPDIALOGBOX::ControlRect(int controlId) const {
-  return CONTROL(hWnd, controlId).GetRect();
-}
+RECT SETUPDIALOGBOX::ControlRect(int controlId) const { return CONTROL(hWnd, controlId).GetRect(); }
 
-LRESULT CALLBACK SETUPDIALOGBOX::ColourProc(HWND hwnd, UINT message, WPARAM wparam,
-                                            LPARAM lparam) {
+LRESULT CALLBACK SETUPDIALOGBOX::ColourProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_DESTROY) {
     gHeaderBrush.Reset(nullptr);
     return 0;
@@ -92,8 +89,7 @@ INT_PTR SETUPDIALOGBOX::DlgProc(UINT message, WPARAM wparam, LPARAM lparam) {
 
 DATADIALOG* SETUPDIALOGBOX::ShowPage(int dialogId, HINSTANCE module, const char* heading,
                                      const char* description) {
-  Logit("SETUPDIALOGBOX::ShowPage dialog=%d, heading=%s\n", dialogId,
-        heading ? heading : "<NULL>");
+  Logit("SETUPDIALOGBOX::ShowPage dialog=%d, heading=%s\n", dialogId, heading ? heading : "<NULL>");
   CONTROL headingText(hWnd, IDC_FRAME_HEADING);
   CONTROL descriptionText(hWnd, IDC_FRAME_DESCRIPTION);
   headingText.SetText(heading);
@@ -184,14 +180,13 @@ int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
   int previous = NAV_NEXT;  // a skip before any move passes forward
   for (;;) {
     // Only a faulty table runs onto its terminator: the wizard ends as cancelled.
-    if (!ASSERTCHECK(steps[step].idstep!=0)) return 0;
+    if (!ASSERTCHECK(steps[step].idstep!=0)) return 0;  // the report names it without blanks
     SETUPSTEP& current = steps[step];
     int isFinal = current.idstep == finalId;
     Logit("SETUPDIALOGBOX::RunSteps step=%d, id=%d, final=%d\n", step, current.idstep, isFinal);
-    DATADIALOG* page =
-        ShowPage(current.iddialog, current.hmodule,
-                 OSYS::GetStringFromResource(current.idtitle).CharPtr(),
-                 OSYS::GetStringFromResource(current.iddesc).CharPtr());
+    DATADIALOG* page = ShowPage(current.iddialog, current.hmodule,
+                                OSYS::GetStringFromResource(current.idtitle).CharPtr(),
+                                OSYS::GetStringFromResource(current.iddesc).CharPtr());
     ArrangeButtons(step, isFinal);
     int code = NAV_CANCEL;  // a page that could not be made offers to cancel
     if (page) {

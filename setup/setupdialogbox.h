@@ -21,14 +21,14 @@
 
 class SETUPDIALOGBOX : public DATADIALOGBOX {
  public:
-  FONTOBJECT headingFont;      // Arial 9 points bold; made when the first page is shown
-  FONTOBJECT descriptionFont;  // Arial bold of descriptionFontSize; made with the first page
-  DATADIALOG* pSubDlg;         // the page shown now; null between pages
+  FONTOBJECT headingFont;       // Arial 9 points bold; made when the first page is shown
+  FONTOBJECT descriptionFont;   // Arial bold of descriptionFontSize; made with the first page
+  DATADIALOG* pSubDlg;          // the page shown now; null between pages
   int32_t descriptionFontSize;  // points of the description, -1 keeps the template's font
-  STRING cancelQuestion;       // asked when the user cancels
-  NEWSETUPHOOKPROC pfnHook;    // set by the driver after construction; null calls no hook
-  HLINE3D upperSeparator;      // id 100, under the header
-  HLINE3D lowerSeparator;      // id 101, between the page area and the buttons
+  STRING cancelQuestion;        // asked when the user cancels
+  NEWSETUPHOOKPROC pfnHook;     // set by the driver after construction; null calls no hook
+  HLINE3D upperSeparator;       // id 100, under the header
+  HLINE3D lowerSeparator;       // id 101, between the page area and the buttons
 
   // Creates the frame, not yet shown, with the title as its window text.
   SETUPDIALOGBOX(const char* title, const char* cancelQuestion, int descriptionFontSize);

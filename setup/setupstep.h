@@ -21,24 +21,24 @@ class DATADIALOG;
 
 // Navigation codes of page handlers and of the page loop. Back and Next are the ids of the
 // frame's buttons; any other code shows the same step again.
-constexpr int NAV_BACK = 148;    // Back
-constexpr int NAV_NEXT = 149;    // Next (Enter acts as Next)
-constexpr int NAV_CANCEL = 0;    // Cancel, or Finish on the final step
-constexpr int NAV_SKIP = -1;     // repeat the previous code: a page that does not apply is passed
+constexpr int NAV_BACK = 148;  // Back
+constexpr int NAV_NEXT = 149;  // Next (Enter acts as Next)
+constexpr int NAV_CANCEL = 0;  // Cancel, or Finish on the final step
+constexpr int NAV_SKIP = -1;   // repeat the previous code: a page that does not apply is passed
 
 // Step ids.
-constexpr int STEPWELCOME = 1;        // welcome page with the installation mode
-constexpr int STEPLICENSE = 2;        // licence agreement
-constexpr int STEPDESTINATION = 3;    // destination folder
-constexpr int STEPCOPY = 4;           // copying
-constexpr int STEPPROGRAMGROUP = 5;   // program group and shortcuts
-constexpr int STEPADV = 6;            // advertisement
-constexpr int STEPFINISH = 7;         // finish; also the uninstaller's last step
-constexpr int STEPGUARD = 9;          // the last record of a table, never reached
-constexpr int STEPFEEDBACK = 11;      // removal feedback
-constexpr int STEPKEEPDATA = 12;      // keep or remove the user's data
-constexpr int STEPDATAFOLDER = 15;    // product page: data folder
-constexpr int STEPSUBSYSTEMS = 16;    // product page: subsystems
+constexpr int STEPWELCOME = 1;       // welcome page with the installation mode
+constexpr int STEPLICENSE = 2;       // licence agreement
+constexpr int STEPDESTINATION = 3;   // destination folder
+constexpr int STEPCOPY = 4;          // copying
+constexpr int STEPPROGRAMGROUP = 5;  // program group and shortcuts
+constexpr int STEPADV = 6;           // advertisement
+constexpr int STEPFINISH = 7;        // finish; also the uninstaller's last step
+constexpr int STEPGUARD = 9;         // the last record of a table, never reached
+constexpr int STEPFEEDBACK = 11;     // removal feedback
+constexpr int STEPKEEPDATA = 12;     // keep or remove the user's data
+constexpr int STEPDATAFOLDER = 15;   // product page: data folder
+constexpr int STEPSUBSYSTEMS = 16;   // product page: subsystems
 
 constexpr int SETUPSTEP_TABLESIZE = 15;
 

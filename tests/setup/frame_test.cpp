@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -36,12 +35,12 @@ enum KIND {
   CLICK_NEXT,
   CLICK_BACK,
   CLICK_CANCEL,
-  PRESS_ENTER,        // Enter in the page's edit
-  SEND_IDOK,          // the OK command, as the dialog manager sends Enter without a default
-  CLOSE_FRAME,        // WM_CLOSE to the frame, as its close box does
-  RETURN_SKIP,        // the handler returns -1 without running the page
-  RETURN_BACK,        // the handler returns Back without running the page
-  RETURN_NEXT,        // the handler returns Next without running the page
+  PRESS_ENTER,  // Enter in the page's edit
+  SEND_IDOK,    // the OK command, as the dialog manager sends Enter without a default
+  CLOSE_FRAME,  // WM_CLOSE to the frame, as its close box does
+  RETURN_SKIP,  // the handler returns -1 without running the page
+  RETURN_BACK,  // the handler returns Back without running the page
+  RETURN_NEXT,  // the handler returns Next without running the page
 };
 
 typedef std::function<void(SETUPDIALOGBOX& frame, DATADIALOG& page)> PROBE;
@@ -56,12 +55,12 @@ struct ACTION {
 // What a handler found when it was called.
 struct VISIT {
   int step = 0;
-  std::string heading;      // control 666
-  std::string loaded;       // the edit's text once the page loop loaded it
+  std::string heading;  // control 666
+  std::string loaded;   // the edit's text once the page loop loaded it
   bool backVisible = false;
   bool nextVisible = false;
-  int defaultId = 0;        // the frame's default button
-  int focusId = 0;          // the frame control with the focus
+  int defaultId = 0;  // the frame's default button
+  int focusId = 0;    // the frame control with the focus
   std::string cancelText;
 };
 
@@ -151,8 +150,10 @@ int RunScripted(int step, SETUPDIALOGBOX* frame, DATADIALOG* page) {
   visit.step = step;
   visit.heading = Text(GetDlgItem(frame->hWnd, IDC_FRAME_HEADING));
   // The frame itself is shown by the first page loop: the buttons' own visibility counts.
-  visit.backVisible = (GetWindowLongA(GetDlgItem(frame->hWnd, IDC_FRAME_BACK), GWL_STYLE) & WS_VISIBLE) != 0;
-  visit.nextVisible = (GetWindowLongA(GetDlgItem(frame->hWnd, IDC_FRAME_NEXT), GWL_STYLE) & WS_VISIBLE) != 0;
+  visit.backVisible =
+      (GetWindowLongA(GetDlgItem(frame->hWnd, IDC_FRAME_BACK), GWL_STYLE) & WS_VISIBLE) != 0;
+  visit.nextVisible =
+      (GetWindowLongA(GetDlgItem(frame->hWnd, IDC_FRAME_NEXT), GWL_STYLE) & WS_VISIBLE) != 0;
   visit.defaultId = LOWORD(SendMessageA(frame->hWnd, DM_GETDEFID, 0, 0));
   visit.focusId = ControlId(GetFocus());
   visit.cancelText = Text(GetDlgItem(frame->hWnd, IDCANCEL));
@@ -190,8 +191,9 @@ const SETUPPAGEPROC kHandlers[17] = {
 std::vector<SETUPSTEP> Table(std::vector<int> ids) {
   std::vector<SETUPSTEP> steps(SETUPSTEP_TABLESIZE);
   for (size_t i = 0; i < ids.size(); i++)
-    steps[i] = {ids[i], IDS_SETUP_TITLE, IDS_LANGUAGE_SUFFIX, IDD_TESTPAGE, GetModuleHandleA(nullptr),
-                kHandlers[ids[i]], ids[i] * 100};
+    steps[i] = {ids[i],       IDS_SETUP_TITLE,           IDS_LANGUAGE_SUFFIX,
+                IDD_TESTPAGE, GetModuleHandleA(nullptr), kHandlers[ids[i]],
+                ids[i] * 100};
   steps[SETUPSTEP_TABLESIZE - 1].idstep = STEPGUARD;
   return steps;
 }
@@ -202,8 +204,6 @@ std::vector<int> Steps(const std::vector<VISIT>& visits) {
   return steps;
 }
 
-std::string Unix(const char* path) { return TESTWIN::WindowsPath(path); }
-
 class FrameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -211,7 +211,7 @@ class FrameTest : public ::testing::Test {
     SetAssertObserver(ObserveAssert);
     gResourceInstance = LoadLibraryA((TESTWIN::BinDir() + "\\setupenglish.dll").c_str());
     ASSERT_NE(gResourceInstance, nullptr);
-    hookLibrary = LoadLibraryA(Unix(NUVEX_FRAMEHOOK).c_str());
+    hookLibrary = LoadLibraryA(TESTWIN::WindowsPath(NUVEX_FRAMEHOOK).c_str());
     ASSERT_NE(hookLibrary, nullptr);
     hook = reinterpret_cast<NEWSETUPHOOKPROC>(
         reinterpret_cast<void*>(GetProcAddress(hookLibrary, "NewSetupHook")));
@@ -241,7 +241,8 @@ class FrameTest : public ::testing::Test {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     EXPECT_TRUE(gScript.empty()) << gScript.size() << " actions left over";
-    for (const QUESTION& q : gQuestions) EXPECT_TRUE(q.expected) << "unexpected question " << q.text;
+    for (const QUESTION& q : gQuestions)
+      EXPECT_TRUE(q.expected) << "unexpected question " << q.text;
   }
 
   // Runs the wizard over the table; the frame's window handle goes to frameWindow.
@@ -400,8 +401,9 @@ TEST_F(FrameTest, EveryLanguageHasTheFrameAndItsFinishCaption) {
     {
       SETUPDIALOGBOX frame(kTitle, kQuestion, -1);
       ASSERT_NE(frame.hWnd, nullptr);
-      for (int id : {IDC_FRAME_HEADING, IDC_FRAME_DESCRIPTION, IDC_FRAME_ICON, IDC_FRAME_HEADER,
-                     IDC_FRAME_PAGEAREA, IDC_FRAME_HIDDEN, IDC_FRAME_BACK, IDC_FRAME_NEXT, IDCANCEL})
+      for (int id :
+           {IDC_FRAME_HEADING, IDC_FRAME_DESCRIPTION, IDC_FRAME_ICON, IDC_FRAME_HEADER,
+            IDC_FRAME_PAGEAREA, IDC_FRAME_HIDDEN, IDC_FRAME_BACK, IDC_FRAME_NEXT, IDCANCEL})
         EXPECT_NE(GetDlgItem(frame.hWnd, id), nullptr) << "control " << id;
       EXPECT_EQ(Text(GetDlgItem(frame.hWnd, IDCANCEL)), c.cancel);
       EXPECT_NE(SendDlgItemMessageA(frame.hWnd, IDC_FRAME_ICON, STM_GETICON, 0, 0), 0);
@@ -433,7 +435,8 @@ TEST_F(FrameTest, HeaderFonts) {
       int dpi = GetDeviceCaps(screen, LOGPIXELSY);
       ReleaseDC(nullptr, screen);
       EXPECT_EQ(abs(heading.lfHeight), 9 * dpi / 72);
-      HFONT descriptionFont = (HFONT)SendDlgItemMessageA(f, IDC_FRAME_DESCRIPTION, WM_GETFONT, 0, 0);
+      HFONT descriptionFont =
+          (HFONT)SendDlgItemMessageA(f, IDC_FRAME_DESCRIPTION, WM_GETFONT, 0, 0);
       if (!c.arial) {
         EXPECT_EQ(descriptionFont, (HFONT)SendMessageA(f, WM_GETFONT, 0, 0));
         return;
@@ -452,10 +455,16 @@ TEST_F(FrameTest, HeaderFonts) {
 // Walking the steps
 
 TEST_F(FrameTest, WholeRunWithBackAndNextCallsTheHookAroundEveryStep) {
-  std::vector<SETUPSTEP> steps = Table({STEPWELCOME, STEPLICENSE, STEPDESTINATION, STEPADV, STEPFINISH});
+  std::vector<SETUPSTEP> steps =
+      Table({STEPWELCOME, STEPLICENSE, STEPDESTINATION, STEPADV, STEPFINISH});
   int result = Run(steps, STEPFINISH,
-                   {{CLICK_NEXT}, {CLICK_NEXT}, {CLICK_BACK}, {CLICK_NEXT}, {CLICK_NEXT},
-                    {CLICK_NEXT}, {CLICK_CANCEL}});
+                   {{CLICK_NEXT},
+                    {CLICK_NEXT},
+                    {CLICK_BACK},
+                    {CLICK_NEXT},
+                    {CLICK_NEXT},
+                    {CLICK_NEXT},
+                    {CLICK_CANCEL}});
   EXPECT_EQ(result, 1);
   EXPECT_EQ(Steps(gVisits), (STEPS{1, 2, 3, 2, 3, 6, 7}));
   EXPECT_TRUE(gQuestions.empty());
@@ -512,8 +521,15 @@ TEST_F(FrameTest, SkipPassesInTheDirectionOfTravel) {
   std::vector<SETUPSTEP> steps =
       Table({STEPWELCOME, STEPLICENSE, STEPDESTINATION, STEPCOPY, STEPFINISH});
   int result = Run(steps, STEPFINISH,
-                   {{CLICK_NEXT}, {CLICK_NEXT}, {RETURN_SKIP}, {CLICK_BACK}, {RETURN_SKIP},
-                    {CLICK_NEXT}, {RETURN_SKIP}, {CLICK_NEXT}, {CLICK_CANCEL}});
+                   {{CLICK_NEXT},
+                    {CLICK_NEXT},
+                    {RETURN_SKIP},
+                    {CLICK_BACK},
+                    {RETURN_SKIP},
+                    {CLICK_NEXT},
+                    {RETURN_SKIP},
+                    {CLICK_NEXT},
+                    {CLICK_CANCEL}});
   EXPECT_EQ(result, 1);
   EXPECT_EQ(Steps(gVisits), (STEPS{1, 2, 3, 4, 3, 2, 3, 4, 7}));
   // The hook sees the handler's own code, -1, for the skipped step.
@@ -562,8 +578,8 @@ TEST_F(FrameTest, CancelAndFinish) {
 TEST_F(FrameTest, CancelAnsweredNoShowsThePageAgainAsTheUserLeftIt) {
   std::vector<SETUPSTEP> steps = Table({STEPWELCOME, STEPLICENSE, STEPFINISH});
   gAnswers = {IDNO, IDYES};
-  int result = Run(steps, STEPFINISH,
-                   {{CLICK_NEXT, "first"}, {CLICK_CANCEL, "half typed"}, {CLICK_CANCEL}});
+  int result =
+      Run(steps, STEPFINISH, {{CLICK_NEXT, "first"}, {CLICK_CANCEL, "half typed"}, {CLICK_CANCEL}});
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Steps(gVisits), (STEPS{1, 2, 2}));
   EXPECT_EQ(gVisits[2].loaded, "half typed");
@@ -630,9 +646,9 @@ TEST_F(FrameTest, StepsInsertedByTheHookAreShownBeforeTheAdvertisement) {
   const int expected[] = {1, 5, 16, 15, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0, STEPGUARD};
   for (int i = 0; i < SETUPSTEP_TABLESIZE; i++) EXPECT_EQ(steps[i].idstep, expected[i]) << i;
 
-  int result = Run(steps, STEPFINISH,
-                   {{CLICK_NEXT}, {CLICK_NEXT}, {CLICK_NEXT}, {CLICK_NEXT}, {CLICK_NEXT},
-                    {CLICK_CANCEL}});
+  int result =
+      Run(steps, STEPFINISH,
+          {{CLICK_NEXT}, {CLICK_NEXT}, {CLICK_NEXT}, {CLICK_NEXT}, {CLICK_NEXT}, {CLICK_CANCEL}});
   EXPECT_EQ(result, 1);
   std::vector<HOOKCALL> calls = HookCalls();
   std::vector<int> shown;

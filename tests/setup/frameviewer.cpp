@@ -40,7 +40,8 @@ int __stdcall ShowStep(SETUPDIALOGBOX* frame, DATADIALOG*) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fprintf(stderr, "usage: frame_viewer <library> <prefix> <dialog>:<heading>:<description> ...\n");
+    fprintf(stderr,
+            "usage: frame_viewer <library> <prefix> <dialog>:<heading>:<description> ...\n");
     return 2;
   }
   SetProcessDPIAware();

@@ -25,9 +25,7 @@ void Record(const char* line) {
   std::fclose(file);
 }
 
-bool InsertWanted() {
-  return GetFileAttributesA("FRAMEHOOK.insert") != INVALID_FILE_ATTRIBUTES;
-}
+bool InsertWanted() { return GetFileAttributesA("FRAMEHOOK.insert") != INVALID_FILE_ATTRIBUTES; }
 
 void InsertSteps(SETUPSTEP* steps) {
   int end = 0;
