@@ -29,7 +29,7 @@ int __stdcall FinishPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
 
   CONTROL picturebox(page->hWnd, IDC_PAGE_PICTURE);
   picturebox.RemoveStyle(SS_TYPEMASK);
-  picturebox.AddStyle(SS_BITMAP | SS_CENTERIMAGE);
+  picturebox.AddStyle(SS_BITMAP);
   SendMessageA(picturebox.hWnd, STM_SETIMAGE, IMAGE_BITMAP,
                reinterpret_cast<LPARAM>(picture.Get()));
   Logit("SETUP::FinishPage picture %s\n", picture ? "shown" : "missing");
