@@ -111,6 +111,7 @@ TEST(SetupProgram, ManifestAsksForAdministratorAndModernControls) {
 
 using SetupRun = SETUPRUN;
 
+// ORDER ends the run after the language and hook libraries are loaded, before any driver.
 TEST_F(SetupRun, ChosenLanguageOrEnglishInstead) {
   Prepare({"setupenglish.dll", "setupgerman.dll", "setuphungarian.dll"});
   const struct {
@@ -118,9 +119,9 @@ TEST_F(SetupRun, ChosenLanguageOrEnglishInstead) {
     const char* Loaded;
     const char* Locale;
     bool FellBack;
-  } cases[] = {{"/LANG:GER", "setupgerman.dll", "7", false},
-               {"/LANG:Hungarian", "setuphungarian.dll", "14", false},
-               {"/LANG:FRENCH", "setupenglish.dll", "9", true}};
+  } cases[] = {{"/LANG:GER /ORDER:1", "setupgerman.dll", "7", false},
+               {"/LANG:Hungarian /ORDER:1", "setuphungarian.dll", "14", false},
+               {"/LANG:FRENCH /ORDER:1", "setupenglish.dll", "9", true}};
   for (const auto& c : cases) {
     ASSERT_EQ(Run(c.Arguments), 0) << c.Arguments;
     std::string lines = LogLines(Log);
