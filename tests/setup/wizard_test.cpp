@@ -5,6 +5,8 @@
 // and the hook calls.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <dlgs.h>
+#include <winspool.h>
 
 #include <functional>
 #include <memory>
@@ -642,6 +644,51 @@ TEST_F(PrerequisiteRun, ActiveSyncCheck) {
       << LogLines(Log);
   ASSERT_TRUE(WaitFor([&] { return NextEnabled(); })) << LogLines(Log);
   CancelWizard();
+}
+
+// The print button prints the licence on the printer chosen in the print dialog (the CUPS queue
+// "PDF" of the test environment); cancelling the dialog prints nothing.
+struct FINDPRINT {
+  DWORD Pid;
+  HWND Found;
+};
+
+BOOL CALLBACK FindPrintDialog(HWND window, LPARAM param) {
+  FINDPRINT* find = reinterpret_cast<FINDPRINT*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == find->Pid && IsWindowVisible(window) && GetDlgItem(window, cmb4)) {
+    find->Found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST_F(LicenceRun, PrintButtonPrintsTheLicence) {
+  char printer[256] = "";
+  DWORD size = sizeof(printer);
+  if (!GetDefaultPrinterA(printer, &size)) GTEST_SKIP() << "no printer (tools/printer-setup)";
+  const struct {
+    int Button;
+    const char* Logged;
+  } cases[] = {{IDCANCEL, "SETUP::PrintLicence cancelled\n"},
+               {IDOK, "written=1, ended=1\n"}};
+  WriteSettings("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Button);
+    HWND page = OpenLicence("ENGL", "setupenglish.dll");
+    ASSERT_TRUE(page);
+    TESTWIN::PressButton(page, IDC_PAGE_BUTTON);
+    FINDPRINT find = {Child->Id(), nullptr};
+    ASSERT_TRUE(WaitFor([&] {
+      EnumWindows(FindPrintDialog, reinterpret_cast<LPARAM>(&find));
+      return find.Found != nullptr;
+    })) << LogLines(Log);
+    ASSERT_TRUE(TESTWIN::PressButton(find.Found, c.Button));
+    ASSERT_TRUE(WaitFor([&] { return Contains(LogLines(Log), c.Logged); }, 30000)) << LogLines(Log);
+    EXPECT_FALSE(Contains(LogLines(Log), "job=0")) << LogLines(Log);
+    CancelWizard();
+  }
 }
 
 }  // namespace
