@@ -1,0 +1,478 @@
+// A whole installation of the demo product under Wine: the installer folder that tools/package
+// makes from samples/demo-product (setup.cfg, setup.fil, the licence and advertisement files,
+// packed at build time; setup.exe and the four language libraries from the build's bin folder)
+// is run as a user would run it. The test walks the real wizard by pressing the frame's
+// buttons and setting page controls by id, answers the message boxes, and then checks what
+// the installation left behind: the product's files byte for byte, the uninstall entry in the
+// 32-bit registry view, the shortcuts in the Wine user's program group and on the desktop (read
+// back through IShellLinkA and from the internet shortcut's file), the file type, the firewall
+// calls (Wine's firewall keeps no list, so they are read from the log) and the exit code.
+// Everything it installed is removed again afterwards.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/osys/osys.h"
+#include "lang/ids.h"
+#include "setup/install/uninstallentry.h"
+#include "tests/approot/testwin.h"
+#include "tests/setup/grouptest.h"
+#include "tests/setup/regtest.h"
+#include "tests/setup/setuprun.h"
+
+namespace {
+
+using GROUPTEST::IsDir;
+using GROUPTEST::IsFile;
+using GROUPTEST::LINK;
+using GROUPTEST::ReadLink;
+using GROUPTEST::SameText;
+using TESTWIN::LogLines;
+
+// What samples/demo-product/setup.cfg says.
+const char* const kAppName = "NuVex Demo";
+const char* const kVersion = "1.00";
+const char* const kIniKey = "NuVexDemo";
+const char* const kGroupName = "NuVex Demo";  // StartmenuName
+const char* const kExtension = ".nvxdemo";
+const char* const kClass = "NuVexDemo.Document";
+const char* const kLoose[] = {"setup.exe", "setupenglish.dll", "setupgerman.dll",
+                              "setupfrench.dll", "setuphungarian.dll"};  // CopyToDest
+constexpr int kTimeout = 20000;
+constexpr int kCopyTimeout = 60000;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> items;
+  std::string item;
+  std::istringstream in(text);
+  while (std::getline(in, item, separator)) items.push_back(item);
+  return items;
+}
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); i++) text += (i ? separator : "") + items[i];
+  return text;
+}
+
+// A text of the English language library, as setup.exe shows it.
+std::string LanguageString(int id) {
+  HMODULE module = LoadLibraryExA((TESTWIN::BinDir() + "\\setupenglish.dll").c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE);
+  char text[1024] = "";
+  if (module) LoadStringA(module, id, text, sizeof(text));
+  if (module) FreeLibrary(module);
+  return text;
+}
+
+// Polls the condition every 20 ms for at most timeout ms.
+bool WaitFor(const std::function<bool()>& condition, int timeout = kTimeout) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (static_cast<int>(GetTickCount() - start) > timeout) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+// The text of a window of another process (WM_GETTEXT is carried across).
+std::string ControlText(HWND window, int id = -1) {
+  HWND control = id == -1 ? window : GetDlgItem(window, id);
+  if (!control) return "<no control>";
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+  std::string text(length + 1, '\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutA(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]),
+                      SMTO_ABORTIFHUNG, 5000, &got);
+  text.resize(got);
+  return text;
+}
+
+int CheckState(HWND page, int id) {
+  return static_cast<int>(SendMessageA(GetDlgItem(page, id), BM_GETCHECK, 0, 0));
+}
+
+// Deletes a folder with everything below it.
+void DeleteTree(const std::string& dir) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = data.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = dir + "\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        DeleteTree(path);
+      } else {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+struct FINDFRAME {
+  DWORD Pid;
+  HWND Found;
+};
+
+BOOL CALLBACK FindFrameWindow(HWND window, LPARAM param) {
+  FINDFRAME* find = reinterpret_cast<FINDFRAME*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == find->Pid && IsWindowVisible(window) && GetDlgItem(window, IDC_FRAME_NEXT) &&
+      GetDlgItem(window, IDC_FRAME_HEADING)) {
+    find->Found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Top-level windows of other processes with that caption (the folder window the
+// installer opens on the new program group).
+struct FINDCAPTION {
+  DWORD NotPid;
+  std::string Caption;
+  std::vector<HWND> Found;
+};
+
+BOOL CALLBACK FindCaptionWindow(HWND window, LPARAM param) {
+  FINDCAPTION* find = reinterpret_cast<FINDCAPTION*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != find->NotPid && IsWindowVisible(window) &&
+      TESTWIN::WindowText(window) == find->Caption)
+    find->Found.push_back(window);
+  return TRUE;
+}
+
+class InstallTest : public SETUPRUN {
+ protected:
+  void SetUp() override {
+    Prepare({"setupenglish.dll", "setupgerman.dll", "setupfrench.dll", "setuphungarian.dll"});
+    // The rest of the installer folder, as tools/package assembles it.
+    const std::string installer = TESTWIN::WindowsPath(NUVEX_DEMO_INSTALLER);
+    for (const char* name : {"setup.cfg", "setup.fil", "LICENSE.TXT", "advert.cfg"})
+      ASSERT_TRUE(TESTWIN::CopyInto(installer + "\\" + name, Dir)) << name;
+    Members = Split(LogLines(installer + "\\members.txt"), '\n');
+    ASSERT_FALSE(Members.empty());
+    Product = TESTWIN::WindowsPath(NUVEX_DEMO_PRODUCT);
+    // A destination on drive C: with blanks in its name.
+    Top = "C:\\NuVex Install Test " + std::to_string(GetCurrentProcessId());
+    Dest = Top + "\\Demo Product";
+    Group = GROUPTEST::ShellFolder(SYSPATH_PROGRAMS) + "\\" + kGroupName;
+    Desktop = GROUPTEST::ShellFolder(SYSPATH_DESKTOP);
+    ASSERT_NE(Group, std::string("\\") + kGroupName);
+    ASSERT_FALSE(Desktop.empty());
+    CleanUp();
+  }
+  void TearDown() override {
+    Child.reset();
+    for (HWND window : GroupWindows()) CloseWindowProcess(window);
+    CleanUp();
+  }
+  // Removes what an installation of the demo product leaves behind.
+  void CleanUp() {
+    REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32);
+    REGTEST::DeleteTree(HKEY_CLASSES_ROOT, kExtension);
+    REGTEST::DeleteTree(HKEY_CLASSES_ROOT, kClass);
+    DeleteTree(Group);
+    DeleteFileA((Desktop + "\\" + kAppName + ".LNK").c_str());
+    DeleteTree(Top);
+  }
+  // The folder windows of other processes showing the program group.
+  static std::vector<HWND> GroupWindows() {
+    FINDCAPTION find = {GetCurrentProcessId(), kGroupName, {}};
+    EnumWindows(FindCaptionWindow, reinterpret_cast<LPARAM>(&find));
+    return find.Found;
+  }
+  // Closes a window of another process and waits for that process to end (ending it when it
+  // does not); false when the process could not be watched.
+  static bool CloseWindowProcess(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (!process) return false;
+    const bool ended = WaitForSingleObject(process, kTimeout) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process, 1);
+    CloseHandle(process);
+    return ended;
+  }
+  static std::string EntryPath() { return std::string(UninstallEntry::KeyPath) + "\\" + kIniKey; }
+
+  void Start() {
+    Child.reset(new TESTWIN::CHILDPROCESS());
+    ASSERT_TRUE(Child->Start(CommandLine("/LANG:ENGL"), Dir));
+  }
+  HWND CurrentPage() const {
+    HWND page = FindWindowExA(Frame, nullptr, "#32770", nullptr);
+    return page && IsWindowVisible(page) ? page : nullptr;
+  }
+  // Waits for the frame to show the page with that heading; the page.
+  HWND WaitForPage(const std::string& heading, int timeout = kTimeout) {
+    const bool found = WaitFor([&] {
+      FINDFRAME find = {Child->Id(), nullptr};
+      EnumWindows(FindFrameWindow, reinterpret_cast<LPARAM>(&find));
+      Frame = find.Found;
+      return Frame && ControlText(Frame, IDC_FRAME_HEADING) == heading && CurrentPage();
+    }, timeout);
+    EXPECT_TRUE(found) << "waiting for the page \"" << heading << "\", showing \""
+                       << (Frame ? ControlText(Frame, IDC_FRAME_HEADING) : "<no frame>")
+                       << "\"; log:\n"
+                       << LogLines(Log);
+    return found ? CurrentPage() : nullptr;
+  }
+  void Press(int id) { ASSERT_TRUE(TESTWIN::PressButton(Frame, id)) << id; }
+  bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(Frame, id)) != 0; }
+  // Answers the next message box of setup.exe with the button; its text.
+  std::string AnswerBox(int button) {
+    HWND box = TESTWIN::WaitForMessageBox(Child->Id(), kTimeout);
+    EXPECT_TRUE(box) << "no message box; log:\n" << LogLines(Log);
+    if (!box) return "<no box>";
+    const std::string text = Replaced(TESTWIN::MessageBoxText(box), "\r", " ");
+    EXPECT_TRUE(TESTWIN::PressButton(box, button));
+    EXPECT_TRUE(TESTWIN::WaitGone(box));
+    return text;
+  }
+  // A value of the uninstall entry in the 32-bit view ("<missing>" when absent, "<type n>"
+  // when it is no string).
+  std::string EntryValue(const char* name) {
+    const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32);
+    const auto found = values.find(name);
+    if (found == values.end()) return "<missing>";
+    if (found->second.Type != REG_SZ) return "<type " + std::to_string(found->second.Type) + ">";
+    return std::string(found->second.Data.c_str());
+  }
+  std::string ClassText(const std::string& key) {
+    return REGTEST::DefaultText(HKEY_CLASSES_ROOT, key);
+  }
+
+  std::unique_ptr<TESTWIN::CHILDPROCESS> Child;
+  HWND Frame = nullptr;
+  std::vector<std::string> Members;  // setup.fil's members in listing order
+  std::string Product;               // samples/demo-product
+  std::string Top, Dest, Group, Desktop;
+};
+
+TEST_F(InstallTest, DemoProductEndToEnd) {
+  Start();
+
+  // Welcome: a new installation.
+  HWND page = WaitForPage(LanguageString(IDS_WELCOME_TITLE) + kAppName + " " + kVersion);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlText(Frame), Replaced(LanguageString(IDS_SETUP_TITLE), "NuVex", kAppName));
+  EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION), "Welcome to NuVex Demo 1.00.");
+  EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO1), BST_CHECKED);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_RADIO2)));
+  Press(IDC_FRAME_NEXT);
+
+  // Licence: the product's LICENSE.TXT, to be accepted before Next works.
+  page = WaitForPage(LanguageString(IDS_LICENCE_TITLE));
+  ASSERT_TRUE(page);
+  const std::string licence = "LICENCE AGREEMENT FOR NuVex Demo 1.00\r\n\r\nThis demo product";
+  EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT).substr(0, licence.size()), licence);
+  EXPECT_FALSE(Enabled(IDC_FRAME_NEXT));
+  ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_CHECK));
+  ASSERT_TRUE(WaitFor([&] { return Enabled(IDC_FRAME_NEXT); }));
+  Press(IDC_FRAME_NEXT);
+
+  // Destination: InstallPath below Program Files, replaced by a folder with blanks.
+  page = WaitForPage(LanguageString(IDS_DESTINATION_TITLE));
+  ASSERT_TRUE(page);
+  char programfiles[MAX_PATH] = "";
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, programfiles), S_OK);
+  EXPECT_TRUE(SameText(ControlText(page, IDC_PAGE_TEXT), std::string(programfiles) + "\\" + kAppName))
+      << ControlText(page, IDC_PAGE_TEXT);
+  HWND edit = GetDlgItem(page, IDC_PAGE_TEXT);
+  SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Dest.c_str()));
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_PAGE_TEXT, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+  ASSERT_EQ(ControlText(page, IDC_PAGE_TEXT), Dest);
+  Press(IDC_FRAME_NEXT);
+
+  // Copy: the buttons stay off while the copy thread runs; Next comes on when it is done.
+  page = WaitForPage(LanguageString(IDS_COPY_TITLE));
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(GetDlgItem(page, IDC_PAGE_PROGRESS) &&
+              SendMessageA(GetDlgItem(page, IDC_PAGE_PROGRESS), PBM_GETRANGE, FALSE, 0) == 100)
+      << "the copy step shows no progress bar: step 4 is not the copy page SETUP::CopyPage; log:\n"
+      << LogLines(Log);
+  ASSERT_TRUE(WaitFor([&] { return Enabled(IDC_FRAME_NEXT); }, kCopyTimeout))
+      << "Next never came on during the copy; log:\n" << LogLines(Log);
+  EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), LanguageString(IDS_COPY_DONE));
+  EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_PAGE_PROGRESS), PBM_GETPOS, 0, 0), 100);
+  ASSERT_TRUE(WaitFor([&] { return Enabled(IDCANCEL); }));
+  Press(IDC_FRAME_NEXT);
+
+  // Program group: for the current user, the desktop icon offered and ticked (DesktopIcon 2).
+  page = WaitForPage(LanguageString(IDS_PROGRAMGROUP_TITLE));
+  ASSERT_TRUE(page) << "step 5 is not the program-group page SETUP::ShortcutPage";
+  EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO1), BST_CHECKED);
+  if (CheckState(page, IDC_PAGE_RADIO1) != BST_CHECKED) {
+    ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_RADIO1));
+    ASSERT_TRUE(WaitFor([&] { return CheckState(page, IDC_PAGE_RADIO1) == BST_CHECKED; }));
+  }
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, IDC_PAGE_CHECK)));
+  EXPECT_EQ(CheckState(page, IDC_PAGE_CHECK), BST_CHECKED);
+  if (CheckState(page, IDC_PAGE_CHECK) != BST_CHECKED) {
+    ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_CHECK));
+    ASSERT_TRUE(WaitFor([&] { return CheckState(page, IDC_PAGE_CHECK) == BST_CHECKED; }));
+  }
+  Press(IDC_FRAME_NEXT);
+
+  // Advertisement: the texts of advert.cfg.
+  page = WaitForPage(Replaced(LanguageString(IDS_ADVERT_TITLE), "$PROG", kAppName));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION),
+            Replaced(LanguageString(IDS_ADVERT_DESC), "$PROG", "NuVex Demo Pro"));
+  EXPECT_EQ(ControlText(page, IDC_PAGE_HEADLINE1), "Thank you for trying NuVex Demo");
+  EXPECT_EQ(ControlText(page, IDC_PAGE_BUTTON), "https://www.nuvex.example/demo");
+  Press(IDC_FRAME_NEXT);
+
+  // Finish, then the closing message.
+  page = WaitForPage(LanguageString(IDS_FINISH_TITLE));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlText(page, IDC_PAGE_HEADLINE2),
+            "NuVex Demo has been installed.\nThe read-me file in its folder tells what it contains.");
+  Press(IDCANCEL);
+  EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_INSTALL_DONE), "$PROGRAM", kAppName));
+  EXPECT_EQ(Child->Wait(kTimeout), 0) << "exit code";
+  // The new program group is opened in a folder window (another process, which must not
+  // outlive the test).
+  std::vector<HWND> windows;
+  EXPECT_TRUE(WaitFor([&] { return !(windows = GroupWindows()).empty(); }))
+      << "no folder window shows the program group";
+  for (HWND window : windows) EXPECT_TRUE(CloseWindowProcess(window));
+  const std::string log = LogLines(Log);
+  EXPECT_TRUE(Contains(log, "SETUP::Install wizard result=1, gInstallMode=0, gDestDir=" + Dest))
+      << log;
+
+  // The product's files, byte for byte; the folders of the folder members; the loose files.
+  std::vector<std::string> expected;
+  for (const std::string& member : Members) {
+    const std::string relative = Replaced(member, "/", "\\");
+    if (!member.empty() && member.back() == '/') {
+      EXPECT_TRUE(IsDir(Dest + "\\" + relative)) << member;
+    } else {
+      const std::string source = TESTWIN::ReadFileBytes(Product + "\\files\\" + relative);
+      ASSERT_FALSE(source.empty()) << member;
+      EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\" + relative), source) << member;
+    }
+  }
+  for (const char* name : kLoose)
+    EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\" + name),
+              TESTWIN::ReadFileBytes(TESTWIN::BinDir() + "\\" + name))
+        << name;
+
+  // The uninstall entry, in the 32-bit view where a 32-bit installer's entry belongs.
+  EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView64) &&
+               !REGTEST::KeyExists(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32));
+  EXPECT_EQ(EntryValue("DisplayName"), kGroupName);
+  EXPECT_EQ(EntryValue("DisplayVersion"), kVersion);
+  EXPECT_EQ(EntryValue("DisplayIcon"), Dest + "\\demo.ico");
+  EXPECT_NE(EntryValue("Publisher"), "");
+  EXPECT_NE(EntryValue("Publisher"), "<missing>");
+  EXPECT_NE(EntryValue("URLInfoAbout"), "<missing>");
+  EXPECT_EQ(EntryValue("AppName"), kAppName);
+  EXPECT_EQ(EntryValue("Version"), kVersion);
+  EXPECT_EQ(EntryValue("UninstallString"),
+            "\"" + Dest + "\\Setup.exe\" -remove \"" + kIniKey + "\"");
+  EXPECT_EQ(EntryValue("UninstallFiles"), Joined(Members, "|"));
+  EXPECT_EQ(EntryValue("UninstallPath"), Dest);
+  EXPECT_EQ(EntryValue("UninstallRootClasses"), std::string(kExtension) + "|" + kClass);
+  EXPECT_EQ(EntryValue("UninstallProtect"), "");
+  EXPECT_EQ(EntryValue("UninstallFirewall"), "demo.cmd");
+  EXPECT_EQ(EntryValue("UninstallEmail"), "<missing>");
+  const std::string uninstall = Replaced(LanguageString(IDS_UNINSTALL_SHORTCUT), "$PROGRAM", kAppName);
+  EXPECT_TRUE(SameText(EntryValue("UninstallStartmenu"), Group)) << EntryValue("UninstallStartmenu");
+  EXPECT_EQ(EntryValue("UninstallStartmenuFiles"),
+            "NuVex Demo|Read me|Sample document|Edit the demo settings|NuVex on the web|" +
+                uninstall);
+  EXPECT_EQ(EntryValue("UninstallDesktopFiles"), kAppName);
+  const std::string programs = REGTEST::InstalledProgramsList();
+  EXPECT_TRUE(Contains(programs, std::string(kIniKey) + "|||" + kGroupName)) << programs;
+
+  // The program group's shell links, read back.
+  struct EXPECTEDLINK {
+    std::string Name, Path, Arguments, IconFile;
+    int IconIndex;
+  };
+  char system[MAX_PATH] = "";
+  GetSystemDirectoryA(system, sizeof(system));
+  const EXPECTEDLINK links[] = {
+      {"NuVex Demo", Dest + "\\demo.cmd", "", Dest + "\\demo.ico", 0},
+      {"Read me", Dest + "\\readme.txt", "", "", 0},
+      {"Sample document", Dest + "\\docs\\sample.nvxdemo", "", "", 0},
+      {"Edit the demo settings", std::string(system) + "\\notepad.exe", "docs\\demo.ini", "", 0},
+      {uninstall, Dest + "\\setup.exe", std::string("-remove ") + kIniKey, Dest + "\\setup.exe", 1},
+  };
+  for (const EXPECTEDLINK& e : links) {
+    SCOPED_TRACE(e.Name);
+    const LINK link = ReadLink(Group + "\\" + e.Name + ".LNK");
+    ASSERT_TRUE(link.Loaded);
+    EXPECT_TRUE(SameText(link.Path, e.Path)) << link.Path;
+    EXPECT_EQ(link.Arguments, e.Arguments);
+    EXPECT_TRUE(SameText(link.WorkingDir, Dest)) << link.WorkingDir;
+    EXPECT_EQ(link.Description, e.Name);
+    EXPECT_TRUE(SameText(link.IconFile, e.IconFile)) << link.IconFile;
+    if (!e.IconFile.empty()) {
+      EXPECT_EQ(link.IconIndex, e.IconIndex);
+    }
+  }
+  // The internet shortcut.
+  const std::string url = TESTWIN::ReadFileBytes(Group + "\\NuVex on the web.URL");
+  EXPECT_TRUE(Contains(url, "URL=https://www.nuvex.example/demo")) << url;
+  // Nothing else in the group.
+  int count = 0;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((Group + "\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do count += !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    while (FindNextFileA(find, &data));
+    FindClose(find);
+  }
+  EXPECT_EQ(count, 6);
+
+  // The desktop icon: the entry marked "*", without its icon field.
+  const LINK icon = ReadLink(Desktop + "\\" + kAppName + ".LNK");
+  ASSERT_TRUE(icon.Loaded);
+  EXPECT_TRUE(SameText(icon.Path, Dest + "\\demo.cmd")) << icon.Path;
+  EXPECT_TRUE(SameText(icon.WorkingDir, Dest)) << icon.WorkingDir;
+  EXPECT_EQ(icon.Description, kAppName);
+
+  // The product's document type.
+  EXPECT_EQ(ClassText(kExtension), kClass);
+  EXPECT_EQ(ClassText(kClass), "NuVex Demo document");
+  EXPECT_EQ(ClassText(std::string(kClass) + "\\DefaultIcon"), Dest + "\\demo.ico,0");
+  EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\open\\command"), Dest + "\\demo.cmd \"%1\"");
+  EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\edit\\command"), "notepad %1");
+
+  // The firewall exception, under the name of the shortcut that runs the program.
+  EXPECT_TRUE(Contains(log, "FIREWALL::AddApplication() appname=" + Dest + "\\demo.cmd\n")) << log;
+  EXPECT_TRUE(Contains(log, "PROGRAMGROUP::AddToFirewall " + Dest + "\\demo.cmd as NuVex Demo, ok=1\n"))
+      << log;
+}
+
+}  // namespace
