@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "approot/logit.h"
 #include "framework/osys/semaphores.h"
@@ -501,27 +502,59 @@ STRING& STRING::Replace(const char* from, const char* to, bool casesensitive) {
     const STRING f(from), t(to);  // pieces of this string: copied before the content moves
     return Replace(f.Buffer, t.Buffer, casesensitive);
   }
+  if (!Buffer) return *this;
   const int lf = static_cast<int>(std::strlen(from));
   const int lt = static_cast<int>(std::strlen(to));
-  int start = 0;
-  for (;;) {
-    const int idx = casesensitive ? Pos(from, start) : iPos(from, start);
-    if (idx < 0) break;
-    const int newlen = StrLen + lt - lf;
-    if (newlen + TerminatorSize(Flags) > BufLen) {
-      const int keep = StrLen;
-      Make(newlen);
-      if (StrLen != newlen) break;
-      StrLen = keep;
+  // One pass over the text up to its first zero byte. Searching on after each replacement is
+  // the same as searching on after the match in the old text, so a replacement is never
+  // searched again; building the result once keeps long texts with many matches linear.
+  const int textlen = static_cast<int>(::strnlen(Buffer, static_cast<size_t>(StrLen)));
+  std::vector<int> hits;
+  for (int i = 0; i + lf <= textlen;) {
+    bool match;
+    if (casesensitive) {
+      match = std::memcmp(Buffer + i, from, static_cast<size_t>(lf)) == 0;
+    } else {
+      int k = 0;
+      while (k < lf && UpperAscii(static_cast<unsigned char>(Buffer[i + k])) ==
+                           UpperAscii(static_cast<unsigned char>(from[k])))
+        k++;
+      match = k == lf;
     }
-    if (lt != lf) {
-      std::memmove(Buffer + idx + lt, Buffer + idx + lf, static_cast<size_t>(StrLen - idx - lf + 1));
-      if (newlen < StrLen) std::memset(Buffer + newlen + 1, 0, static_cast<size_t>(StrLen - newlen));
-      StrLen = newlen;
+    if (match) {
+      hits.push_back(i);
+      i += lf;
+    } else {
+      i++;
     }
-    std::memcpy(Buffer + idx, to, static_cast<size_t>(lt));
-    start = idx + lt;
   }
+  if (hits.empty()) return *this;
+  const int64_t grown = static_cast<int64_t>(StrLen) +
+                        static_cast<int64_t>(hits.size()) * (lt - lf);
+  if (grown > INT32_MAX - 16) {
+    ASSERTCHECK(grown <= INT32_MAX - 16);
+    return *this;
+  }
+  const int oldlen = StrLen;
+  const int newlen = static_cast<int>(grown);
+  std::vector<char> result;
+  result.reserve(static_cast<size_t>(newlen));
+  int from_pos = 0;
+  for (int idx : hits) {
+    result.insert(result.end(), Buffer + from_pos, Buffer + idx);
+    result.insert(result.end(), to, to + lt);
+    from_pos = idx + lf;
+  }
+  result.insert(result.end(), Buffer + from_pos, Buffer + oldlen);
+  const int extra = TerminatorSize(Flags);
+  if (newlen + extra > BufLen) {
+    Make(newlen);
+    if (StrLen != newlen) return *this;  // the larger buffer could not be had
+  }
+  std::memcpy(Buffer, result.data(), static_cast<size_t>(newlen));
+  const int tail = (oldlen > newlen ? oldlen : newlen) - newlen + extra;
+  std::memset(Buffer + newlen, 0, static_cast<size_t>(tail));
+  StrLen = newlen;
   return *this;
 }
 

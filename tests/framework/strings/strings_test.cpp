@@ -495,6 +495,31 @@ TEST_F(StringsTest, TextOperationsStopAtZeroByte) {
   EXPECT_TRUE(s == "AB");
 }
 
+TEST_F(StringsTest, ReplaceKeepsBytesBehindTheFirstZeroAndHandlesManyMatches) {
+  STRING s;
+  s.AppendBytes("a$Pb\0$P", 7);
+  s.Replace("$P", "xyz");
+  EXPECT_EQ(Bytes(s), std::string("axyzb\0$P", 8)) << "only the text up to the zero is searched";
+
+  // A licence-sized text with a placeholder every few bytes: every match is replaced once, in
+  // both directions, and the result equals the one a plain model gives.
+  std::string model;
+  for (int i = 0; i < 200000; i++) model += (i % 3) ? "word " : "$PROGRAM ";
+  STRING big(model.c_str());
+  big.Replace("$program", "Demo Product 1.0", false);
+  std::string expected;
+  for (size_t at = 0;;) {
+    size_t hit = model.find("$PROGRAM", at);
+    expected += model.substr(at, hit == std::string::npos ? std::string::npos : hit - at);
+    if (hit == std::string::npos) break;
+    expected += "Demo Product 1.0";
+    at = hit + 8;
+  }
+  EXPECT_EQ(Bytes(big), expected);
+  big.Replace("Demo Product 1.0", "$PROGRAM");
+  EXPECT_EQ(Bytes(big), model);
+}
+
 // ---- Format --------------------------------------------------------------------------------
 
 TEST_F(StringsTest, FormatTakesTheResultLikeAFreshString) {
