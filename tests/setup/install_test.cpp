@@ -368,6 +368,8 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
   const std::string log = LogLines(Log);
   EXPECT_TRUE(Contains(log, "SETUP::Install wizard result=1, gInstallMode=0, gDestDir=" + Dest))
       << log;
+  EXPECT_FALSE(Contains(log, "*** ASSERTION FAILED")) << log;
+  EXPECT_FALSE(IsFile(Dir + "\\assert.log"));
 
   // The product's files, byte for byte; the folders of the folder members; the loose files.
   std::vector<std::string> expected;
