@@ -40,11 +40,16 @@ function(nuvex_add_test name)
   set(env "NUVEX_TEST_SOURCE=${CMAKE_SOURCE_DIR}" "NUVEX_TEST_BINARY=${CMAKE_BINARY_DIR}"
           "GTEST_OUTPUT=xml:${report}")
   if(NUVEX_WINDOWS)
-    # A crashing test must end, not wait in Wine's debugger.
-    list(APPEND env "WINEPREFIX=${NUVEX_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=winedbg.exe=d")
+    # A crashing test must end, not wait in Wine's debugger; shortcuts the tests make must not
+    # become menu entries of the Linux desktop.
+    list(APPEND env "WINEPREFIX=${NUVEX_WINEPREFIX}" "WINEDEBUG=-all"
+         "WINEDLLOVERRIDES=winedbg.exe,winemenubuilder.exe=d")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_GUI)
+    # Programs that show windows share one display: they run one at a time, so that focus,
+    # the active window and the owner of a message box are their own.
     set_property(TEST ${name} APPEND PROPERTY LABELS gui)
+    set_property(TEST ${name} PROPERTY RESOURCE_LOCK nuvex_display)
   endif()
 endfunction()
