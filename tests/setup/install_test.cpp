@@ -28,6 +28,7 @@
 #include "tests/setup/grouptest.h"
 #include "tests/setup/regtest.h"
 #include "tests/setup/setuprun.h"
+#include "tests/setup/wizardtest.h"
 
 namespace {
 
@@ -37,6 +38,12 @@ using GROUPTEST::LINK;
 using GROUPTEST::ReadLink;
 using GROUPTEST::SameText;
 using TESTWIN::LogLines;
+using WIZARDTEST::CheckState;
+using WIZARDTEST::Contains;
+using WIZARDTEST::ControlText;
+using WIZARDTEST::LanguageString;
+using WIZARDTEST::Replaced;
+using WIZARDTEST::WaitFor;
 
 // What samples/demo-product/setup.cfg says.
 const char* const kAppName = "NuVex Demo";
@@ -50,16 +57,6 @@ const char* const kLoose[] = {"setup.exe", "setupenglish.dll", "setupgerman.dll"
 constexpr int kTimeout = 20000;
 constexpr int kCopyTimeout = 60000;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> items;
   std::string item;
@@ -72,44 +69,6 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
   std::string text;
   for (size_t i = 0; i < items.size(); i++) text += (i ? separator : "") + items[i];
   return text;
-}
-
-// A text of the English language library, as setup.exe shows it.
-std::string LanguageString(int id) {
-  HMODULE module = LoadLibraryExA((TESTWIN::BinDir() + "\\setupenglish.dll").c_str(), nullptr,
-                                  LOAD_LIBRARY_AS_DATAFILE);
-  char text[1024] = "";
-  if (module) LoadStringA(module, id, text, sizeof(text));
-  if (module) FreeLibrary(module);
-  return text;
-}
-
-// Polls the condition every 20 ms for at most timeout ms.
-bool WaitFor(const std::function<bool()>& condition, int timeout = kTimeout) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (static_cast<int>(GetTickCount() - start) > timeout) return false;
-    Sleep(20);
-  }
-  return true;
-}
-
-// The text of a window of another process (WM_GETTEXT is carried across).
-std::string ControlText(HWND window, int id = -1) {
-  HWND control = id == -1 ? window : GetDlgItem(window, id);
-  if (!control) return "<no control>";
-  DWORD_PTR length = 0;
-  SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
-  std::string text(length + 1, '\0');
-  DWORD_PTR got = 0;
-  SendMessageTimeoutA(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]),
-                      SMTO_ABORTIFHUNG, 5000, &got);
-  text.resize(got);
-  return text;
-}
-
-int CheckState(HWND page, int id) {
-  return static_cast<int>(SendMessageA(GetDlgItem(page, id), BM_GETCHECK, 0, 0));
 }
 
 // Deletes a folder with everything below it.

@@ -20,63 +20,22 @@
 #include "tests/approot/testwin.h"
 #include "tests/framework/archive/testzipwriter.h"
 #include "tests/setup/setuprun.h"
+#include "tests/setup/wizardtest.h"
 
 namespace {
 
 using TESTWIN::LogLines;
+using WIZARDTEST::CheckState;
+using WIZARDTEST::Contains;
+using WIZARDTEST::ControlText;
+using WIZARDTEST::LanguageString;
+using WIZARDTEST::Replaced;
+using WIZARDTEST::WaitFor;
 using TESTWIN::WriteFileBytes;
 
 const char* const kIniKey = "NuVexWizardTest";
 const char* const kAppName = "Wizard Test";
 constexpr int kTimeout = 15000;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// A text of a language library of the build, as setup.exe shows it.
-std::string LanguageString(int id, const char* library = "setupenglish.dll") {
-  HMODULE module = LoadLibraryExA((TESTWIN::BinDir() + "\\" + library).c_str(), nullptr,
-                                  LOAD_LIBRARY_AS_DATAFILE);
-  char text[1024] = "";
-  if (module) LoadStringA(module, id, text, sizeof(text));
-  if (module) FreeLibrary(module);
-  return text;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-// Polls the condition every 20 ms for at most timeout ms.
-bool WaitFor(const std::function<bool()>& condition, int timeout = kTimeout) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (static_cast<int>(GetTickCount() - start) > timeout) return false;
-    Sleep(20);
-  }
-  return true;
-}
-
-// The text of a control of another process (WM_GETTEXT is carried across).
-std::string ControlText(HWND window, int id = -1) {
-  HWND control = id == -1 ? window : GetDlgItem(window, id);
-  if (!control) return "<no control>";
-  DWORD_PTR length = 0;
-  SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
-  std::string text(length + 1, '\0');
-  DWORD_PTR got = 0;
-  SendMessageTimeoutA(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]),
-                      SMTO_ABORTIFHUNG, 5000, &got);
-  text.resize(got);
-  return text;
-}
-
-int CheckState(HWND page, int id) {
-  return static_cast<int>(SendMessageA(GetDlgItem(page, id), BM_GETCHECK, 0, 0));
-}
 
 struct FINDFRAME {
   DWORD Pid;

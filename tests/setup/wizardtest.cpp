@@ -1,0 +1,53 @@
+// wizardtest: helpers of the tests that walk the real setup.exe's wizard.
+#include "tests/setup/wizardtest.h"
+
+#include "tests/approot/testwin.h"
+
+namespace WIZARDTEST {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string LanguageString(int id, const char* library) {
+  HMODULE module = LoadLibraryExA((TESTWIN::BinDir() + "\\" + library).c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE);
+  char text[1024] = "";
+  if (module) LoadStringA(module, id, text, sizeof(text));
+  if (module) FreeLibrary(module);
+  return text;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeout) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (static_cast<int>(GetTickCount() - start) > timeout) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+std::string ControlText(HWND window, int id) {
+  HWND control = id == -1 ? window : GetDlgItem(window, id);
+  if (!control) return "<no control>";
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+  std::string text(length + 1, '\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutA(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]),
+                      SMTO_ABORTIFHUNG, 5000, &got);
+  text.resize(got);
+  return text;
+}
+
+int CheckState(HWND page, int id) {
+  return static_cast<int>(SendMessageA(GetDlgItem(page, id), BM_GETCHECK, 0, 0));
+}
+
+}  // namespace WIZARDTEST

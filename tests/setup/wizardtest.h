@@ -1,0 +1,28 @@
+// wizardtest: what the tests that walk the real setup.exe's wizard share: reading another
+// process's controls, the build's language texts, and polling with a time limit.
+#ifndef NUVEX_TESTS_SETUP_WIZARDTEST_H
+#define NUVEX_TESTS_SETUP_WIZARDTEST_H
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace WIZARDTEST {
+
+bool Contains(const std::string& text, const std::string& part);
+// Every occurrence of from replaced by to.
+std::string Replaced(std::string text, const std::string& from, const std::string& to);
+// A text of a language library of the build, as setup.exe shows it.
+std::string LanguageString(int id, const char* library = "setupenglish.dll");
+// Polls the condition every 20 ms for at most timeout ms.
+bool WaitFor(const std::function<bool()>& condition, int timeout = 20000);
+// The text of a window, or of its control id, of another process (WM_GETTEXT is carried
+// across); "<no control>" when there is no such control.
+std::string ControlText(HWND window, int id = -1);
+// BM_GETCHECK of a check box or radio button of the page.
+int CheckState(HWND page, int id);
+
+}  // namespace WIZARDTEST
+
+#endif
