@@ -114,7 +114,8 @@ bool ChDir(PATHTEXT path);
 bool CopyTree(PATHTEXT from, PATHTEXT to, PATHTEXT pattern, bool recursive, bool keepexisting);
 // Deletes the matching files, then the directories (dir last). Junctions and symbolic links
 // are removed as links; what they point to is never touched. Returns the number of entries of
-// the directory pass.
+// the directory pass. Deletes nothing and returns 0 when pattern is absolute, holds a ":" or a
+// ".." part, or when dir is the root of a drive or share ("C:", "C:\", "\\server\share").
 int DeleteTree(PATHTEXT dir, PATHTEXT pattern, bool recursive);
 // The copy pass of CopyTree over a list filled by OSYS::ListFiles (from itself last).
 bool CopyFileList(PATHTEXT from, PATHTEXT to, const STRINGARRAY& list, bool keepexisting);

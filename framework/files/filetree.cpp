@@ -5,8 +5,13 @@
 // Junctions and symbolic links (reparse points) are leaves: ListFiles lists them but does not
 // enter them, CopyFileList copies nothing through them, neither from the source tree nor into
 // a link found in the target tree, and DeleteTree removes the link itself,
-// so neither operation ever reaches outside the tree it was given.
+// so neither operation ever reaches outside the tree it was given. DeleteTree also refuses a
+// pattern that could name something outside its folder and a folder that is the root of a
+// drive or share: such a call deletes nothing and returns 0.
 #include <windows.h>
+
+#include <cstring>
+#include <string>
 
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
@@ -57,13 +62,92 @@ FILENAME TreeRoot(PATHTEXT dir) {
   return root;
 }
 
+// True when a part made only of dots and blanks holds two dots or more ("..", "...", ".. "):
+// the system may read any of them as the parent, so none counts as a name.
+bool IsParentPart(const STRING& part) {
+  int dots = 0;
+  for (int i = 0; i < part.Length(); i++) {
+    if (part[i] == '.') {
+      dots++;
+    } else if (part[i] != ' ') {
+      return false;
+    }
+  }
+  return dots >= 2;
+}
+
 // True when a path below the root climbs out of it through a ".." part.
 bool ClimbsOut(const STRING& rest) {
   for (int i = 0;; i++) {
     STRING part = rest.Token(i, "\\");
     if (!part.Buffer) return false;
-    if (part == "..") return true;
+    if (IsParentPart(part)) return true;
   }
+}
+
+// True when a pattern joined to a folder could name something outside it: an absolute pattern
+// (FILENAME takes it instead of the folder; "~" is the home folder), one with a ":" (a drive,
+// drive-relative, or a stream) or one with a ".." part.
+bool PatternLeavesFolder(const char* pattern) {
+  STRING pat(pattern);
+  if (pat.IsEmpty()) return false;
+  pat.Replace("/", "\\");
+  if (pat[0] == '\\' || pat[0] == '~' || pat.Find(":")) return true;
+  return ClimbsOut(pat);
+}
+
+bool StartsWith(const std::string& s, const char* prefix) {
+  return _strnicmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// True when a folder name is the root of a drive or of a share, in any spelling: "C:", "C:\",
+// "\\", "\\server\share\", "\\?\C:\", "\\?\UNC\server\share", "\\.\C:". Deleting
+// below such a root would take the whole drive or share with it.
+bool IsRootName(const char* text) {
+  std::string s;
+  for (const char* p = text; *p; p++) {
+    char c = (*p == '/') ? '\\' : *p;
+    // Repeated separators count as one, except the two that open a UNC name.
+    if (c == '\\' && s.size() > 1 && s.back() == '\\') continue;
+    s += c;
+  }
+  for (;;) {
+    if (!s.empty() && s.back() == '\\') {
+      s.pop_back();
+    } else if (s.size() > 2 && s.compare(s.size() - 2, 2, "\\.") == 0) {
+      s.resize(s.size() - 2);
+    } else {
+      break;
+    }
+  }
+  bool device = false;
+  if (StartsWith(s, "\\\\?\\UNC\\")) {
+    s = "\\\\" + s.substr(8);
+  } else if (StartsWith(s, "\\\\?\\") || StartsWith(s, "\\\\.\\")) {
+    s = s.substr(4);
+    device = true;
+  }
+  if (s.empty()) return true;  // the root of the current drive
+  // Behind "\\?\" or "\\.\" a name without a folder is a drive, a volume or a device.
+  if (device && s.find('\\') == std::string::npos) return true;
+  if (s.size() == 2 && s[1] == ':') return true;
+  if (s.compare(0, 2, "\\\\") == 0) {
+    size_t share = s.find('\\', 2);
+    return share == std::string::npos || s.find('\\', share + 1) == std::string::npos;
+  }
+  return false;
+}
+
+// The folder as the system resolves it ("." and ".." parts applied, relative names made
+// absolute); empty when it cannot be resolved.
+std::string FullPath(const char* path) {
+  DWORD size = GetFullPathNameA(path, 0, nullptr, nullptr);
+  if (size == 0) return "";
+  std::string full(size, '\0');
+  DWORD length = GetFullPathNameA(path, size, &full[0], nullptr);
+  if (length == 0 || length >= size) return "";
+  full.resize(length);
+  return full;
 }
 
 // True when a part of the target below the root (the target itself included) is a link: what
@@ -154,6 +238,19 @@ int DeleteTree(PATHTEXT dir, PATHTEXT pattern, bool recursive) {
   if (root.IsEmpty()) {
     // An empty name would mean the current directory, which is the program's own folder.
     Logit("FILENAME::DeleteTree no directory given, nothing deleted\n");
+    return 0;
+  }
+  // The folder may come from the registry: its text and what the system makes of it
+  // ("C:\app\..") are both checked, and a name that cannot be resolved is refused as well.
+  std::string full = FullPath(root.Buffer);
+  if (IsRootName(root.Buffer) || full.empty() || IsRootName(full.c_str())) {
+    Logit("FILENAME::DeleteTree %s is the root of a drive or share, nothing deleted\n",
+          root.CharPtr());
+    return 0;
+  }
+  if (PatternLeavesFolder(pattern.Text)) {
+    Logit("FILENAME::DeleteTree %s/%s: the pattern reaches outside the folder, nothing deleted\n",
+          root.CharPtr(), pattern.Text);
     return 0;
   }
   STRINGARRAY list(64);

@@ -176,6 +176,133 @@ TEST_F(FileTree, DeleteTreeWithoutADirectoryDeletesNothing) {
   EXPECT_TRUE(IsFile(T("sub one\\deeper\\c.txt")));
 }
 
+// What DeleteTree logs while it runs, and what it returns.
+struct Deletion {
+  int Result;
+  std::string Log;
+};
+
+// The refusals are told apart from the normal run by the result (the normal run counts at least
+// the folder itself) and by the log line.
+class FileTreeRefusal : public FileTree {
+ protected:
+  Deletion Delete(const std::string& dir, const std::string& pattern, bool recursive) {
+    std::string log = Path("deltree.log");
+    DeleteFileA(log.c_str());
+    EXPECT_EQ(LogitSetup(("/LOGIT:" + log).c_str()), 1);
+    int result = DeleteTree(dir.c_str(), pattern.c_str(), recursive);
+    LogitSetup("/LOGITCLOSE");
+    return {result, Read(log)};
+  }
+  // A drive letter that names no drive here, so that even a broken guard finds nothing there.
+  static std::string FreeDrive() {
+    DWORD drives = GetLogicalDrives();
+    for (char letter = 'Q'; letter <= 'Y'; letter++) {
+      if (!(drives & (1u << (letter - 'A')))) return std::string(1, letter) + ":";
+    }
+    return "";
+  }
+};
+
+TEST_F(FileTreeRefusal, PatternsThatReachOutsideTheFolderDeleteNothing) {
+  // Every pattern names only the sentinels, so that even without the guard nothing else could
+  // be hit; the drive-relative one is read against the current directory, made this test's.
+  ASSERT_TRUE(Write(Path("nuvexkeep.txt"), "beside"));
+  ASSERT_TRUE(Write(Path("outside\\nuvexkeep.txt"), "outside"));
+  ASSERT_TRUE(Write(T("sub one\\nuvexkeep.txt"), "inside"));
+  std::vector<std::string> before = Listing(Tree);
+  std::string drive = Dir.substr(0, 2);
+  ASSERT_EQ(drive[1], ':') << Dir;
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  ASSERT_TRUE(SetCurrentDirectoryA(Dir.c_str()));
+  for (const std::string& pattern : {
+           std::string("..\\nuvexkeep*"),
+           std::string("../nuvexkeep*"),
+           std::string("..\\outside\\nuvexkeep*"),
+           std::string("sub one\\..\\..\\nuvexkeep*"),
+           std::string("sub one\\\\..\\..\\nuvexkeep*"),
+           std::string("sub one\\..\\nuvexkeep*"),
+           std::string("...\\nuvexkeep*"),
+           Path("outside\\nuvexkeep*"),
+           Dir.substr(2) + "\\outside\\nuvexkeep*",
+           "/" + Dir.substr(3) + "/outside/nuvexkeep*",
+           drive + "nuvexkeep*",
+           "\\\\?\\" + Path("outside\\nuvexkeep*"),
+           std::string("~\\nuvexkeep*"),
+           std::string("a.txt:stream"),
+       }) {
+    for (bool recursive : {true, false}) {
+      // Written again each round, so that every case shows what it alone would have deleted.
+      ASSERT_TRUE(Write(Path("nuvexkeep.txt"), "beside"));
+      ASSERT_TRUE(Write(Path("outside\\nuvexkeep.txt"), "outside"));
+      Deletion d = Delete(Tree, pattern, recursive);
+      EXPECT_EQ(d.Result, 0) << pattern;
+      EXPECT_NE(d.Log.find("FILENAME::DeleteTree " + Tree + "/" + pattern +
+                           ": the pattern reaches outside the folder, nothing deleted\r\n"),
+                std::string::npos)
+          << pattern << "\n" << d.Log;
+      EXPECT_EQ(Read(Path("nuvexkeep.txt")), "beside") << pattern;
+      EXPECT_EQ(Read(Path("outside\\nuvexkeep.txt")), "outside") << pattern;
+      EXPECT_EQ(Listing(Tree), before) << pattern;
+    }
+  }
+  SetCurrentDirectoryA(cwd);
+}
+
+TEST_F(FileTreeRefusal, TheRootOfADriveOrShareIsNeverDeleted) {
+  // Only a drive that does not exist and a server that does not exist: a root that is really
+  // there is never handed to DeleteTree, not even to see it refused.
+  std::string q = FreeDrive();
+  ASSERT_FALSE(q.empty()) << "no free drive letter";
+  for (const std::string& dir : {
+           q, q + "\\", q + "/", q + "\\\\", q + "\\.", q + "\\sub\\..", q + "sub\\..\\..\\..",
+           "\\\\?\\" + q + "\\", "\\\\.\\" + q, std::string("\\\\nuvex-no-server\\share"),
+           std::string("\\\\nuvex-no-server\\share\\"), std::string("//nuvex-no-server/share/"),
+           std::string("\\\\nuvex-no-server"), std::string("\\\\?\\UNC\\nuvex-no-server\\share\\"),
+       }) {
+    Deletion d = Delete(dir, "*.*", true);
+    EXPECT_EQ(d.Result, 0) << dir;
+    EXPECT_NE(d.Log.find(" is the root of a drive or share, nothing deleted\r\n"),
+              std::string::npos)
+        << dir << "\n" << d.Log;
+    EXPECT_EQ(d.Log.find("OSYS::ListFiles"), std::string::npos) << dir << ": nothing is listed";
+  }
+}
+
+TEST_F(FileTreeRefusal, FolderNamesWithATrailingSeparatorStillDeleteTheTree) {
+  ASSERT_TRUE(Write(Path("nuvexkeep.txt"), "beside"));
+  std::vector<std::string> before = Listing(Tree);
+  for (const std::string& dir : {Tree + "\\", Tree + "/"}) {
+    Deletion d = Delete(dir, "*.*", true);
+    EXPECT_EQ(d.Result, 5) << dir << "\n" << d.Log;
+    EXPECT_FALSE(IsDir(Tree)) << dir;
+    EXPECT_EQ(d.Log.find("nothing deleted"), std::string::npos) << dir;
+    EXPECT_EQ(Read(Path("nuvexkeep.txt")), "beside") << dir;
+    // The next form gets the same tree again.
+    for (const std::string& entry : before) {
+      if (entry.back() == '\\') {
+        CreateDirectoryA(T(entry).c_str(), nullptr);
+      } else {
+        ASSERT_TRUE(Write(T(entry), "again"));
+      }
+    }
+  }
+}
+
+TEST_F(FileTreeRefusal, PatternsThatStayInsideTheFolderStillWork) {
+  ASSERT_TRUE(Write(Path("b.txt"), "beside"));
+  Deletion d = Delete(Tree, "sub one\\*.txt", false);
+  EXPECT_EQ(d.Log.find("nothing deleted"), std::string::npos) << d.Log;
+  EXPECT_FALSE(IsFile(T("sub one\\b.txt")));
+  EXPECT_TRUE(IsFile(T("sub one\\deeper\\c.txt")));
+  EXPECT_TRUE(IsFile(T("a..b.txt")));
+  EXPECT_EQ(Read(Path("b.txt")), "beside");
+  d = Delete(Tree, "a..b.txt", false);
+  EXPECT_FALSE(IsFile(T("a..b.txt"))) << "a name with two dots in it is no \"..\" part";
+  EXPECT_TRUE(IsFile(T("a.txt")));
+}
+
 TEST_F(FileTree, LogLinesNameEachStep) {
   std::string log = Path("files.log");
   ASSERT_EQ(LogitSetup(("/LOGIT:" + log).c_str()), 1);
