@@ -17,10 +17,14 @@ set(NUVEX_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix of
 set(NUVEX_TEST_SCRATCH "${CMAKE_BINARY_DIR}/scratch")
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/gtest-results")
 
-# nuvex_add_test(name SOURCES a.cpp b.cpp [LIBS x y] [GUI] [TIMEOUT s])
+# nuvex_add_test(name SOURCES a.cpp b.cpp [LIBS x y] [GUI] [ASSERTLOG] [TIMEOUT s])
+# ASSERTLOG: the program's assertions are quiet and recorded (tests/support/assertlog.h).
 function(nuvex_add_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;ASSERTLOG" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(T_ASSERTLOG)
+    target_link_libraries(${name} PRIVATE nuvex_assertlog)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} nuvex_fw GTest::gmock GTest::gtest_main)
   if(NUVEX_WINDOWS)
     target_link_options(${name} PRIVATE ${NUVEX_STATIC_LINK})

@@ -28,7 +28,7 @@
 #include "setup/setupsettings.h"
 #include "tests/approot/testwin.h"
 #include "tests/framework/archive/testzipwriter.h"
-#include "tests/framework/strings/assertrecorder.h"
+#include "tests/support/assertlog.h"
 #include "tests/setup/regtest.h"
 
 namespace {
@@ -235,7 +235,7 @@ class BUTTONPRESSER {
 };
 BUTTONPRESSER* BUTTONPRESSER::Current = nullptr;
 
-class CopyStepTest : public AssertRecorder {
+class CopyStepTest : public AssertLogTest {
  protected:
   static void SetUpTestSuite() {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_PROGRESS_CLASS};
@@ -252,7 +252,7 @@ class CopyStepTest : public AssertRecorder {
   }
 
   void SetUp() override {
-    AssertRecorder::SetUp();
+    AssertLogTest::SetUp();
     ASSERT_NE(gResourceInstance, nullptr);
     SetCurrentDirectoryA(Base().c_str());
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -279,7 +279,7 @@ class CopyStepTest : public AssertRecorder {
     NewSetupHook = SavedNewHook;
     SetCurrentDirectoryA(Base().c_str());
     if (!IniKey.empty()) UninstallEntry::Delete(STRING(IniKey.c_str()));
-    AssertRecorder::TearDown();
+    AssertLogTest::TearDown();
   }
 
   void Archive(const char* name, const std::vector<TESTZIPMEMBER>& members) {
@@ -349,7 +349,7 @@ TEST_F(CopyStepTest, ExtractsBothArchivesRecordsThemAndWaitsForNext) {
   EXPECT_EQ(EntryValue("UninstallFiles"), "bin/app.exe|readme.txt|config/custom.ini");
   EXPECT_EQ(EntryValue("UninstallRootClasses"), ext + "|" + cls);
   EXPECT_TRUE(Boxes.empty());
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 
   // The wizard is handed back: Next (default, focused) and Cancel, and the page says so.
   EXPECT_EQ(Windows->Status(), Language(IDS_COPY_DONE));
@@ -557,8 +557,8 @@ TEST_F(CopyStepTest, ProgressMovesWithTheBytesOfLargeMembers) {
 TEST_F(CopyStepTest, ArchiveOfEmptyMembersIsReportedAndStillExtracted) {
   Archive("setup.fil", {Member("logs/", ""), Member("logs/empty.log", "")});
   Run();
-  ASSERT_EQ(Expressions(), std::vector<std::string>{"total>0"});
-  EXPECT_EQ(Reports()[0].SourceFile, "install");
+  ASSERT_EQ(ASSERTLOG::Expressions(), std::vector<std::string>{"total>0"});
+  EXPECT_EQ(ASSERTLOG::Reports()[0].SourceFile, "install");
   EXPECT_EQ(Windows->Positions, std::vector<int>{100});
   EXPECT_EQ(Read("logs\\empty.log"), "");
   EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
@@ -568,7 +568,7 @@ TEST_F(CopyStepTest, MissingSetupArchiveIsReportedAndCustomStillCopied) {
   Archive("custom.fil", {Member("custom.txt", "custom")});
   UseUninstallEntry();
   Run();
-  EXPECT_EQ(Expressions(), (std::vector<std::string>{"error==FALSE", "total>0"}));
+  EXPECT_EQ(ASSERTLOG::Expressions(), (std::vector<std::string>{"error==FALSE", "total>0"}));
   EXPECT_EQ(Read("custom.txt"), "custom");
   EXPECT_EQ(EntryValue("UninstallFiles"), "custom.txt");
   EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));

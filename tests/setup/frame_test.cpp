@@ -24,6 +24,7 @@
 #include "framework/windows/dataitem.h"
 #include "setup/setupdialogbox.h"
 #include "tests/approot/testwin.h"
+#include "tests/support/assertlog.h"
 #include "tests/setup/frametest_ids.h"
 
 namespace {
@@ -86,13 +87,8 @@ ACTION gPending{CLICK_NEXT};
 std::vector<VISIT> gVisits;
 std::deque<int> gAnswers;  // IDYES / IDNO for the questions to come
 std::vector<QUESTION> gQuestions;
-std::vector<std::string> gAsserts;
 HWND gAnswered = nullptr;
 STRING gValues[17];  // the edit's value of each step
-
-void ObserveAssert(const char* expression, const char*, int, const char*) {
-  gAsserts.push_back(expression);
-}
 
 std::string Text(HWND window) { return TESTWIN::WindowText(window); }
 
@@ -207,8 +203,6 @@ std::vector<int> Steps(const std::vector<VISIT>& visits) {
 class FrameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    LogitSetup("/NOASSERT");
-    SetAssertObserver(ObserveAssert);
     gResourceInstance = LoadLibraryA((TESTWIN::BinDir() + "\\setupenglish.dll").c_str());
     ASSERT_NE(gResourceInstance, nullptr);
     hookLibrary = LoadLibraryA(TESTWIN::WindowsPath(NUVEX_FRAMEHOOK).c_str());
@@ -229,7 +223,7 @@ class FrameTest : public ::testing::Test {
     gVisits.clear();
     gAnswers.clear();
     gQuestions.clear();
-    gAsserts.clear();
+    ASSERTLOG::Clear();
     gAnswered = nullptr;
     for (STRING& value : gValues) value = STRING("");
     DeleteFileA("FRAMEHOOK.log");
@@ -376,7 +370,7 @@ TEST_F(FrameTest, FrameHasItsTitleSeparatorsAndWhiteHeader) {
   };
   EXPECT_EQ(Run(steps, STEPFINISH, {{CLICK_NEXT, nullptr, probe}, {CLICK_CANCEL}}), 1);
   EXPECT_FALSE(IsWindow(frameWindow));
-  EXPECT_TRUE(gAsserts.empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 // Every language library carries the frame with all its controls and the Finish caption.
@@ -411,7 +405,7 @@ TEST_F(FrameTest, EveryLanguageHasTheFrameAndItsFinishCaption) {
     gResourceInstance = english;
     FreeLibrary(library);
   }
-  EXPECT_TRUE(gAsserts.empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 // The heading is Arial 9 points bold; the description keeps the template's font unless a size
@@ -687,7 +681,7 @@ TEST_F(FrameTest, BackOnTheFirstStepIsReportedAndShowsItAgain) {
   std::vector<SETUPSTEP> steps = Table({STEPWELCOME, STEPFINISH});
   EXPECT_EQ(Run(steps, STEPFINISH, {{RETURN_BACK}, {CLICK_NEXT}, {CLICK_CANCEL}}), 1);
   EXPECT_EQ(Steps(gVisits), (STEPS{1, 1, 7}));
-  EXPECT_EQ(gAsserts, (std::vector<std::string>{"FALSE"}));
+  EXPECT_EQ(ASSERTLOG::Expressions(), (std::vector<std::string>{"FALSE"}));
 }
 
 TEST_F(FrameTest, APageThatCannotBeMadeIsReportedAndOffersToCancel) {
@@ -696,8 +690,8 @@ TEST_F(FrameTest, APageThatCannotBeMadeIsReportedAndOffersToCancel) {
   gAnswers = {IDYES};
   EXPECT_EQ(Run(steps, STEPFINISH, {{CLICK_NEXT}}), 0);
   EXPECT_EQ(Steps(gVisits), (STEPS{1}));
-  ASSERT_FALSE(gAsserts.empty());
-  EXPECT_EQ(gAsserts.back(), "this->pSubDlg");
+  ASSERT_FALSE(ASSERTLOG::Expressions().empty());
+  EXPECT_EQ(ASSERTLOG::Expressions().back(), "this->pSubDlg");
   EXPECT_EQ(gQuestions.size(), 1u);
   EXPECT_EQ(HookCalls().size(), 2u);  // only around the first step
 }
@@ -716,7 +710,7 @@ TEST_F(FrameTest, TablesThatRunOntoTheirEndAreReportedAndEndCancelled) {
     Reset();
     std::vector<SETUPSTEP> steps = Table(c.ids);
     EXPECT_EQ(Run(steps, STEPFINISH, c.script), 0);
-    EXPECT_EQ(gAsserts, (std::vector<std::string>{"steps[step].idstep!=0"}));
+    EXPECT_EQ(ASSERTLOG::Expressions(), (std::vector<std::string>{"steps[step].idstep!=0"}));
     EXPECT_EQ(gVisits.size(), c.ids.size());
     EXPECT_TRUE(gQuestions.empty());
   }

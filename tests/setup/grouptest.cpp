@@ -28,8 +28,6 @@ std::string EntryPath(const std::string& key) {
   return std::string(UninstallEntry::KeyPath) + "\\" + key;
 }
 
-void IgnoreReport(const char*, const char*, int, const char*) {}
-
 }  // namespace
 
 LINK ReadLink(const std::string& file) {
@@ -79,8 +77,6 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 
 void GroupTest::SetUpTestSuite() {
-  LogitSetup("/NOASSERT");
-  SetAssertObserver(IgnoreReport);
   static const HMODULE library = LoadLibraryA((TESTWIN::BinDir() + "\\setupenglish.dll").c_str());
   ASSERT_NE(library, nullptr);
   gResourceInstance = library;

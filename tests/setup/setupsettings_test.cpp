@@ -16,6 +16,7 @@
 #include "setup/installstate.h"
 #include "setup/setupsettings.h"
 #include "tests/approot/testwin.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -129,29 +130,14 @@ TEST(LOCALIZELONG, LongTextsAreJoinedWhole) {
   EXPECT_EQ(Contents(table), (PAIRS{{"Description", expected}}));
 }
 
-// The readers work on their own table, except where gSettings is the point. Assertion
-// reports are counted instead of shown.
-class SETTINGSREAD : public ::testing::Test {
+// The readers work on their own table, except where gSettings is the point.
+class SETTINGSREAD : public AssertLogTest {
  protected:
   void SetUp() override {
-    static const bool quiet = LogitSetup("/NOASSERT") != 0;
-    (void)quiet;
-    gSettings = HASH();
-    Reports() = 0;
-    previous = SetAssertObserver(&Count);
-  }
-  void TearDown() override {
-    SetAssertObserver(previous);
+    AssertLogTest::SetUp();
     gSettings = HASH();
   }
-  static int& Reports() {
-    static int reports = 0;
-    return reports;
-  }
-
- private:
-  static void Count(const char*, const char*, int, const char*) { Reports()++; }
-  ASSERTOBSERVER previous = nullptr;
+  void TearDown() override { gSettings = HASH(); }
 };
 
 struct DEFAULTCASE {
@@ -238,7 +224,7 @@ TEST_F(SETTINGSREAD, MalformedSettingsFileKeepsItsGoodLines) {
                                         {"", "no key"},
                                         {"Broken", "backqslash"},
                                         {"AppVersion", "1.00"}}));
-  EXPECT_EQ(Reports(), 2);  // the line without "=" and the unknown escape
+  EXPECT_EQ(ASSERTLOG::Count(), 2u);  // the line without "=" and the unknown escape
   EXPECT_STREQ(SETUP::GetSetting(SETUPKEY::IniKey).CharPtr(), "");
 }
 

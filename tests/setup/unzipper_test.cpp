@@ -11,7 +11,7 @@
 
 #include "tests/approot/testwin.h"
 #include "tests/framework/archive/testzipwriter.h"
-#include "tests/framework/strings/assertrecorder.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -49,10 +49,10 @@ TEST(WildcardMatch, MatchesStarAndQuestionMarkIgnoringCase) {
   EXPECT_EQ(WildcardMatch("*", nullptr), 0);
 }
 
-class UnzipperTest : public AssertRecorder {
+class UnzipperTest : public AssertLogTest {
  protected:
   void SetUp() override {
-    AssertRecorder::SetUp();
+    AssertLogTest::SetUp();
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     Dir = TESTWIN::FreshDir(std::string("unzip_") + info->name());
     Dest = Dir + "\\dest";
@@ -88,17 +88,17 @@ TEST_F(UnzipperTest, ListsEveryMemberInOrderBeyondTwoHundredFifty) {
   EXPECT_EQ(size, 0);
   EXPECT_EQ(unzipper.Next(name), 0);
   EXPECT_STREQ(name.CharPtr(), "");
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(UnzipperTest, MissingOrDamagedArchiveIsReportedAndListsNothing) {
   TestWriteFile(Dir + "\\garbage.fil", std::string(1000, 'g'));
   for (const std::string& path : {Dir + "\\missing.fil", Dir + "\\garbage.fil"}) {
-    Reports().clear();
+    ASSERTLOG::Clear();
     UNZIPPER unzipper(path.c_str(), STRING(), STRING());
-    ASSERT_EQ(Reports().size(), 1u) << path;
-    EXPECT_EQ(Reports()[0].Expression, "error==FALSE");
-    EXPECT_EQ(Reports()[0].SourceFile, "unzipper");
+    ASSERT_EQ(ASSERTLOG::Reports().size(), 1u) << path;
+    EXPECT_EQ(ASSERTLOG::Reports()[0].Expression, "error==FALSE");
+    EXPECT_EQ(ASSERTLOG::Reports()[0].SourceFile, "unzipper");
     STRING name("x");
     EXPECT_EQ(unzipper.First(name), 0);
     EXPECT_STREQ(name.CharPtr(), "");

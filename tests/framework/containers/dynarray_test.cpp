@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "assertwatch.h"
+#include "fixturefile.h"
 #include "framework/containers/stringarray.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::vector<int> Items(const DYNARRAY<int>& a) {
   return v;
 }
 
-class DynArray : public AssertWatch {};
+class DynArray : public AssertLogTest {};
 
 }  // namespace
 
@@ -39,14 +40,14 @@ TEST_F(DynArray, GrowsPastItsRoomAndKeepsOrder) {
   a.Clear();
   EXPECT_EQ(a.NumItems(), 0);
   EXPECT_EQ(a.Add(9), 0);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }
 
 TEST_F(DynArray, ArrayWithoutRoomStillGrows) {
   DYNARRAY<int> a(0);
   for (int i = 0; i < 100; i++) ASSERT_EQ(a.Add(i), i);
   EXPECT_EQ(*a.Get(99), 99);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }
 
 TEST_F(DynArray, StoresCopiesItOwns) {
@@ -110,10 +111,10 @@ TEST_F(DynArray, InvalidPositionsAreReportedAndChangeNothing) {
     a.Add(3);
     c.op(a);
     EXPECT_EQ(Items(a), (std::vector<int>{1, 2, 3}));
-    std::vector<ASSERTREPORT> reports = Take();
+    std::vector<ASSERTREPORT> reports = ASSERTLOG::Take();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].Expression, c.expression);
-    EXPECT_EQ(reports[0].Source, "dynarray");
+    EXPECT_EQ(reports[0].SourceFile, "dynarray");
   }
 }
 
@@ -121,22 +122,22 @@ TEST_F(DynArray, IndexReportNamesIndexRoomCountAndType) {
   STRINGARRAY a(64);
   a.Add(STRING("x"));
   EXPECT_EQ(a.Get(1), nullptr);
-  std::vector<ASSERTREPORT> reports = Take();
+  std::vector<ASSERTREPORT> reports = ASSERTLOG::Take();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].Info.rfind("i= 1, max= 64, count= 1, type= STRINGARRAY, this= ", 0), 0u)
-      << reports[0].Info;
+  EXPECT_EQ(reports[0].AddInfo.rfind("i= 1, max= 64, count= 1, type= STRINGARRAY, this= ", 0), 0u)
+      << reports[0].AddInfo;
   ASSERT_NE(a.Get(0), nullptr);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }
 
 TEST_F(DynArray, BaseCompareIsReported) {
   DYNARRAY<int> a(4);
   int x = 1, y = 2;
   EXPECT_EQ(a.Compare(&x, &y, 0), 0);
-  std::vector<ASSERTREPORT> reports = Take();
+  std::vector<ASSERTREPORT> reports = ASSERTLOG::Take();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].Expression, "FALSE");
-  EXPECT_EQ(reports[0].Source, "dynarray");
+  EXPECT_EQ(reports[0].SourceFile, "dynarray");
 }
 
 // One thread fills the array while another walks it under the lock: every item it sees is
@@ -160,5 +161,5 @@ TEST_F(DynArray, FilledByOneThreadWhileAnotherReads) {
   }
   writer.join();
   EXPECT_EQ(a.NumItems(), kItems);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "assertwatch.h"
+#include "fixturefile.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ PAIRS Pairs(const HASH& table) {
   return pairs;
 }
 
-class Hash : public AssertWatch {};
+class Hash : public AssertLogTest {};
 
 struct FormatCase {
   const char* name;
@@ -70,7 +71,7 @@ TEST_F(Hash, SettingFileLines) {
     HASH table;
     EXPECT_TRUE(table.Load("setup.cfg"));
     EXPECT_EQ(Pairs(table), c.pairs);
-    EXPECT_EQ((int)Take().size(), c.reports);
+    EXPECT_EQ((int)ASSERTLOG::Take().size(), c.reports);
   }
 }
 
@@ -89,11 +90,11 @@ TEST_F(Hash, FieldLines) {
 
 TEST_F(Hash, LineWithoutEqualSignIsReportedWithTheLine) {
   HASH table(STRING("a=1\nnot a setting\n"));
-  std::vector<ASSERTREPORT> reports = Take();
+  std::vector<ASSERTREPORT> reports = ASSERTLOG::Take();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].Expression, "item.Find(\"=\")");
-  EXPECT_EQ(reports[0].Source, "stringarray");
-  EXPECT_EQ(reports[0].Info, "not a setting");
+  EXPECT_EQ(reports[0].SourceFile, "stringarray");
+  EXPECT_EQ(reports[0].AddInfo, "not a setting");
   EXPECT_EQ(Pairs(table), (PAIRS{{"a", "1"}}));
 }
 
@@ -124,7 +125,7 @@ TEST_F(Hash, LookUpOfAMissingKeyAddsItWithANullValue) {
   EXPECT_EQ(keys.Get(0)->BlockSize, 8);  // created by a look-up
   EXPECT_EQ(keys.Get(2)->BlockSize, 8);
   EXPECT_STREQ(keys.TypeName(), "STRINGARRAY");
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }
 
 TEST_F(Hash, NullKeysAreEqual) {
@@ -171,7 +172,7 @@ TEST_F(Hash, FailedLoadLeavesTheTable) {
   EXPECT_FALSE(table.Load(static_cast<const char*>(nullptr)));
   EXPECT_EQ(table.Handle, 3);
   EXPECT_EQ(Pairs(table), (PAIRS{{"keep", "1"}}));
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }
 
 // Files that are not setting files at all: whatever they hold, reading them ends, and the table
@@ -197,7 +198,7 @@ TEST_F(Hash, GarbageAndHugeLinesAreReadSafely) {
     STRINGARRAY keys = table.Keys();
     for (int i = 1; i < keys.NumItems(); i++)
       ASSERT_LE(stricmp(keys.Get(i - 1)->Buffer, keys.Get(i)->Buffer, false), 0) << i;
-    for (const ASSERTREPORT& r : Take()) EXPECT_LE(r.Info.size(), 511u);
+    for (const ASSERTREPORT& r : ASSERTLOG::Take()) EXPECT_LE(r.AddInfo.size(), 511u);
   }
   HASH big(STRING(("k=" + hugevalue).c_str()));
   EXPECT_EQ(big["k"].Length(), (int)hugevalue.size());
@@ -223,5 +224,5 @@ TEST_F(Hash, LookUpsFromTwoThreads) {
     ASSERT_LT(stricmp(keys.Get(i - 1)->Buffer, keys.Get(i)->Buffer, false), 0) << i;
   EXPECT_EQ(table["a0001"].atoi(), kKeys - 1);
   EXPECT_EQ(table["b0400"].atoi(), 0);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "assertwatch.h"
+#include "fixturefile.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::vector<std::string> Items(const STRINGARRAY& a) {
   return v;
 }
 
-class StringArray : public AssertWatch {};
+class StringArray : public AssertLogTest {};
 
 struct SplitCase {
   const char* source;  // null: a null STRING
@@ -47,7 +48,7 @@ TEST_F(StringArray, SplitClosesAPieceAtEverySeparator) {
     EXPECT_EQ(Items(a), c.items);
     EXPECT_STREQ(a.TypeName(), "STRINGARRAY");
   }
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }
 
 TEST_F(StringArray, SplitSeesTheTextUpToItsFirstZeroByte) {
@@ -98,7 +99,7 @@ TEST_F(StringArray, CompareByNumberCaseOrBytes) {
     int r = a.Compare(&x, &y, c.flags);
     EXPECT_EQ((r > 0) - (r < 0), c.sign);
   }
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }
 
 struct LoadCase {
@@ -127,7 +128,7 @@ TEST_F(StringArray, LoadReadsOneItemPerLine) {
     EXPECT_EQ(a.Load("lines.txt"), (int)c.items.size());
     EXPECT_EQ(Items(a), c.items);
   }
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }
 
 TEST_F(StringArray, LoadedLinesComeBeforeHeldItems) {
@@ -143,10 +144,10 @@ TEST_F(StringArray, LoadUnescapesOnRequest) {
   STRINGARRAY raw(4), unescaped(4);
   EXPECT_EQ(raw.Load("escaped.txt"), 3);
   EXPECT_EQ(Items(raw), (std::vector<std::string>{"a\\tb", "c\\\\d", "\\x41\\qz"}));
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
   EXPECT_EQ(unescaped.Load("escaped.txt", true), 3);
   EXPECT_EQ(Items(unescaped), (std::vector<std::string>{"a\tb", "c\\d", "Aqz"}));
-  std::vector<ASSERTREPORT> reports = Take();
+  std::vector<ASSERTREPORT> reports = ASSERTLOG::Take();
   ASSERT_EQ(reports.size(), 1u);  // the unknown escape "\q"
   EXPECT_EQ(reports[0].Expression, "FALSE");
 }
@@ -157,5 +158,5 @@ TEST_F(StringArray, LoadOfAMissingFileGivesNoLines) {
   EXPECT_EQ(a.Load("no-such-file.txt"), 0);
   EXPECT_EQ(a.Load(nullptr), 0);
   EXPECT_EQ(Items(a), (std::vector<std::string>{"held"}));
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
 }

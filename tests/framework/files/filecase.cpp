@@ -6,18 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "approot/logit.h"
 
 namespace {
-
-std::vector<std::string>& Reports() {
-  static std::vector<std::string> reports;
-  return reports;
-}
-
-void Record(const char* expression, const char*, int, const char*) {
-  Reports().push_back(expression ? expression : "");
-}
 
 typedef char*(__cdecl* UNIXNAMEFN)(const wchar_t*);
 
@@ -76,10 +66,7 @@ void ListInto(const std::string& dir, const std::string& prefix, std::vector<std
 }  // namespace
 
 void FileCase::SetUp() {
-  static const bool quiet = LogitSetup("/NOASSERT") != 0;
-  (void)quiet;
-  Reports().clear();
-  SetAssertObserver(&Record);
+  AssertLogTest::SetUp();
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, cwd);
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -91,11 +78,8 @@ void FileCase::SetUp() {
 }
 
 void FileCase::TearDown() {
-  SetAssertObserver(nullptr);
   RemoveAll(Dir);
 }
-
-std::vector<std::string> FileCase::Asserts() { return Reports(); }
 
 bool FileCase::Write(const std::string& path, const std::string& bytes) {
   for (size_t i = 3; (i = path.find('\\', i)) != std::string::npos; i++)

@@ -1,6 +1,6 @@
 // filecase: what the FILENAME tests share. Every test gets its own absolute folder in the
-// scratch directory, made fresh; files are written, read and listed with the C runtime and
-// Win32 directly (never through the code under test); assertion reports are recorded quietly;
+// scratch directory, made fresh, and an empty record of assertion reports; files are written,
+// read and listed with the C runtime and Win32 directly (never through the code under test);
 // and on Wine a symbolic link is made on the Unix side, where Wine itself cannot make one.
 #ifndef NUVEX_TESTS_FILES_FILECASE_H
 #define NUVEX_TESTS_FILES_FILECASE_H
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-class FileCase : public ::testing::Test {
+#include "tests/support/assertlog.h"
+
+class FileCase : public AssertLogTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -18,9 +20,6 @@ class FileCase : public ::testing::Test {
   // This test's folder, absolute, with backslashes and no trailing one.
   std::string Dir;
   std::string Path(const std::string& relative) const { return Dir + "\\" + relative; }
-
-  // Expressions of the assertion reports made since SetUp.
-  static std::vector<std::string> Asserts();
 
   // Writes exactly these bytes (making the folders on the way); true on success.
   static bool Write(const std::string& path, const std::string& bytes);

@@ -139,7 +139,7 @@ TEST_F(FileTree, CopyFileListCopiesOnlyWhatLiesInsideTheTree) {
   }
   std::string copy = Path("copy");
   EXPECT_FALSE(CopyFileList(Tree.c_str(), copy.c_str(), list, false));
-  EXPECT_EQ(Asserts(), std::vector<std::string>{"source.Left(fromlen)==from"});
+  EXPECT_EQ(ASSERTLOG::Expressions(), std::vector<std::string>{"source.Left(fromlen)==from"});
   EXPECT_EQ(Listing(copy), std::vector<std::string>{"a.txt"});
   EXPECT_FALSE(IsDir(Path("copyX")));
   EXPECT_EQ(Read(Path("other\\x.txt")), "outside");

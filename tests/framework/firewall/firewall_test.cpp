@@ -18,18 +18,9 @@
 #include "approot/logit.h"
 #include "framework/firewall/firewall.h"
 #include "framework/osys/osys.h"
+#include "tests/support/assertlog.h"
 
 namespace {
-
-struct REPORT {
-  std::string Expression;
-  std::string SourceFile;
-};
-std::vector<REPORT> gReports;
-
-void RecordReport(const char* expression, const char* sourcefile, int, const char*) {
-  gReports.push_back({expression ? expression : "", sourcefile ? sourcefile : ""});
-}
 
 std::string ReadFileText(const std::string& path) {
   std::string text;
@@ -78,20 +69,9 @@ std::string ProgramDir() {
   return path.substr(0, path.find_last_of('\\') + 1);
 }
 
-class FirewallTest : public ::testing::Test {
+class FirewallTest : public AssertLogTest {
  protected:
-  void SetUp() override {
-    static const bool quiet = LogitSetup("/NOASSERT") != 0;
-    (void)quiet;
-    gReports.clear();
-    previous = SetAssertObserver(&RecordReport);
-  }
-  void TearDown() override { SetAssertObserver(previous); }
-
   const std::string app = ProgramPath();
-
- private:
-  ASSERTOBSERVER previous = nullptr;
 };
 
 TEST_F(FirewallTest, ConstructionObtainsTheProfileAndDestructionReleasesIt) {
@@ -105,7 +85,7 @@ TEST_F(FirewallTest, ConstructionObtainsTheProfileAndDestructionReleasesIt) {
                             "FIREWALL::Destructor()\n", "FIREWALL::~Destructor()\n"}));
   EXPECT_FALSE(Logged(log, "failed")) << log;
   EXPECT_FALSE(Logged(log, "aborted")) << log;
-  EXPECT_TRUE(gReports.empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(FirewallTest, LookUpAddAndRemoveOverWinesObjects) {
@@ -151,7 +131,7 @@ TEST_F(FirewallTest, LookUpAddAndRemoveOverWinesObjects) {
                                 " is now removed in the firewall\n",
                             "FIREWALL::~RemoveApplication()\n"}));
   EXPECT_FALSE(Logged(log, "not found")) << log;
-  EXPECT_TRUE(gReports.empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(FirewallTest, RefusedStepsEndTheOperationWithTheirResult) {
@@ -188,7 +168,7 @@ TEST_F(FirewallTest, RefusedStepsEndTheOperationWithTheirResult) {
     EXPECT_TRUE(InOrder(log, {c.Line, c.Closing})) << c.Name;
     EXPECT_FALSE(Logged(log, c.NotReached)) << c.Name << "\n" << log;
   }
-  EXPECT_TRUE(gReports.empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(FirewallTest, MissingArgumentsAreReported) {
@@ -204,7 +184,7 @@ TEST_F(FirewallTest, MissingArgumentsAreReported) {
   });
   EXPECT_EQ(flag, 7);
   std::vector<std::string> expressions;
-  for (const REPORT& r : gReports) {
+  for (const ASSERTREPORT& r : ASSERTLOG::Reports()) {
     expressions.push_back(r.Expression);
     EXPECT_EQ(r.SourceFile, "firewall");
   }

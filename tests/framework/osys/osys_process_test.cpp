@@ -8,6 +8,7 @@
 
 #include "framework/osys/osys.h"
 #include "osys_test_support.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class CHILDFIXTURE : public ::testing::Test {
   void SetUp() override {
     record = ScratchDir() + "\\" + UniqueName("record") + ".txt";
     SetEnvironmentVariableA("NUVEX_CHILD_RECORD", record.c_str());
-    ClearAsserts();
+    ASSERTLOG::Clear();
   }
   void TearDown() override {
     SetEnvironmentVariableA("NUVEX_CHILD_RECORD", nullptr);
@@ -328,12 +329,12 @@ TEST(OsysThreads, TimeoutsLeaveTheHandleOpen) {
 }
 
 TEST(OsysThreads, NullHandleIsReported) {
-  ClearAsserts();
+  ASSERTLOG::Clear();
   EXPECT_EQ(OSYS::WaitThread(nullptr, 100), 0);
-  auto asserts = RecordedAsserts();
+  auto asserts = ASSERTLOG::Reports();
   ASSERT_EQ(asserts.size(), 1u);
-  EXPECT_EQ(asserts[0].expression, "hthread!=NULL");
-  EXPECT_EQ(asserts[0].file, "osys_win32");
+  EXPECT_EQ(asserts[0].Expression, "hthread!=NULL");
+  EXPECT_EQ(asserts[0].SourceFile, "osys_win32");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "framework/osys/osys.h"
 #include "osys_resource.h"
 #include "osys_test_support.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -109,10 +110,10 @@ TEST_P(SYSTEMPATH, MatchesTheRegistryWithTrailingBackslash) {
   bool found = false;
   std::string value = RegQueryText(c.key, c.name, "/reg:32", &found);
   ASSERT_TRUE(found) << c.name;  // every listed folder is recorded in a fresh prefix
-  ClearAsserts();
+  ASSERTLOG::Clear();
   std::string path = Str(GetSystemPath(c.type));
   EXPECT_EQ(path, value + (value.back() == '\\' ? "" : "\\"));
-  EXPECT_TRUE(RecordedAsserts().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 const char* const kCurrentVersionKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion";
@@ -148,13 +149,13 @@ TEST(SystemPathViews, ProgramFilesComesFromThe32BitView) {
 
 TEST(SystemPathViews, UnlistedTypesReportFalseAndGiveNull) {
   for (int type : {-1, 3, 4, 15, 19}) {
-    ClearAsserts();
+    ASSERTLOG::Clear();
     STRING path = GetSystemPath(type);
     EXPECT_EQ(path.Buffer, nullptr) << type;
-    auto asserts = RecordedAsserts();
+    auto asserts = ASSERTLOG::Reports();
     ASSERT_EQ(asserts.size(), 1u) << type;
-    EXPECT_EQ(asserts[0].expression, "FALSE");
-    EXPECT_EQ(asserts[0].file, "osys_win32");
+    EXPECT_EQ(asserts[0].Expression, "FALSE");
+    EXPECT_EQ(asserts[0].SourceFile, "osys_win32");
   }
 }
 
@@ -198,23 +199,23 @@ TEST_F(SHELLFOLDERFIXTURE, ExpansionBeyond1024BytesGivesNullAndAQuietReport) {
   std::string value;
   for (int i = 0; i < 6; i++) value += "%NUVEXLONGPART%";  // 90 bytes, 1200 expanded
   Set(REG_EXPAND_SZ, value.c_str());
-  ClearAsserts();
+  ASSERTLOG::Clear();
   EXPECT_EQ(GetSystemPath(9).Buffer, nullptr);
-  auto asserts = RecordedAsserts();
+  auto asserts = ASSERTLOG::Reports();
   ASSERT_EQ(asserts.size(), 1u);
-  EXPECT_EQ(asserts[0].expression, "rc==ERROR_SUCCESS");
+  EXPECT_EQ(asserts[0].Expression, "rc==ERROR_SUCCESS");
   SetEnvironmentVariableA("NUVEXLONGPART", nullptr);
 }
 
 TEST_F(SHELLFOLDERFIXTURE, MissingFolderGivesNullAndAQuietReport) {
   ASSERT_EQ(RegDeleteValueA(key, "SendTo"), ERROR_SUCCESS);
-  ClearAsserts();
+  ASSERTLOG::Clear();
   EXPECT_EQ(GetSystemPath(9).Buffer, nullptr);
-  auto asserts = RecordedAsserts();
+  auto asserts = ASSERTLOG::Reports();
   ASSERT_EQ(asserts.size(), 1u);
-  EXPECT_EQ(asserts[0].expression, "rc==ERROR_SUCCESS");
-  EXPECT_EQ(asserts[0].addinfo, "GetSystemPath 9");
-  EXPECT_EQ(asserts[0].file, "osys_win32");
+  EXPECT_EQ(asserts[0].Expression, "rc==ERROR_SUCCESS");
+  EXPECT_EQ(asserts[0].AddInfo, "GetSystemPath 9");
+  EXPECT_EQ(asserts[0].SourceFile, "osys_win32");
 }
 
 // ---------------------------------------------------------------------------------------------

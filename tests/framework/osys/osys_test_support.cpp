@@ -4,42 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <mutex>
-
-#include "approot/logit.h"
-
-namespace {
-
-std::mutex gAssertLock;
-std::vector<ASSERTREPORT> gAsserts;
-
-void Observe(const char* expression, const char* file, int, const char* addinfo) {
-  std::lock_guard<std::mutex> hold(gAssertLock);
-  gAsserts.push_back({expression ? expression : "", file ? file : "", addinfo ? addinfo : ""});
-}
-
-// Assertion reports are recorded and kept quiet for the whole test program.
-class ASSERTENVIRONMENT : public ::testing::Environment {
- public:
-  void SetUp() override {
-    LogitSetup("/NOASSERT");
-    SetAssertObserver(Observe);
-  }
-};
-::testing::Environment* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ASSERTENVIRONMENT);
-
-}  // namespace
-
-std::vector<ASSERTREPORT> RecordedAsserts() {
-  std::lock_guard<std::mutex> hold(gAssertLock);
-  return gAsserts;
-}
-
-void ClearAsserts() {
-  std::lock_guard<std::mutex> hold(gAssertLock);
-  gAsserts.clear();
-}
 
 std::string TestProgramDir() {
   char buf[MAX_PATH];

@@ -1,6 +1,5 @@
-// osys_test_support: what the OSYS, REGISTRY and DLLINTERFACE tests share: the recorded
-// assertion reports (quiet, so that no report box stops a test), the path of the child program
-// osys_child.exe, independent registry reads through the system's reg.exe, and small file
+// osys_test_support: what the OSYS, REGISTRY and DLLINTERFACE tests share: the path of the child
+// program osys_child.exe, independent registry reads through the system's reg.exe, and small file
 // helpers.
 #ifndef NUVEX_TESTS_OSYS_TEST_SUPPORT_H
 #define NUVEX_TESTS_OSYS_TEST_SUPPORT_H
@@ -9,16 +8,6 @@
 
 #include <string>
 #include <vector>
-
-struct ASSERTREPORT {
-  std::string expression;
-  std::string file;
-  std::string addinfo;
-};
-
-// Assertion reports since the last ClearAsserts (all threads).
-std::vector<ASSERTREPORT> RecordedAsserts();
-void ClearAsserts();
 
 // Folder of the running test program, with a trailing backslash.
 std::string TestProgramDir();

@@ -8,6 +8,7 @@
 
 #include "framework/osys/registry.h"
 #include "osys_test_support.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class REGISTRYFIXTURE : public ::testing::Test {
  protected:
   void SetUp() override {
     base = "Software\\" + UniqueName("NuVexTest");
-    ClearAsserts();
+    ASSERTLOG::Clear();
   }
   void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, base.c_str()); }
   bool KeyExists(const std::string& path, HKEY root = HKEY_CURRENT_USER, REGSAM view = 0) {
@@ -120,7 +121,7 @@ TEST_F(REGISTRYFIXTURE, OpenModes) {
   ASSERT_TRUE(writer.IsOpen());
   EXPECT_TRUE(writer.Write("w", 5));
   EXPECT_FALSE(writer.Read("v", out));  // write access only
-  EXPECT_TRUE(RecordedAsserts().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(REGISTRYFIXTURE, BadModeAndAppAreReported) {
@@ -130,12 +131,12 @@ TEST_F(REGISTRYFIXTURE, BadModeAndAppAreReported) {
   REGISTRY angle("<self>", base.c_str(), 1);
   EXPECT_FALSE(angle.IsOpen());
   EXPECT_FALSE(KeyExists(base));
-  auto asserts = RecordedAsserts();
+  auto asserts = ASSERTLOG::Reports();
   ASSERT_EQ(asserts.size(), 2u);
-  EXPECT_EQ(asserts[0].expression, "FALSE");
-  EXPECT_EQ(asserts[1].expression, "app[0]!='<'");
-  EXPECT_EQ(asserts[0].file, "osys_win32");
-  EXPECT_EQ(asserts[1].file, "osys_win32");
+  EXPECT_EQ(asserts[0].Expression, "FALSE");
+  EXPECT_EQ(asserts[1].Expression, "app[0]!='<'");
+  EXPECT_EQ(asserts[0].SourceFile, "osys_win32");
+  EXPECT_EQ(asserts[1].SourceFile, "osys_win32");
 }
 
 TEST_F(REGISTRYFIXTURE, StringsAreStoredWithTheirTerminatorAndReadWithout) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
-#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "approot/logit.h"
 #include "framework/osys/sysport.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -27,41 +27,8 @@ auto OnOtherThread(F f) {
   return std::async(std::launch::async, f).get();
 }
 
-struct REPORT {
-  std::string expression, file, addinfo;
-};
-std::mutex gReportsLock;
-std::vector<REPORT> gReports;
-ASSERTOBSERVER gChained = nullptr;
-
-void Record(const char* expression, const char* file, int line, const char* addinfo) {
-  {
-    std::lock_guard<std::mutex> hold(gReportsLock);
-    gReports.push_back({expression, file, addinfo});
-  }
-  if (gChained) gChained(expression, file, line, addinfo);
-}
-
-// Assertion reports stay quiet in this program, so that no question box stops a test.
-class QUIETASSERTIONS : public ::testing::Environment {
- public:
-  void SetUp() override { LogitSetup("/NOASSERT"); }
-};
-::testing::Environment* const gQuiet = ::testing::AddGlobalTestEnvironment(new QUIETASSERTIONS);
-
-// Records the assertion reports of each test (passing them on to an observer already set).
-class SemaphoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    gReports.clear();
-    gChained = SetAssertObserver(Record);
-  }
-  void TearDown() override { SetAssertObserver(gChained); }
-  std::vector<REPORT> Reports() {
-    std::lock_guard<std::mutex> hold(gReportsLock);
-    return gReports;
-  }
-};
+// Each test starts with an empty record of assertion reports.
+using SemaphoreTest = AssertLogTest;
 
 double Elapsed(double since) { return SYSPORT::Seconds() - since; }
 
@@ -76,7 +43,7 @@ TEST_F(SemaphoreTest, EventStaysSetUntilReset) {
   EXPECT_FALSE(e.Wait(0));
   EVENTSEM set(true);
   EXPECT_TRUE(set.Wait(0));
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(SemaphoreTest, EventWaitTimesOut) {
@@ -123,7 +90,7 @@ TEST_F(SemaphoreTest, OwnerObtainsAgainAndOthersWaitForEveryRelease) {
   EXPECT_FALSE(OnOtherThread([&] { return m.Obtain(0); }));
   EXPECT_TRUE(m.Release());
   EXPECT_TRUE(OnOtherThread([&] { return m.Obtain(0) && m.Release(); }));
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(SemaphoreTest, ObtainTimesOutWhileAnotherThreadOwns) {
@@ -140,7 +107,7 @@ TEST_F(SemaphoreTest, AbandonedMutexCountsAsNotObtainedButIsOwned) {
   std::thread([&] { ASSERT_TRUE(m.Obtain(-1)); }).join();  // ends without releasing
   EXPECT_FALSE(m.Obtain(5000));
   // Abandoned is not failed: no report, and this thread owns the mutex now.
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
   EXPECT_FALSE(OnOtherThread([&] { return m.Obtain(0); }));
   EXPECT_TRUE(m.Release());
   EXPECT_TRUE(m.Obtain(0));
@@ -153,12 +120,12 @@ TEST_F(SemaphoreTest, ReleaseWithoutOwnershipIsReported) {
   ASSERT_TRUE(m.Obtain(0));
   EXPECT_FALSE(OnOtherThread([&] { return m.Release(); }));
   EXPECT_TRUE(m.Release());
-  std::vector<REPORT> reports = Reports();
+  std::vector<ASSERTREPORT> reports = ASSERTLOG::Reports();
   ASSERT_EQ(reports.size(), 2u);
-  for (const REPORT& r : reports) {
-    EXPECT_EQ(r.expression, "ok");
-    EXPECT_EQ(r.file, "osys_win32");
-    EXPECT_TRUE(std::regex_match(r.addinfo, std::regex("handle= [0-9a-f]{8}"))) << r.addinfo;
+  for (const ASSERTREPORT& r : reports) {
+    EXPECT_EQ(r.Expression, "ok");
+    EXPECT_EQ(r.SourceFile, "osys_win32");
+    EXPECT_TRUE(std::regex_match(r.AddInfo, std::regex("handle= [0-9a-f]{8}"))) << r.AddInfo;
   }
 }
 
@@ -177,7 +144,7 @@ TEST_F(SemaphoreTest, SameNameOpensTheSameMutex) {
   ASSERT_TRUE(a.Obtain(0));
   EXPECT_TRUE(OnOtherThread([&] { return b.Obtain(0) && b.Release(); }));
   EXPECT_TRUE(a.Release());
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(SemaphoreTest, NamedMutexOutlivesOneOfItsOwners) {

@@ -12,6 +12,7 @@
 
 #include "approot/logit.h"
 #include "framework/osys/semaphores.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -143,13 +144,6 @@ TEST(RaiseThreadPriorityTest, FailedRaiseRestoresNothing) {
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
 
-std::vector<std::string> gExpressions;
-ASSERTOBSERVER gPrevious = nullptr;
-void Collect(const char* expression, const char* file, int line, const char* addinfo) {
-  gExpressions.push_back(std::string(file) + ":" + expression);
-  if (gPrevious) gPrevious(expression, file, line, addinfo);
-}
-
 // A name already taken by an event cannot be a mutex: creation fails, and every operation on
 // the mutex that does not exist is reported and fails (quietly: this program's assertions are).
 TEST(MutexWithoutHandleTest, EveryOperationIsReportedAndFails) {
@@ -157,19 +151,19 @@ TEST(MutexWithoutHandleTest, EveryOperationIsReportedAndFails) {
   wsprintfA(name, "NuVexSemClash_%lu", GetCurrentProcessId());
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name);
   ASSERT_TRUE(event);
-  gExpressions.clear();
-  gPrevious = SetAssertObserver(Collect);
+  ASSERTLOG::Clear();
   {
     MUTEXSEM m(false, name);
     EXPECT_FALSE(m.Obtain(0));
     EXPECT_EQ(m.WinObtain(0), 0);
     EXPECT_FALSE(m.Release());
   }
-  SetAssertObserver(gPrevious);
   CloseHandle(event);
-  EXPECT_EQ(gExpressions, (std::vector<std::string>{"osys_win32:this->hmux",
-                                                     "osys_win32:rc!=WAIT_FAILED",
-                                                     "osys_win32:ok"}));
+  std::vector<std::string> reports;
+  for (const ASSERTREPORT& r : ASSERTLOG::Reports())
+    reports.push_back(r.SourceFile + ":" + r.Expression);
+  EXPECT_EQ(reports, (std::vector<std::string>{"osys_win32:this->hmux",
+                                               "osys_win32:rc!=WAIT_FAILED", "osys_win32:ok"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "framework/printer/fonts.h"
 #include "tests/framework/printer/printertest.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -65,10 +66,10 @@ TEST_P(ScreenFont, HasTheHeightOfItsPointsOnTheDisplay) {
   const SCREENFONTCASE& c = GetParam();
   const int height = dpi == 144 ? c.height144 : c.height96;
   ASSERT_TRUE(dpi == 96 || dpi == 144);
-  PRINTERTEST::ClearAsserts();
+  ASSERTLOG::Clear();
   HFONT font = CreateScreenFont(c.face, c.points, c.bold, c.italic, c.fixedpitch, c.codepage);
   ASSERT_TRUE(font);
-  EXPECT_TRUE(PRINTERTEST::Asserts().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 
   LOGFONTA made = {};
   ASSERT_EQ(GetObjectA(font, sizeof(made), &made), (int)sizeof(made));

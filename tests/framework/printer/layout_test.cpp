@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/framework/printer/printertest.h"
+#include "tests/support/assertlog.h"
 
 using namespace PRINTERTEST;
 
@@ -17,7 +18,7 @@ namespace {
 class Layout : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearAsserts();
+    ASSERTLOG::Clear();
     ASSERT_TRUE(printer.Open());
     ASSERT_TRUE(printer.SetFont("Courier New", 12, false, false, false, 1252));
     ASSERT_TRUE(printer.SetMargins(25, 25, 15, 20));
@@ -80,7 +81,7 @@ TEST_P(LayoutCases, PlacesEveryRunInItsCell) {
   EXPECT_TRUE(printer.WriteText(c.text));
   EXPECT_EQ(printer.Pages(), c.pages);
   EXPECT_EQ(Placed(printer.Close()), c.placed);
-  EXPECT_TRUE(Asserts().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 const LAYOUTCASE kLayoutCases[] = {

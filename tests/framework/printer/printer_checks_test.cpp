@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/framework/printer/printertest.h"
+#include "tests/support/assertlog.h"
 
 using namespace PRINTERTEST;
 
@@ -21,13 +22,13 @@ struct MISUSECASE {
 class Misuse : public ::testing::TestWithParam<MISUSECASE> {};
 
 TEST_P(Misuse, IsReportedAndDoesNothing) {
-  ClearAsserts();
+  ASSERTLOG::Clear();
   METAFILEPRINTER printer;
   EXPECT_FALSE(GetParam().act(printer));
-  std::vector<ASSERTREPORT> reports = Asserts();
+  std::vector<ASSERTREPORT> reports = ASSERTLOG::Reports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].expression, GetParam().expression);
-  EXPECT_EQ(reports[0].file, "printer_win32");
+  EXPECT_EQ(reports[0].Expression, GetParam().expression);
+  EXPECT_EQ(reports[0].SourceFile, "printer_win32");
 }
 
 const MISUSECASE kMisuseCases[] = {
@@ -76,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P(Printer, Misuse, ::testing::ValuesIn(kMisuseCases),
 
 TEST(PrinterChecks, TextBeforeAnyPageIsNotLaidOut) {
   // Without a started page there is no character cell to lay the text out in.
-  ClearAsserts();
+  ASSERTLOG::Clear();
   METAFILEPRINTER printer;
   ASSERT_TRUE(printer.Open());
   printer.SetFont("Courier New", 12, false, false, false, 1252);
   printer.SetMargins(25, 25, 15, 20);
   EXPECT_FALSE(printer.WriteText("lost\tin\nspace"));
   EXPECT_TRUE(printer.Close().empty());
-  EXPECT_TRUE(Asserts().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST(PrinterChecks, LogLinesOfAPrintout) {

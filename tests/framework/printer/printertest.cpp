@@ -6,32 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <mutex>
 
 #include "approot/logit.h"
 
 namespace PRINTERTEST {
 
 namespace {
-
-std::mutex gAssertLock;
-std::vector<ASSERTREPORT> gAsserts;
-
-void Observe(const char* expression, const char* file, int, const char*) {
-  std::lock_guard<std::mutex> hold(gAssertLock);
-  gAsserts.push_back({expression ? expression : "", file ? file : ""});
-}
-
-// Assertion reports are recorded and kept quiet for the whole test program.
-class ASSERTENVIRONMENT : public ::testing::Environment {
- public:
-  void SetUp() override {
-    LogitSetup("/NOASSERT");
-    SetAssertObserver(Observe);
-  }
-};
-::testing::Environment* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ASSERTENVIRONMENT);
 
 int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data) {
   auto* outputs = reinterpret_cast<std::vector<TEXTOUT>*>(data);
@@ -54,16 +34,6 @@ int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LP
 }
 
 }  // namespace
-
-std::vector<ASSERTREPORT> Asserts() {
-  std::lock_guard<std::mutex> hold(gAssertLock);
-  return gAsserts;
-}
-
-void ClearAsserts() {
-  std::lock_guard<std::mutex> hold(gAssertLock);
-  gAsserts.clear();
-}
 
 std::string LogOf(const std::function<void()>& action) {
   const std::string file = ScratchDir() + "printer_test.log";

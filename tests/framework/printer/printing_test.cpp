@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/framework/printer/printertest.h"
+#include "tests/support/assertlog.h"
 
 using namespace PRINTERTEST;
 
@@ -62,7 +63,7 @@ class Printing : public ::testing::Test {
     if (accepting != 0)
       GTEST_SKIP() << "CUPS does not accept jobs for the printer " << printer
                    << ": cupsd is not running or the queue is missing (tools/printer-setup)";
-    ClearAsserts();
+    ASSERTLOG::Clear();
     static const ATOM ownerclass = [] {
       WNDCLASSA wc = {};
       wc.lpfnWndProc = DefWindowProcA;
@@ -130,7 +131,7 @@ TEST_F(Printing, CancelledDialogKeepsNoPrinter) {
   EXPECT_FALSE(selectionOffered);
   EXPECT_EQ(p.Dc(), nullptr);
   EXPECT_EQ(copies, 1);
-  EXPECT_TRUE(Asserts().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
   EXPECT_NE(log.find("PRINTER::PrinterDialog\n"), std::string::npos) << log;
   EXPECT_NE(log.find("PRINTER::PrinterDialog returns 0\n"), std::string::npos) << log;
 }
@@ -145,10 +146,10 @@ TEST_F(Printing, SelectionWithoutACurrentPageIsReported) {
   EXPECT_TRUE(selection);
   EXPECT_EQ(first, 2);
   EXPECT_EQ(last, 5);
-  std::vector<ASSERTREPORT> reports = Asserts();
+  std::vector<ASSERTREPORT> reports = ASSERTLOG::Reports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].expression, "current != -1");
-  EXPECT_EQ(reports[0].file, "printer_win32");
+  EXPECT_EQ(reports[0].Expression, "current != -1");
+  EXPECT_EQ(reports[0].SourceFile, "printer_win32");
 }
 
 TEST_F(Printing, SetupFormChoosesThePrinter) {
@@ -219,7 +220,7 @@ TEST_P(PrintDialogCases, HandsBackWhatTheUserChose) {
   EXPECT_EQ(last, c.last);
   EXPECT_EQ(copies, c.copies);
   EXPECT_EQ(selection, c.selection);
-  EXPECT_TRUE(Asserts().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 const DIALOGCASE kDialogCases[] = {
@@ -252,7 +253,7 @@ TEST_F(Printing, PrintsAgainAfterEndDoc) {
   EXPECT_TRUE(p.PrinterDialog(owner, nullptr, nullptr, 0, nullptr, true, false, nullptr));
   EXPECT_TRUE(p.Dc() != nullptr);
   EXPECT_TRUE(p.SetFont("Courier New", 12, false, false, false, 1252));
-  EXPECT_TRUE(Asserts().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 // ---- A licence printed to PDF
@@ -393,7 +394,7 @@ TEST_F(Printing, LicenceLandsInThePdfWithItsLayout) {
   EXPECT_TRUE(p.WriteText(text.c_str()));
   EXPECT_EQ(p.Pages(), 3);
   EXPECT_TRUE(p.EndDoc());
-  EXPECT_TRUE(Asserts().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 
   const std::string pdf = WaitForPdf(pdffolder, docname, 60000);
   ASSERT_FALSE(pdf.empty()) << "no finished PDF named " << docname << "* in " << pdffolder;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/strings/encodings.h"
-#include "tests/framework/strings/assertrecorder.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ STRING Of(const std::string& bytes) {
   return s;
 }
 
-using EncodingsTest = AssertRecorder;
+using EncodingsTest = AssertLogTest;
 
 TEST_F(EncodingsTest, HexBothWays) {
   EXPECT_EQ(Bytes(Of(std::string("\x00\xAB\x10", 3)).ToHex()), "00ab10");
@@ -38,7 +38,7 @@ TEST_F(EncodingsTest, HexBothWays) {
   std::string all;
   for (int i = 0; i < 256; i++) all.push_back(static_cast<char>(i));
   EXPECT_EQ(Bytes(STRING(Of(all).ToHex()).FromHex()), all);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 struct Base64Case {
@@ -46,13 +46,13 @@ struct Base64Case {
   std::string Encoded;
 };
 
-class Base64Test : public AssertRecorder, public ::testing::WithParamInterface<Base64Case> {};
+class Base64Test : public AssertLogTest, public ::testing::WithParamInterface<Base64Case> {};
 
 TEST_P(Base64Test, StandardAlphabetAndPadding) {
   const Base64Case& c = GetParam();
   EXPECT_EQ(Bytes(Of(c.Plain).Base64Encode(false)), c.Encoded);
   EXPECT_EQ(Bytes(Of(c.Encoded).Base64Decode()), c.Plain);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +91,7 @@ struct DecodeCase {
   std::string Plain;
 };
 
-class Base64DecodeTest : public AssertRecorder,
+class Base64DecodeTest : public AssertLogTest,
                          public ::testing::WithParamInterface<DecodeCase> {};
 
 TEST_P(Base64DecodeTest, SkipsStrangersAndStopsAtPadding) {
@@ -116,14 +116,14 @@ struct EscapeCase {
   std::vector<std::string> Reports;
 };
 
-class UnescapeTest : public AssertRecorder, public ::testing::WithParamInterface<EscapeCase> {};
+class UnescapeTest : public AssertLogTest, public ::testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(UnescapeTest, Escapes) {
   const EscapeCase& c = GetParam();
   BINARY result = Of(c.Source).Unescape(c.AllowUnknown);
   EXPECT_EQ(Bytes(result), c.Result);
-  EXPECT_EQ(Expressions(), c.Reports);
-  for (const ASSERTREPORT& r : Reports()) EXPECT_EQ(r.SourceFile, "strings");
+  EXPECT_EQ(ASSERTLOG::Expressions(), c.Reports);
+  for (const ASSERTREPORT& r : ASSERTLOG::Reports()) EXPECT_EQ(r.SourceFile, "strings");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EncodingsTest, UnescapeReportCarriesTheSourceText) {
   BINARY result = STRING("path\\qx").Unescape(false);
   EXPECT_EQ(Bytes(result), "pathqx");
-  ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].AddInfo, "path\\qx");
+  ASSERT_EQ(ASSERTLOG::Reports().size(), 1u);
+  EXPECT_EQ(ASSERTLOG::Reports()[0].AddInfo, "path\\qx");
   EXPECT_EQ(STRING("abcdef").Unescape(true).BlockSize, 6);
   EXPECT_EQ(STRING().Unescape(true).Buffer, nullptr);
 

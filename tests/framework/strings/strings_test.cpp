@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "approot/logit.h"
 #include "framework/strings/strings.h"
-#include "tests/framework/strings/assertrecorder.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void SetEnv(const char* name, const char* value) {
 #endif
 }
 
-using StringsTest = AssertRecorder;
+using StringsTest = AssertLogTest;
 
 // ---- construction, null and empty ----------------------------------------------------------
 
@@ -83,7 +84,7 @@ TEST_F(StringsTest, NullAndEmptyDiffer) {
   null.NonNull();
   EXPECT_NE(null.Buffer, nullptr);
   EXPECT_EQ(null.StrLen, 0);
-  EXPECT_TRUE(Expressions().empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 TEST_F(StringsTest, CopiesOwnTheirBytesAndKeepTags) {
@@ -124,7 +125,7 @@ TEST_F(StringsTest, CopiesOwnTheirBytesAndKeepTags) {
   STRING set("");
   set.Default(fallback);
   EXPECT_EQ(Bytes(set), "");
-  EXPECT_TRUE(Expressions().empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 // ---- Make: growth and block-size policy ----------------------------------------------------
@@ -136,7 +137,7 @@ struct GrowthCase {
   bool Dynablock;
 };
 
-class MakeGrowthTest : public AssertRecorder, public ::testing::WithParamInterface<GrowthCase> {};
+class MakeGrowthTest : public AssertLogTest, public ::testing::WithParamInterface<GrowthCase> {};
 
 TEST_P(MakeGrowthTest, WholeBlocksAndLargerBlocksForLargerBuffers) {
   const GrowthCase& c = GetParam();
@@ -194,7 +195,7 @@ TEST_F(StringsTest, MakeEdgeRules) {
   wider.Flags = STRINGFLAG_WIDE;
   wider.Make(94, std::string(94, 'w').data());
   EXPECT_EQ(wider.BufLen, 192);
-  EXPECT_TRUE(Expressions().empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 TEST_F(StringsTest, GrowingPastBlockLimitsTurnsDynablockOnAndRoundsBlocks) {
@@ -260,7 +261,7 @@ TEST_F(StringsTest, PoolRecyclesSmallBuffersAndShutsDownCleanly) {
   c.Free();
   b.Free();
   StringPoolShutdown();
-  EXPECT_TRUE(Expressions().empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 // ---- access --------------------------------------------------------------------------------
@@ -268,13 +269,13 @@ TEST_F(StringsTest, PoolRecyclesSmallBuffersAndShutsDownCleanly) {
 TEST_F(StringsTest, IndexOutOfRangeReportsAndYieldsScratchZero) {
   STRING s("abc");
   EXPECT_EQ(s[2], 'c');
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 
   EXPECT_EQ(s[3], 0);
-  ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].Expression, "i>=0 && i<this->StrLen");
-  EXPECT_EQ(Reports()[0].SourceFile, "strings");
-  EXPECT_EQ(Reports()[0].AddInfo, "i= 3, len= 3, buf= abc");
+  ASSERT_EQ(ASSERTLOG::Reports().size(), 1u);
+  EXPECT_EQ(ASSERTLOG::Reports()[0].Expression, "i>=0 && i<this->StrLen");
+  EXPECT_EQ(ASSERTLOG::Reports()[0].SourceFile, "strings");
+  EXPECT_EQ(ASSERTLOG::Reports()[0].AddInfo, "i= 3, len= 3, buf= abc");
 
   s[-1] = 'X';  // lost
   EXPECT_EQ(s[-1], 0);
@@ -282,21 +283,21 @@ TEST_F(StringsTest, IndexOutOfRangeReportsAndYieldsScratchZero) {
 
   const STRING& cs = s;
   EXPECT_EQ(cs[5], 0);
-  EXPECT_EQ(Reports().size(), 4u);
+  EXPECT_EQ(ASSERTLOG::Reports().size(), 4u);
 
-  Reports().clear();
+  ASSERTLOG::Clear();
   EXPECT_EQ(*s.CharPtr(3), 0);
   EXPECT_EQ(s.CharPtr(3), s.Buffer + 3);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
   EXPECT_EQ(*s.CharPtr(4), 0);
-  ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].Expression, "i>=0 && i<=this->StrLen");
-  EXPECT_EQ(Reports()[0].AddInfo, "i= 4, len= 3, buf= abc");
+  ASSERT_EQ(ASSERTLOG::Reports().size(), 1u);
+  EXPECT_EQ(ASSERTLOG::Reports()[0].Expression, "i>=0 && i<=this->StrLen");
+  EXPECT_EQ(ASSERTLOG::Reports()[0].AddInfo, "i= 4, len= 3, buf= abc");
 
   // A null string answers a readable empty text.
   STRING null;
   EXPECT_STREQ(null.CharPtr(0), "");
-  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(ASSERTLOG::Reports().size(), 1u);
 }
 
 TEST_F(StringsTest, NumberConversions) {
@@ -334,7 +335,7 @@ TEST_F(StringsTest, AppendForms) {
   STRING fresh;
   fresh.AppendBytes("", 0);
   EXPECT_NE(fresh.Buffer, nullptr);
-  EXPECT_TRUE(Expressions().empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 struct EditCase {
@@ -345,7 +346,7 @@ struct EditCase {
   const char* Report;    // the assertion expected, or nullptr for none
 };
 
-class EditTest : public AssertRecorder, public ::testing::WithParamInterface<EditCase> {};
+class EditTest : public AssertLogTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditTest, Edits) {
   const EditCase& c = GetParam();
@@ -356,11 +357,11 @@ TEST_P(EditTest, Edits) {
   EXPECT_EQ(Bytes(s), c.Expected);
   ExpectTerminated(s);
   if (c.Report) {
-    ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].Expression, c.Report);
-    EXPECT_EQ(Reports()[0].SourceFile, "strings");
+    ASSERT_EQ(ASSERTLOG::Reports().size(), 1u);
+    EXPECT_EQ(ASSERTLOG::Reports()[0].Expression, c.Report);
+    EXPECT_EQ(ASSERTLOG::Reports()[0].SourceFile, "strings");
   } else {
-    EXPECT_EQ(Reports().size(), 0u);
+    EXPECT_EQ(ASSERTLOG::Reports().size(), 0u);
   }
   // A buffer only grows, and only when the content does.
   if (s.Length() <= length) {
@@ -482,7 +483,7 @@ TEST_F(StringsTest, EditSequencesMatchAModel) {
     ASSERT_EQ(Bytes(s), model) << "step " << step;
     ASSERT_EQ(s.Buffer[s.StrLen], 0) << "step " << step;
   }
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(StringsTest, TextOperationsStopAtZeroByte) {
@@ -536,23 +537,23 @@ TEST_F(StringsTest, FormatTakesTheResultLikeAFreshString) {
   EXPECT_EQ(s.AppendFormat(" %03d", 7), 4);
   EXPECT_EQ(Bytes(s), "n=5 007");
   EXPECT_EQ(s.CodePage, 1250);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(StringsTest, FormatAcceptsAtMost8190Characters) {
   STRING s;
   EXPECT_EQ(s.Format("%s", std::string(8190, 'f').c_str()), 8190);
   EXPECT_EQ(s.Length(), 8190);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 
   EXPECT_EQ(s.Format("%s", std::string(8191, 'f').c_str()), 8191);
   EXPECT_EQ(s.Length(), 8191);
-  ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].Expression, "rc>=0 && rc<sizeof(buf)-1");
+  ASSERT_EQ(ASSERTLOG::Reports().size(), 1u);
+  EXPECT_EQ(ASSERTLOG::Reports()[0].Expression, "rc>=0 && rc<sizeof(buf)-1");
 
   EXPECT_EQ(s.AppendFormat("%s", std::string(9000, 'g').c_str()), 9000);
   EXPECT_EQ(s.Length(), 8191 + 8191);
-  EXPECT_EQ(Reports().size(), 2u);
+  EXPECT_EQ(ASSERTLOG::Reports().size(), 2u);
   ExpectTerminated(s);
 }
 
@@ -566,7 +567,7 @@ struct SearchCase {
   int iPos;
 };
 
-class SearchTest : public AssertRecorder, public ::testing::WithParamInterface<SearchCase> {};
+class SearchTest : public AssertLogTest, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(SearchTest, PosAndIPos) {
   const SearchCase& c = GetParam();
@@ -579,7 +580,7 @@ TEST_P(SearchTest, PosAndIPos) {
   EXPECT_EQ(s.iFind(c.Needle, &index, c.Start), c.iPos >= 0);
   EXPECT_EQ(index, c.iPos);
   EXPECT_EQ(s.Find(c.Needle, nullptr, c.Start), c.Pos >= 0);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -613,7 +614,7 @@ TEST_F(StringsTest, CutOutsAreNeverNull) {
   zeros.AppendBytes("a\0b\0c", 5);
   EXPECT_EQ(Bytes(zeros.Mid(1, 3)), std::string("\0b\0", 3));
   EXPECT_EQ(zeros.Mid(0).CodePage, 1252);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 struct TokenCase {
@@ -624,7 +625,7 @@ struct TokenCase {
   const char* Expected;  // nullptr: a null string
 };
 
-class TokenTest : public AssertRecorder, public ::testing::WithParamInterface<TokenCase> {};
+class TokenTest : public AssertLogTest, public ::testing::WithParamInterface<TokenCase> {};
 
 TEST_P(TokenTest, Fields) {
   const TokenCase& c = GetParam();
@@ -671,7 +672,7 @@ struct CompareCase {
   int NotNullSafe; // sign of stricmp without
 };
 
-class CompareTest : public AssertRecorder, public ::testing::WithParamInterface<CompareCase> {};
+class CompareTest : public AssertLogTest, public ::testing::WithParamInterface<CompareCase> {};
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
@@ -710,19 +711,19 @@ TEST_F(StringsTest, ConcatenationOperands) {
   EXPECT_EQ(Bytes(static_cast<const char*>(nullptr) || STRING("b")), "<NULL>b");
   EXPECT_EQ(Bytes(STRING("") || ""), "");
   EXPECT_EQ(Bytes(STRING("path") || "\\" || "file"), "path\\file");
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 // ---- null-text guard -----------------------------------------------------------------------
 
-class NullTextTest : public AssertRecorder {
+class NullTextTest : public AssertLogTest {
  protected:
   void TearDown() override {
     // Back to mode 0 for the other tests: the mode changes only while the variable exists.
     SetEnv("NUVEXFAILONNULL", "0");
     NullTextGuard(nullptr, nullptr);
     SetEnv("NUVEXFAILONNULL", nullptr);
-    AssertRecorder::TearDown();
+    AssertLogTest::TearDown();
   }
 };
 
@@ -730,7 +731,7 @@ TEST_F(NullTextTest, ModeZeroReadsNull) {
   EXPECT_STREQ(NullTextGuard(nullptr, "label"), "<NULL>");
   EXPECT_STREQ(NullTextGuard("text", "label"), "text");
   EXPECT_EQ(NullTextMode(), 0);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(NullTextTest, ModeThreeReportsWithTheOperationsLabel) {
@@ -748,7 +749,7 @@ TEST_F(NullTextTest, ModeThreeReportsWithTheOperationsLabel) {
   NullTextGuard(nullptr, nullptr);
 
   std::vector<std::string> labels;
-  for (const ASSERTREPORT& r : Reports()) {
+  for (const ASSERTREPORT& r : ASSERTLOG::Reports()) {
     EXPECT_EQ(r.Expression, "p!=NULL");
     EXPECT_EQ(r.SourceFile, "strings");
     labels.push_back(r.AddInfo);
@@ -763,7 +764,7 @@ TEST_F(NullTextTest, ModeOneYieldsNoTextSilently) {
   s.Append(static_cast<const char*>(nullptr));
   EXPECT_EQ(Bytes(s), "ab");
   EXPECT_EQ(NullTextGuard(nullptr, "x"), nullptr);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 // ---- files ---------------------------------------------------------------------------------
@@ -794,7 +795,7 @@ TEST_F(StringsTest, SaveAndLoadKeepEveryByte) {
   STRING none("x");
   ASSERT_TRUE(none.Load("empty.txt", "r"));
   EXPECT_EQ(Bytes(none), "");
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(StringsTest, TextModeChangesLineEnds) {
@@ -866,7 +867,7 @@ TEST_F(StringsTest, FileErrorsAreResultsNotReports) {
   // A write that fails after the open is a failure too.
   EXPECT_FALSE(STRING("data").Save("/dev/full", "w"));
 #endif
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 }  // namespace

@@ -17,12 +17,13 @@
 #include <windows.h>
 #endif
 
+#include "approot/logit.h"
 #include "framework/strings/unicode.h"
-#include "tests/framework/strings/assertrecorder.h"
+#include "tests/support/assertlog.h"
 
 namespace {
 
-class UnicodeTest : public AssertRecorder {};
+class UnicodeTest : public AssertLogTest {};
 
 // The 16-bit units of a WSTRING's content.
 std::vector<uint16_t> Units(const WSTRING& w) {
@@ -77,7 +78,7 @@ TEST_F(UnicodeTest, DescriptorsAndTableNumbers) {
   EXPECT_EQ(u->IndexOf(1000), -1);  // only ToUnicode reads 1000 as 1252
   EXPECT_EQ(u->IndexOf(65001), -1);
   EXPECT_EQ(u->IndexOf(0), -1);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(UnicodeTest, ConversionRules) {
@@ -100,15 +101,15 @@ TEST_F(UnicodeTest, ConversionRules) {
   for (const CASE& c : cases)
     EXPECT_EQ(u->ToUnicode(c.Byte, c.CodePage), c.Unicode)
         << "byte " << int(c.Byte) << " code page " << c.CodePage;
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 TEST_F(UnicodeTest, UnknownCodePageIsReportedAndGivesAt) {
   EXPECT_EQ(UNICODE::Get()->ToUnicode(0x41, 65001), 64);
-  ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].Expression, "idx!=-1");
-  EXPECT_EQ(Reports()[0].SourceFile, "unicode");
-  EXPECT_EQ(Reports()[0].AddInfo, "codepage :65001");
+  ASSERT_EQ(ASSERTLOG::Reports().size(), 1u);
+  EXPECT_EQ(ASSERTLOG::Reports()[0].Expression, "idx!=-1");
+  EXPECT_EQ(ASSERTLOG::Reports()[0].SourceFile, "unicode");
+  EXPECT_EQ(ASSERTLOG::Reports()[0].AddInfo, "codepage :65001");
 }
 
 #ifndef _WIN32
@@ -157,7 +158,7 @@ TEST_F(UnicodeTest, EveryByteMatchesPythonsCodecs) {
     // The Windows code pages leave a few bytes undefined; the DOS and Mac pages none.
     EXPECT_EQ(undefined > 0, kPeers[t].CodePage >= 1250) << kPeers[t].CodePage;
   }
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 #else
 // Bytes where the system's converter departs from the published tables: it maps undefined
@@ -202,7 +203,7 @@ TEST_F(UnicodeTest, EveryByteMatchesTheSystemsConverter) {
     EXPECT_EQ(departures, SystemDepartures(p.CodePage)) << "code page " << p.CodePage;
   }
   EXPECT_EQ(u->ToUnicode(0xBD, 999), 0x03A9);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 #endif
 
@@ -229,11 +230,11 @@ TEST_F(UnicodeTest, WideStringLayout) {
   // The code page argument chooses the table; the default is 1252.
   EXPECT_EQ(Units(WSTRING("\x80\xC0")), (std::vector<uint16_t>{0x20AC, 0x00C0}));
   EXPECT_EQ(Units(WSTRING("\x80\xC0", -1, 1251)), (std::vector<uint16_t>{0x0402, 0x0410}));
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 
   // An unknown code page: each byte above 31 is reported and becomes '@'.
   EXPECT_EQ(Units(WSTRING("\tx", -1, 65001)), (std::vector<uint16_t>{'\t', '@'}));
-  EXPECT_EQ(Expressions(), (std::vector<std::string>{"idx!=-1"}));
+  EXPECT_EQ(ASSERTLOG::Expressions(), (std::vector<std::string>{"idx!=-1"}));
 }
 
 TEST_F(UnicodeTest, LongTextAndCopiesKeepTheWideTerminator) {
@@ -251,7 +252,7 @@ TEST_F(UnicodeTest, LongTextAndCopiesKeepTheWideTerminator) {
   EXPECT_EQ(copy.StrLen, 80000);
   EXPECT_NE(copy.Flags & STRINGFLAG_WIDE, 0u);
   EXPECT_EQ(std::memcmp(copy.Buffer, w.Buffer, 80002), 0);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
 // What one action writes to a log file of its own (line ends as "\n").

@@ -106,7 +106,7 @@ TEST_F(Controls, ListBoxTakesThePlaceOfItsPlaceholder) {
     EXPECT_TRUE(GetWindowLongA(list, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
     EXPECT_EQ(SendMessageA(list, WM_GETFONT, 0, 0), SendMessageA(dialog.hWnd, WM_GETFONT, 0, 0));
     EXPECT_TRUE(created.isListBox);
-    EXPECT_TRUE(FailedAssertions().empty());
+    EXPECT_TRUE(ASSERTLOG::Expressions().empty());
   }
   EXPECT_FALSE(IsWindow(list)) << "a created control goes with its object";
 
@@ -115,7 +115,7 @@ TEST_F(Controls, ListBoxTakesThePlaceOfItsPlaceholder) {
   LISTBOX same(dialog.hWnd, IDC_APPLY, 0, IDC_APPLY);
   EXPECT_FALSE(IsWindow(apply));
   EXPECT_EQ(GetDlgItem(dialog.hWnd, IDC_APPLY), same.hWnd);
-  EXPECT_TRUE(FailedAssertions().empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 TEST_F(Controls, ControlsCreatedAtAPosition) {
@@ -138,7 +138,7 @@ TEST_F(Controls, ControlsCreatedAtAPosition) {
 
   CONTROL bad(dialog.hWnd, 961, "NoSuchClass", 0, 0, 0, 10, 10, "", 0);
   EXPECT_EQ(bad.hWnd, nullptr);
-  EXPECT_TRUE(Asserted("this->hWnd"));
+  EXPECT_TRUE(ASSERTLOG::Reported("this->hWnd"));
 }
 
 TEST_F(Controls, EntryFieldLimitsAndSelects) {
@@ -174,14 +174,14 @@ TEST_F(Controls, ClassTestsAndComboKindChecks) {
       {false, IDC_DDLIST, true},
   };
   for (const auto& k : kinds) {
-    ClearAssertions();
+    ASSERTLOG::Clear();
     if (k.list)
       DROPDOWNLIST(dialog.hWnd, k.id);
     else
       DROPDOWNCOMBO(dialog.hWnd, k.id);
     const char* expression = k.list ? "this->IsDropdownList() || !this->IsValid()"
                                     : "this->IsDropdownCombo() || !this->IsValid()";
-    EXPECT_EQ(Asserted(expression), k.asserts) << k.list << " " << k.id;
+    EXPECT_EQ(ASSERTLOG::Reported(expression), k.asserts) << k.list << " " << k.id;
   }
 }
 
@@ -195,7 +195,7 @@ TEST_F(Controls, WrappersOfMissingControlsFailQuietly) {
   EXPECT_EQ(CHECKBOX(dialog.hWnd, 999).GetCheck(), 0);
   EXPECT_FALSE(CONTROL(dialog.hWnd, 999).IsValid());
   EXPECT_EQ(CONTROL(dialog.hWnd, IDC_EDIT1).id, IDC_EDIT1);
-  EXPECT_TRUE(FailedAssertions().empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(DataDialog, ModalEndingsStoreOrDiscardEveryItem) {
     EXPECT_STREQ(mode.CharPtr(), c.stores ? "2" : "1") << c.how;
     EXPECT_STREQ(pick.CharPtr(), c.stores ? "-1" : "3") << c.how;
   }
-  EXPECT_TRUE(FailedAssertions().empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 TEST_F(DataDialog, EntryLimitsItsLengthAndStartsSelected) {
@@ -213,7 +213,7 @@ TEST_F(DataDialog, ConditionKindsByClass) {
       {IDC_EDIT2, TEXT, "x", DEPEND_NEVER, "", false, false},
   };
   for (const auto& c : cases) {
-    ClearAssertions();
+    ASSERTLOG::Clear();
     DATADIALOG page(IDD_DATA, WINDOW());
     HWND d = page.hWnd, control = GetDlgItem(d, c.id);
     int code = BN_CLICKED;
@@ -230,13 +230,14 @@ TEST_F(DataDialog, ConditionKindsByClass) {
     page.AddDisableItem(0, IDC_APPLY, 0, c.id, c.kind, c.compare);
     SendMessageA(d, WM_COMMAND, MAKEWPARAM(c.id, code), (LPARAM)control);
     EXPECT_EQ(Enabled(d, IDC_APPLY), !c.met) << "control " << c.id << " kind " << c.kind << " " << c.text;
-    EXPECT_EQ(Asserted("FALSE"), c.wrongKind) << "control " << c.id << " kind " << c.kind;
+    EXPECT_EQ(ASSERTLOG::Reported("FALSE"), c.wrongKind)
+        << "control " << c.id << " kind " << c.kind;
   }
 }
 
 TEST_F(DataDialog, EveryKindOfCheckBoxIsACheckBox) {
   for (int style : {BS_CHECKBOX, BS_AUTOCHECKBOX, BS_3STATE, BS_AUTO3STATE}) {
-    ClearAssertions();
+    ASSERTLOG::Clear();
     DATADIALOG page(IDD_DATA, WINDOW());
     HWND check = GetDlgItem(page.hWnd, IDC_CHECK);
     SendMessageA(check, BM_SETSTYLE, style, FALSE);
@@ -247,7 +248,7 @@ TEST_F(DataDialog, EveryKindOfCheckBoxIsACheckBox) {
     SendMessageA(page.hWnd, WM_COMMAND, MAKEWPARAM(IDC_CHECK, BN_CLICKED), (LPARAM)check);
     EXPECT_FALSE(Enabled(page.hWnd, IDC_APPLY)) << "button style " << style;
     EXPECT_TRUE(Enabled(page.hWnd, IDC_SEND)) << "button style " << style;
-    EXPECT_FALSE(Asserted("FALSE")) << "button style " << style;
+    EXPECT_FALSE(ASSERTLOG::Reported("FALSE")) << "button style " << style;
   }
 }
 
@@ -263,8 +264,8 @@ TEST_F(DataDialog, ConditionsOnOtherClassesAndMissingControls) {
   SendMessageA(page.hWnd, WM_COMMAND, MAKEWPARAM(IDC_CHECK, BN_CLICKED), (LPARAM)check);
   EXPECT_TRUE(Enabled(page.hWnd, IDC_APPLY));
   EXPECT_TRUE(Enabled(page.hWnd, IDC_SEND));
-  EXPECT_TRUE(Asserted("cdepend.IsValid()"));
-  EXPECT_FALSE(Asserted("FALSE"));
+  EXPECT_TRUE(ASSERTLOG::Reported("cdepend.IsValid()"));
+  EXPECT_FALSE(ASSERTLOG::Reported("FALSE"));
   // Other notification codes leave the rules alone.
   SendMessageA(page.hWnd, WM_COMMAND, MAKEWPARAM(IDC_CHECK, BN_DOUBLECLICKED), (LPARAM)check);
   CONTROL sender(check, -1);
@@ -298,7 +299,7 @@ TEST_F(DataDialog, ListItemsOnEveryKindOfList) {
   EXPECT_STREQ(a.CharPtr(), "2");
   EXPECT_STREQ(b.CharPtr(), "1");
   EXPECT_STREQ(c.CharPtr(), "1");
-  EXPECT_TRUE(FailedAssertions().empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
 }
 
 TEST_F(DataDialog, ItemsOfMissingControlsReportAndKeepTheirValues) {
@@ -309,9 +310,9 @@ TEST_F(DataDialog, ItemsOfMissingControlsReportAndKeepTheirValues) {
   page.AddItem(new DATALIST(997, list, &letters));
   page.AddItem(new DATALIST(IDC_EDIT1, wrong, &letters));
   page.LoadControls();
-  EXPECT_TRUE(Asserted("this->pEntry->IsValid()"));
-  EXPECT_TRUE(Asserted("this->pRadio->IsValid()"));
-  EXPECT_TRUE(Asserted("this->pList->IsValid()"));
+  EXPECT_TRUE(ASSERTLOG::Reported("this->pEntry->IsValid()"));
+  EXPECT_TRUE(ASSERTLOG::Reported("this->pRadio->IsValid()"));
+  EXPECT_TRUE(ASSERTLOG::Reported("this->pList->IsValid()"));
   EXPECT_EQ(GetWindowTextLengthA(GetDlgItem(page.hWnd, IDC_EDIT1)), 0) << "nothing was added";
   page.StoreControls();
   EXPECT_STREQ(entry.CharPtr(), "") << "a missing edit stores the empty text";
@@ -324,12 +325,12 @@ TEST_F(DataDialog, TablesHoldSixtyFourItemsAndRules) {
   STRING value("x");
   DATADIALOG page(IDD_DATA, WINDOW());
   for (int i = 0; i < 64; i++) EXPECT_EQ(page.AddItem(new DATAENTRY(IDC_EDIT1, value, 5)), i);
-  EXPECT_TRUE(FailedAssertions().empty());
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty());
   EXPECT_EQ(page.AddItem(new DATAENTRY(IDC_EDIT1, value, 5)), -1);
-  EXPECT_TRUE(Asserted("this->Howmany < this->Max"));
+  EXPECT_TRUE(ASSERTLOG::Reported("this->Howmany < this->Max"));
   for (int i = 0; i < 65; i++) page.AddDisableItem(0, IDC_APPLY, 0, IDC_CHECK, DEPEND_NEVER, "");
   EXPECT_EQ(page.DisableItemCount, 64);
-  EXPECT_TRUE(Asserted("this->DisableItemCount<ARRAYMAX(this->DisableItems)"));
+  EXPECT_TRUE(ASSERTLOG::Reported("this->DisableItemCount<ARRAYMAX(this->DisableItems)"));
 }
 
 struct PUSHLOG {
@@ -370,7 +371,7 @@ TEST_F(DataDialog, PushItemsRunTheirActionOnAWorkingCopy) {
 
   EXPECT_EQ(box.PushItem(999), 0);
   EXPECT_EQ(box.PushItem(IDC_EDIT1), 1);
-  EXPECT_TRUE(Asserted("this->Magic==0x50555348")) << "an item that is no push item";
+  EXPECT_TRUE(ASSERTLOG::Reported("this->Magic==0x50555348")) << "an item that is no push item";
   EXPECT_EQ(gPush.calls, 2);
 }
 

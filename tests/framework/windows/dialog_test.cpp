@@ -53,11 +53,11 @@ TEST_F(WindowTest, DialogOnCreateRunsAfterConstructionWithIdFixed) {
 TEST_F(WindowTest, DialogCreationFailuresAndDestruction) {
   DIALOG empty(0, nullptr);
   EXPECT_EQ(empty.hWnd, nullptr);
-  EXPECT_TRUE(FailedAssertions().empty()) << "template id 0 creates no window";
+  EXPECT_TRUE(ASSERTLOG::Expressions().empty()) << "template id 0 creates no window";
 
   DIALOG missing(4242, nullptr);
   EXPECT_EQ(missing.hWnd, nullptr);
-  EXPECT_TRUE(Asserted("this->hWnd"));
+  EXPECT_TRUE(ASSERTLOG::Reported("this->hWnd"));
 
   HWND h;
   {

@@ -419,7 +419,7 @@ TEST_F(FrameworkWindow, NotificationsByClassOfTheSender) {
   };
   for (const auto& c : cases) {
     w.calls.clear();
-    ClearAssertions();
+    ASSERTLOG::Clear();
     NMLISTVIEW nm = {};
     nm.hdr.hwndFrom = c.from;
     nm.hdr.idFrom = GetDlgCtrlID(c.from);
@@ -428,7 +428,7 @@ TEST_F(FrameworkWindow, NotificationsByClassOfTheSender) {
     nm.iSubItem = c.sub;
     EXPECT_EQ(SendMessageA(w.hWnd, WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm), c.result) << c.code;
     EXPECT_EQ(w.Joined(), c.calls) << c.code;
-    EXPECT_EQ(Asserted("pnm->iItem==-1"), c.asserts) << c.code;
+    EXPECT_EQ(ASSERTLOG::Reported("pnm->iItem==-1"), c.asserts) << c.code;
   }
   w.calls.clear();
   NMUPDOWN updown = {};
@@ -505,7 +505,7 @@ TEST_F(FrameworkWindow, TextStyleAndFamily) {
 
   WINDOW none;
   RECT zero = none.GetClientRect();
-  EXPECT_TRUE(Asserted("this->hWnd!=HWND_DESKTOP"));
+  EXPECT_TRUE(ASSERTLOG::Reported("this->hWnd!=HWND_DESKTOP"));
   EXPECT_EQ(zero.right, 0);
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
@@ -569,7 +569,7 @@ TEST_F(WindowTest, CenterOverStaysInsideTheDesktop) {
   ASSERT_TRUE(parent.Create(WS_POPUP | WS_VISIBLE, "p", 0, 0, 100, 100, nullptr, 0, 0));
   ASSERT_TRUE(child.Create(WS_CHILD | WS_VISIBLE, "c", 0, 0, 10, 10, parent.hWnd, 3, 0));
   EXPECT_EQ(parent.CenterOver(child.hWnd), 0);
-  EXPECT_TRUE(Asserted("!is_child"));
+  EXPECT_TRUE(ASSERTLOG::Reported("!is_child"));
 }
 
 TEST_F(FrameworkWindow, ZOrderAndFirstFocus) {
@@ -584,7 +584,7 @@ TEST_F(FrameworkWindow, ZOrderAndFirstFocus) {
   CONTROL(b, -1).SetZOrder(-1);
   EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), nullptr);
   EXPECT_EQ(CONTROL(a, -1).SetZOrder(-1, c), 0);
-  EXPECT_TRUE(Asserted("topbottom==+1"));
+  EXPECT_TRUE(ASSERTLOG::Reported("topbottom==+1"));
 }
 
 }  // namespace

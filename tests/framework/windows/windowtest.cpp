@@ -4,27 +4,9 @@
 #include <commctrl.h>
 
 #include "approot/approot.h"
-#include "approot/logit.h"
 #include "tests/framework/windows/screenshot.h"
 
 namespace WINDOWTEST {
-
-std::vector<std::string>& FailedAssertions() {
-  static std::vector<std::string> failed;
-  return failed;
-}
-
-void ClearAssertions() { FailedAssertions().clear(); }
-
-bool Asserted(const std::string& expression) {
-  for (const std::string& e : FailedAssertions())
-    if (e == expression) return true;
-  return false;
-}
-
-static void Observe(const char* expression, const char*, int, const char*) {
-  FailedAssertions().push_back(expression ? expression : "");
-}
 
 void Drain() {
   MSG msg;
@@ -138,15 +120,13 @@ bool FOLDERDIALOGDRIVER::ShowedText(const std::string& text) const {
   return false;
 }
 
-// Resources come from this test program; failed assertions are recorded, never asked.
+// Resources come from this test program.
 class ENVIRONMENT : public ::testing::Environment {
  public:
   void SetUp() override {
     gInstance = gResourceInstance = GetModuleHandleA(nullptr);
     INITCOMMONCONTROLSEX icc = {sizeof(icc), 0x7FF};
     InitCommonControlsEx(&icc);
-    LogitSetup("/NOASSERT");
-    SetAssertObserver(Observe);
   }
 };
 

@@ -1,5 +1,5 @@
 // windowtest: what the windowing tests share: the process set-up (resources from this test
-// program, common controls, assertion reports recorded instead of asked), a recorder of the
+// program, common controls), a recorder of the
 // virtual operations a window or dialog receives, and small helpers to drive real windows.
 #ifndef NUVEX_TESTS_WINDOWS_WINDOWTEST_H
 #define NUVEX_TESTS_WINDOWS_WINDOWTEST_H
@@ -17,13 +17,9 @@
 #include "framework/windows/control.h"
 #include "framework/windows/keyboard.h"
 #include "framework/windows/window.h"
+#include "tests/support/assertlog.h"
 
 namespace WINDOWTEST {
-
-// The expressions of the assertions that failed since the last Clear.
-std::vector<std::string>& FailedAssertions();
-void ClearAssertions();
-bool Asserted(const std::string& expression);
 
 // Removes every pending message of the calling thread (dispatching them).
 void Drain();
@@ -58,9 +54,8 @@ class FOLDERDIALOGDRIVER {
 };
 
 // Clears recorded assertions before each test and drains the queue after it.
-class WindowTest : public ::testing::Test {
+class WindowTest : public AssertLogTest {
  protected:
-  void SetUp() override { ClearAssertions(); }
   void TearDown() override { Drain(); }
 };
 
