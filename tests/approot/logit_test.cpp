@@ -24,23 +24,7 @@ namespace {
 
 const char* const kPrefix = R"(\[\d{3,}\.\d{3}:[0-9a-f]{4}\] )";
 
-// Every test starts and ends with logging off, the mask cleared and no log files about.
-class LogitTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    defaultlog = LOGTEST::DefaultLogPath();
-    Clean();
-  }
-  void TearDown() override { Clean(); }
-  void Clean() {
-    LogitSetup("/LOGITCLOSE");
-    LogitLevel = 0;
-    LOGTEST::Remove(defaultlog);
-    LOGTEST::Remove("test.log");
-    LOGTEST::Remove("assert.log");
-  }
-  std::string defaultlog;
-};
+using LogitTest = LOGTEST::CleanLogTest;
 
 // The lines of a log, each without its "\r\n"; text after the last line end is a last line.
 std::vector<std::string> Lines(const std::string& text) {

@@ -19,21 +19,7 @@ using LOGTEST::ReadText;
 
 namespace {
 
-class LogitWinTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    defaultlog = LOGTEST::DefaultLogPath();
-    Clean();
-  }
-  void TearDown() override { Clean(); }
-  void Clean() {
-    LogitSetup("/LOGITCLOSE");
-    LogitLevel = 0;
-    LOGTEST::Remove(defaultlog);
-    LOGTEST::Remove("assert.log");
-  }
-  std::string defaultlog;
-};
+using LogitWinTest = LOGTEST::CleanLogTest;
 
 // ---- The question box
 

@@ -1,8 +1,10 @@
 // logtest_support: what the log tests need from the system, for both builds: the program's own
 // path, where the default log file must appear, a standard error stream redirected into a file,
-// and small file helpers.
+// small file helpers and the fixture that keeps log state from passing between tests.
 #ifndef NUVEX_TESTS_APPROOT_LOGTEST_SUPPORT_H
 #define NUVEX_TESTS_APPROOT_LOGTEST_SUPPORT_H
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -33,6 +35,16 @@ class STDERRTOFILE {
 
  private:
   long long saved;
+};
+
+// Fixture base: every test starts and ends with logging off, the level mask cleared and no log
+// files about (the default log, "test.log", "assert.log").
+class CleanLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void Clean();
+  std::string defaultlog;
 };
 
 }  // namespace LOGTEST

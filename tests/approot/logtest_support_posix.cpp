@@ -9,8 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace LOGTEST {
 
@@ -30,19 +28,6 @@ std::string DefaultLogPath() {
   if (!getcwd(cwd, sizeof(cwd))) return "";
   setenv("HOME", cwd, 1);
   return std::string(cwd) + "/NuVex_TEST_APPROOT_LOGlogit.log";
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return (bool)out;
 }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "approot/approot.h"
-#include "approot/logit.h"
 #include "framework/files/filename.h"
 #include "framework/osys/comptr.h"
 #include "framework/osys/osys.h"
@@ -120,14 +119,6 @@ void GroupTest::TearDown() {
 
 void GroupTest::Set(const char* key, const std::string& value) {
   gSettings[key] = STRING(value.c_str());
-}
-
-std::string GroupTest::LogOf(const std::function<void()>& action) {
-  DeleteFileA("group_test.log");
-  LogitSetup("/LOGIT:group_test.log");
-  action();
-  LogitSetup("/LOGITCLOSE");
-  return TESTWIN::LogLines("group_test.log");
 }
 
 std::string GroupTest::EntryValue(const char* name) {

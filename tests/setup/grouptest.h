@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "setup/setuphook.h"
+#include "tests/support/logcapture.h"
 
 namespace GROUPTEST {
 
@@ -51,8 +52,6 @@ class GroupTest : public ::testing::Test {
 
   // Sets a key of gSettings.
   void Set(const char* key, const std::string& value);
-  // What an action writes to the log (line ends "\n").
-  std::string LogOf(const std::function<void()>& action);
   // A value of this test's uninstall entry ("<missing>" when absent).
   std::string EntryValue(const char* name);
   // Makes an (empty) file below the installation folder.

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "approot/logit.h"
 #include "framework/firewall/firewall.h"
 #include "framework/osys/osys.h"
 #include "tests/support/assertlog.h"
+#include "tests/support/logcapture.h"
 
 namespace {
 
@@ -31,15 +31,6 @@ std::string ReadFileText(const std::string& path) {
   }
   for (size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p)) text.erase(p, 1);
   return text;
-}
-
-// What one action writes to a log file of its own (line ends as "\n").
-std::string LogOf(const std::function<void()>& action) {
-  DeleteFileA("firewall_test.log");
-  LogitSetup("/LOGIT:firewall_test.log");
-  action();
-  LogitSetup("/LOGITCLOSE");
-  return ReadFileText("firewall_test.log");
 }
 
 bool Logged(const std::string& log, const std::string& text) {

@@ -4,27 +4,12 @@
 #include <functional>
 #include <string>
 
-#include "approot/logit.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
 #include "osys_test_support.h"
+#include "tests/support/logcapture.h"
 
 namespace {
-
-// What one action writes to a log file of its own, with every level enabled (line ends as "\n").
-std::string LogOf(const std::function<void()>& action) {
-  const char* file = "osys_test.log";
-  DeleteFileA(file);
-  uint32_t saved = LogitLevel;
-  LogitLevel = 15;
-  LogitSetup("/LOGIT:osys_test.log");
-  action();
-  LogitSetup("/LOGITCLOSE");
-  LogitLevel = saved;
-  std::string log = ReadFileText(file);
-  for (size_t p = log.find("\r\n"); p != std::string::npos; p = log.find("\r\n", p)) log.erase(p, 1);
-  return log;
-}
 
 #define EXPECT_LOGGED(log, text) EXPECT_NE((log).find(text), std::string::npos) << (log)
 
@@ -41,7 +26,7 @@ TEST(OsysLog, RegistryLinesCarryNamesAndReturnCodes) {
     reg.DeleteValue("s");
     reg.DeleteKey("nokey", 0);
     REGISTRY bad("app", "Software", reinterpret_cast<intptr_t>(HKEY_LOCAL_MACHINE) + 77);
-  });
+  }, 15);
   RegDeleteTreeA(HKEY_CURRENT_USER, base.c_str());
   EXPECT_LOGGED(log, "REGISTRY::Write String value= s; data=text, error=00000000\n");
   EXPECT_LOGGED(log, "REGISTRY::Write DWORD value= d; data=7, error=00000000\n");
@@ -58,7 +43,7 @@ TEST(OsysLog, StartProgramLines) {
   std::string log = LogOf([&] {
     StartProgramExitCode(child.c_str(), "exit=3", nullptr, nullptr);
     StartProgramExitCode("nuvex_no_such_program.exe", nullptr, nullptr, nullptr);
-  });
+  }, 15);
   EXPECT_LOGGED(log, "OSYS::StartProgram " + child + " exit=3 (sync= 1)\n");
   EXPECT_LOGGED(log, "OSYS::StartProgram rc= 1\n");
   EXPECT_LOGGED(log, "StartProgram done ok= 1\n");
@@ -76,7 +61,7 @@ TEST(OsysLog, LibraryAndResourceLines) {
     dll.GetFunction(nullptr);
     OSYS::GetStringFromResource(4713, GetModuleHandleA(nullptr));
     OSYS::GetOSType();
-  });
+  }, 15);
   EXPECT_LOGGED(log, "DLLINTERFACE::DLLINTERFACE dllname= kernel32\n");
   EXPECT_LOGGED(log, "DLLINTERFACE::Load kernel32 GetTickCount\n");
   EXPECT_LOGGED(log, "DLLINTERFACE::Load returns 1\n");
@@ -101,7 +86,7 @@ TEST(OsysLog, ThreadLines) {
     SetEvent(event);
     OSYS::WaitThread(h, -1);
     CloseHandle(event);
-  });
+  }, 15);
   EXPECT_LOGGED(log, "OSYS::CreateThread returned hthread= ");
   EXPECT_LOGGED(log, ", timeout= 1\n");
   EXPECT_LOGGED(log, " timeout= 1 failed ");

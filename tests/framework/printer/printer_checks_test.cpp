@@ -6,6 +6,7 @@
 
 #include "tests/framework/printer/printertest.h"
 #include "tests/support/assertlog.h"
+#include "tests/support/logcapture.h"
 
 using namespace PRINTERTEST;
 
@@ -100,7 +101,7 @@ TEST(PrinterChecks, LogLinesOfAPrintout) {
     printer.NewPage();
     std::string longline(400, 'x');
     printer.WriteText(("a\f" + longline).c_str());
-  });
+  }, 15);
   EXPECT_LOGGED(log, std::string("PRINTER::SetMargins ") + dc);
   EXPECT_LOGGED(log, "PRINTER::SetMargins done\n");
   EXPECT_LOGGED(log, std::string("PRINTER::StartDoc ORDER ") + dc);

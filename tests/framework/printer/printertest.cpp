@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "approot/logit.h"
+#include "tests/support/logcapture.h"
 
 namespace PRINTERTEST {
 
@@ -34,20 +34,6 @@ int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LP
 }
 
 }  // namespace
-
-std::string LogOf(const std::function<void()>& action) {
-  const std::string file = ScratchDir() + "printer_test.log";
-  DeleteFileA(file.c_str());
-  uint32_t saved = LogitLevel;
-  LogitLevel = 15;
-  LogitSetup(("/LOGIT:" + file).c_str());
-  action();
-  LogitSetup("/LOGITCLOSE");
-  LogitLevel = saved;
-  std::string log = ReadFileText(file);
-  for (size_t p = log.find("\r\n"); p != std::string::npos; p = log.find("\r\n", p)) log.erase(p, 1);
-  return log;
-}
 
 METAFILEPRINTER::~METAFILEPRINTER() {
   if (hDC) DeleteEnhMetaFile(CloseEnhMetaFile(hDC));

@@ -1,7 +1,7 @@
 // printertest: what the printer tests share: a PRINTER that shows its layout state, the same on
 // an enhanced metafile (a real device context that keeps every text output with its position),
-// the log of one action, and the way out to the Linux side of Wine (paths and shell commands)
-// that the printed-output checks need.
+// and the way out to the Linux side of Wine (paths and shell commands) that the printed-output
+// checks need.
 #ifndef NUVEX_TESTS_PRINTER_PRINTERTEST_H
 #define NUVEX_TESTS_PRINTER_PRINTERTEST_H
 
@@ -14,9 +14,6 @@
 #include "framework/printer/printer.h"
 
 namespace PRINTERTEST {
-
-// What one action writes to a log file of its own, every level on, line ends as "\n".
-std::string LogOf(const std::function<void()>& action);
 
 // A PRINTER whose layout state can be read.
 class PROBE : public PRINTER {

@@ -17,6 +17,7 @@
 
 #include "tests/framework/printer/printertest.h"
 #include "tests/support/assertlog.h"
+#include "tests/support/logcapture.h"
 
 using namespace PRINTERTEST;
 
@@ -123,7 +124,7 @@ TEST_F(Printing, CancelledDialogKeepsNoPrinter) {
   bool chosen = true;
   std::string log = LogOf([&] {
     chosen = p.PrinterDialog(owner, nullptr, nullptr, 0, &copies, false, false, nullptr);
-  });
+  }, 15);
   driver.join();
   EXPECT_FALSE(chosen);
   EXPECT_EQ(shownPrinter, printer);
@@ -244,7 +245,7 @@ TEST_F(Printing, PrintsAgainAfterEndDoc) {
   char dc[64];
   snprintf(dc, sizeof(dc), "PRINTER::EndDoc hdc= %08x, hdirect= 00000000\n",
            (unsigned)(uintptr_t)p.Dc());
-  std::string log = LogOf([&] { p.EndDoc(); });
+  std::string log = LogOf([&] { p.EndDoc(); }, 15);
   EXPECT_NE(log.find(dc), std::string::npos) << log;
   EXPECT_NE(log.find("PRINTER::EndDoc done\n"), std::string::npos) << log;
   EXPECT_EQ(p.Dc(), nullptr);

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "approot/logit.h"
 #include "framework/strings/strings.h"
 #include "tests/support/assertlog.h"
+#include "tests/support/logcapture.h"
 
 namespace {
 
@@ -814,17 +814,6 @@ TEST_F(StringsTest, TextModeChangesLineEnds) {
 #else
   EXPECT_EQ(Bytes(raw), "a\nb\n");
 #endif
-}
-
-// Logs what one action writes to a log file of its own.
-std::string LogOf(const std::function<void()>& action) {
-  std::remove("strings_test.log");
-  LogitSetup("/LOGIT:strings_test.log");
-  action();
-  LogitSetup("/LOGITCLOSE");
-  STRING log;
-  log.Load("strings_test.log", "rb");
-  return Bytes(log);
 }
 
 TEST_F(StringsTest, FileOperationsAndBlockUpgradesAreLogged) {

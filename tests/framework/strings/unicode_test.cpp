@@ -17,9 +17,9 @@
 #include <windows.h>
 #endif
 
-#include "approot/logit.h"
 #include "framework/strings/unicode.h"
 #include "tests/support/assertlog.h"
+#include "tests/support/logcapture.h"
 
 namespace {
 
@@ -253,18 +253,6 @@ TEST_F(UnicodeTest, LongTextAndCopiesKeepTheWideTerminator) {
   EXPECT_NE(copy.Flags & STRINGFLAG_WIDE, 0u);
   EXPECT_EQ(std::memcmp(copy.Buffer, w.Buffer, 80002), 0);
   EXPECT_TRUE(ASSERTLOG::Reports().empty());
-}
-
-// What one action writes to a log file of its own (line ends as "\n").
-std::string LogOf(const std::function<void()>& action) {
-  std::remove("unicode_test.log");
-  LogitSetup("/LOGIT:unicode_test.log");
-  action();
-  LogitSetup("/LOGITCLOSE");
-  STRING log;
-  log.Load("unicode_test.log", "rb");
-  log.Replace("\r\n", "\n");
-  return log.Buffer ? std::string(log.Buffer, static_cast<size_t>(log.StrLen)) : "";
 }
 
 TEST_F(UnicodeTest, ReleaseAndRecreationAreLogged) {
