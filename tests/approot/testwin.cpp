@@ -50,23 +50,27 @@ void DeleteTreeBelow(const std::string& dir) {
   FindClose(find);
 }
 
-struct FINDBOX {
+struct FINDWINDOW {
   DWORD Pid;
+  const std::function<bool(HWND)>* Match;
   HWND Found;
 };
 
-BOOL CALLBACK FindBox(HWND window, LPARAM param) {
-  FINDBOX* find = reinterpret_cast<FINDBOX*>(param);
+BOOL CALLBACK FindWindowOf(HWND window, LPARAM param) {
+  FINDWINDOW* find = reinterpret_cast<FINDWINDOW*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  char cls[16] = "";
-  GetClassNameA(window, cls, sizeof(cls));
-  if (pid == find->Pid && IsWindowVisible(window) && std::string(cls) == "#32770" &&
-      GetDlgItem(window, 0xFFFF)) {
+  if (pid == find->Pid && IsWindowVisible(window) && (*find->Match)(window)) {
     find->Found = window;
     return FALSE;
   }
   return TRUE;
+}
+
+bool IsMessageBox(HWND window) {
+  char cls[16] = "";
+  GetClassNameA(window, cls, sizeof(cls));
+  return std::string(cls) == "#32770" && GetDlgItem(window, 0xFFFF);
 }
 
 }  // namespace
@@ -138,12 +142,16 @@ int RunProgram(const std::string& commandline, const std::string& workdir, int t
   return child.Wait(timeout);
 }
 
+HWND FindTopWindow(DWORD pid, const std::function<bool(HWND)>& match) {
+  FINDWINDOW find = {pid, &match, nullptr};
+  EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&find));
+  return find.Found;
+}
+
 HWND WaitForMessageBox(DWORD pid, int timeout) {
   DWORD start = GetTickCount();
   for (;;) {
-    FINDBOX find = {pid, nullptr};
-    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&find));
-    if (find.Found) return find.Found;
+    if (HWND box = FindTopWindow(pid, IsMessageBox)) return box;
     if (static_cast<int>(GetTickCount() - start) > timeout) return nullptr;
     Sleep(20);
   }

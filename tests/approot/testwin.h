@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace TESTWIN {
@@ -46,6 +47,8 @@ class CHILDPROCESS {
 // -2: could not be started).
 int RunProgram(const std::string& commandline, const std::string& workdir, int timeout = 20000);
 
+// The first visible top-level window of process pid for which match is true; null when none.
+HWND FindTopWindow(DWORD pid, const std::function<bool(HWND)>& match);
 // Waits up to timeout ms for a visible message box of process pid; null when none came.
 HWND WaitForMessageBox(DWORD pid, int timeout = 10000);
 std::string WindowText(HWND window);

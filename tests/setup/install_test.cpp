@@ -92,23 +92,6 @@ void DeleteTree(const std::string& dir) {
   RemoveDirectoryA(dir.c_str());
 }
 
-struct FINDFRAME {
-  DWORD Pid;
-  HWND Found;
-};
-
-BOOL CALLBACK FindFrameWindow(HWND window, LPARAM param) {
-  FINDFRAME* find = reinterpret_cast<FINDFRAME*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  if (pid == find->Pid && IsWindowVisible(window) && GetDlgItem(window, IDC_FRAME_NEXT) &&
-      GetDlgItem(window, IDC_FRAME_HEADING)) {
-    find->Found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // Top-level windows of other processes with that caption (the folder window the
 // installer opens on the new program group).
 struct FINDCAPTION {
@@ -186,23 +169,9 @@ class InstallTest : public SETUPRUN {
     Child.reset(new TESTWIN::CHILDPROCESS());
     ASSERT_TRUE(Child->Start(CommandLine("/LANG:ENGL"), Dir));
   }
-  HWND CurrentPage() const {
-    HWND page = FindWindowExA(Frame, nullptr, "#32770", nullptr);
-    return page && IsWindowVisible(page) ? page : nullptr;
-  }
   // Waits for the frame to show the page with that heading; the page.
   HWND WaitForPage(const std::string& heading, int timeout = kTimeout) {
-    const bool found = WaitFor([&] {
-      FINDFRAME find = {Child->Id(), nullptr};
-      EnumWindows(FindFrameWindow, reinterpret_cast<LPARAM>(&find));
-      Frame = find.Found;
-      return Frame && ControlText(Frame, IDC_FRAME_HEADING) == heading && CurrentPage();
-    }, timeout);
-    EXPECT_TRUE(found) << "waiting for the page \"" << heading << "\", showing \""
-                       << (Frame ? ControlText(Frame, IDC_FRAME_HEADING) : "<no frame>")
-                       << "\"; log:\n"
-                       << LogLines(Log);
-    return found ? CurrentPage() : nullptr;
+    return WIZARDTEST::WaitForPage(Child->Id(), heading, &Frame, timeout, Log);
   }
   void Press(int id) { ASSERT_TRUE(TESTWIN::PressButton(Frame, id)) << id; }
   bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(Frame, id)) != 0; }

@@ -37,22 +37,6 @@ const char* const kIniKey = "NuVexWizardTest";
 const char* const kAppName = "Wizard Test";
 constexpr int kTimeout = 15000;
 
-struct FINDFRAME {
-  DWORD Pid;
-  HWND Found;
-};
-
-BOOL CALLBACK FindFrameWindow(HWND window, LPARAM param) {
-  FINDFRAME* find = reinterpret_cast<FINDFRAME*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  if (pid == find->Pid && IsWindowVisible(window) && GetDlgItem(window, IDC_FRAME_NEXT) &&
-      GetDlgItem(window, IDC_FRAME_HEADING)) {
-    find->Found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 // Whether a message box of the process is showing now.
 bool MessageBoxShowing(DWORD pid) { return TESTWIN::WaitForMessageBox(pid, 0) != nullptr; }
@@ -96,27 +80,10 @@ class WizardRun : public SETUPRUN {
   }
   // Waits for the frame, then for its heading to read heading; the page shown.
   HWND WaitForPage(const std::string& heading, int timeout = kTimeout) {
-    const bool found = WaitFor([&] {
-      FINDFRAME find = {Child->Id(), nullptr};
-      EnumWindows(FindFrameWindow, reinterpret_cast<LPARAM>(&find));
-      Frame = find.Found;
-      return Frame && ControlText(Frame, IDC_FRAME_HEADING) == heading && CurrentPage();
-    }, timeout);
-    EXPECT_TRUE(found) << "waiting for the page \"" << heading << "\", showing \""
-                       << (Frame ? ControlText(Frame, IDC_FRAME_HEADING) : "<no frame>")
-                       << "\"; log:\n"
-                       << LogLines(Log);
-    return found ? CurrentPage() : nullptr;
+    return WIZARDTEST::WaitForPage(Child->Id(), heading, &Frame, timeout, Log);
   }
-  bool FrameShowing() const {
-    FINDFRAME find = {Child->Id(), nullptr};
-    EnumWindows(FindFrameWindow, reinterpret_cast<LPARAM>(&find));
-    return find.Found != nullptr;
-  }
-  HWND CurrentPage() const {
-    HWND page = FindWindowExA(Frame, nullptr, "#32770", nullptr);
-    return page && IsWindowVisible(page) ? page : nullptr;
-  }
+  bool FrameShowing() const { return WIZARDTEST::FindFrame(Child->Id()) != nullptr; }
+  HWND CurrentPage() const { return WIZARDTEST::CurrentPage(Frame); }
   std::string WelcomeHeading(const char* library = "setupenglish.dll") {
     return LanguageString(IDS_WELCOME_TITLE, library) + kAppName + " 1.00";
   }
@@ -607,21 +574,6 @@ TEST_F(PrerequisiteRun, ActiveSyncCheck) {
 
 // The print button prints the licence on the printer chosen in the print dialog (the CUPS queue
 // "PDF" of the test environment); cancelling the dialog prints nothing.
-struct FINDPRINT {
-  DWORD Pid;
-  HWND Found;
-};
-
-BOOL CALLBACK FindPrintDialog(HWND window, LPARAM param) {
-  FINDPRINT* find = reinterpret_cast<FINDPRINT*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  if (pid == find->Pid && IsWindowVisible(window) && GetDlgItem(window, cmb4)) {
-    find->Found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 TEST_F(LicenceRun, PrintButtonPrintsTheLicence) {
   char printer[256] = "";
@@ -638,12 +590,12 @@ TEST_F(LicenceRun, PrintButtonPrintsTheLicence) {
     HWND page = OpenLicence("ENGL", "setupenglish.dll");
     ASSERT_TRUE(page);
     TESTWIN::PressButton(page, IDC_PAGE_BUTTON);
-    FINDPRINT find = {Child->Id(), nullptr};
+    HWND dialog = nullptr;  // the print dialog: the one with the printer list
     ASSERT_TRUE(WaitFor([&] {
-      EnumWindows(FindPrintDialog, reinterpret_cast<LPARAM>(&find));
-      return find.Found != nullptr;
+      dialog = TESTWIN::FindTopWindow(Child->Id(), [](HWND w) { return GetDlgItem(w, cmb4); });
+      return dialog != nullptr;
     })) << LogLines(Log);
-    ASSERT_TRUE(TESTWIN::PressButton(find.Found, c.Button));
+    ASSERT_TRUE(TESTWIN::PressButton(dialog, c.Button));
     ASSERT_TRUE(WaitFor([&] { return Contains(LogLines(Log), c.Logged); }, 30000)) << LogLines(Log);
     EXPECT_FALSE(Contains(LogLines(Log), "job=0")) << LogLines(Log);
     CancelWizard();

@@ -1,6 +1,9 @@
 // wizardtest: helpers of the tests that walk the real setup.exe's wizard.
 #include "tests/setup/wizardtest.h"
 
+#include <gtest/gtest.h>
+
+#include "lang/ids.h"
 #include "tests/approot/testwin.h"
 
 namespace WIZARDTEST {
@@ -48,6 +51,30 @@ std::string ControlText(HWND window, int id) {
 
 int CheckState(HWND page, int id) {
   return static_cast<int>(SendMessageA(GetDlgItem(page, id), BM_GETCHECK, 0, 0));
+}
+
+HWND FindFrame(DWORD pid) {
+  return TESTWIN::FindTopWindow(pid, [](HWND window) {
+    return GetDlgItem(window, IDC_FRAME_NEXT) && GetDlgItem(window, IDC_FRAME_HEADING);
+  });
+}
+
+HWND CurrentPage(HWND frame) {
+  HWND page = frame ? FindWindowExA(frame, nullptr, "#32770", nullptr) : nullptr;
+  return page && IsWindowVisible(page) ? page : nullptr;
+}
+
+HWND WaitForPage(DWORD pid, const std::string& heading, HWND* frame, int timeout,
+                 const std::string& log) {
+  const bool found = WaitFor([&] {
+    *frame = FindFrame(pid);
+    return *frame && ControlText(*frame, IDC_FRAME_HEADING) == heading && CurrentPage(*frame);
+  }, timeout);
+  EXPECT_TRUE(found) << "waiting for the page \"" << heading << "\", showing \""
+                     << (*frame ? ControlText(*frame, IDC_FRAME_HEADING) : "<no frame>")
+                     << "\"; log:\n"
+                     << TESTWIN::LogLines(log);
+  return found ? CurrentPage(*frame) : nullptr;
 }
 
 }  // namespace WIZARDTEST

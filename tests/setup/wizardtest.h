@@ -23,6 +23,17 @@ std::string ControlText(HWND window, int id = -1);
 // BM_GETCHECK of a check box or radio button of the page.
 int CheckState(HWND page, int id);
 
+// The wizard frame of process pid (a visible window with the Next button and the heading);
+// null when it does not show.
+HWND FindFrame(DWORD pid);
+// The page the frame shows (its visible child dialog); null when none.
+HWND CurrentPage(HWND frame);
+// Waits until the frame of process pid shows a page under that heading and returns the page;
+// *frame is the frame found. When it does not come, the test fails with the heading that
+// showed instead and the lines of the log file.
+HWND WaitForPage(DWORD pid, const std::string& heading, HWND* frame, int timeout,
+                 const std::string& log);
+
 }  // namespace WIZARDTEST
 
 #endif
