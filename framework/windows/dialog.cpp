@@ -36,6 +36,13 @@ INT_PTR CALLBACK DIALOG::StaticDialogProc(HWND hwnd, UINT message, WPARAM wparam
   }
   DIALOG* self = (DIALOG*)GetWindowLongPtrA(hwnd, GWLP_USERDATA);
   if (!self) return 0;
+  if (message == WMX_ENDMODAL) {
+    // Whichever loop dispatched it, the modal loop sees the request when it has control again;
+    // the posted WM_NULL wakes it should it wait for messages by then.
+    self->endRequested = 1;
+    self->endResult = (int)wparam;
+    PostMessageA(hwnd, WM_NULL, 0, 0);
+  }
   LRESULT hookResult = self->hookProc ? self->hookProc(hwnd, message, wparam, lparam) : 0;
   LogitHotKeys(message, wparam, lparam);
   // The object's destroy handling runs exactly once, through DIALOG's own filter, even when
@@ -136,8 +143,15 @@ int DIALOG::RunModal(int noShow) {
 }
 
 int DIALOG::ModalLoop() {
+  endRequested = 0;  // a request from before this run does not end it
   MSG msg;
   for (;;) {
+    // Checked before every message: the dialog manager (IsDialogMessage) or another loop may
+    // have dispatched the request.
+    if (endRequested) {
+      endRequested = 0;
+      return endResult;
+    }
     GetMessageA(&msg, nullptr, 0, 0);
     if (PreTranslateMessage(&msg)) continue;
     int direct = msg.message == WMX_ENDMODAL;
@@ -148,7 +162,10 @@ int DIALOG::ModalLoop() {
     if (!direct && IsDialogMessage(hWnd, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    if (msg.message == WMX_ENDMODAL && msg.hwnd == hWnd) return (int)msg.wParam;
+    if (msg.message == WMX_ENDMODAL && msg.hwnd == hWnd) {
+      endRequested = 0;
+      return (int)msg.wParam;
+    }
   }
 }
 

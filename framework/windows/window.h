@@ -157,11 +157,18 @@ class DIALOG : public WINDOW {
   virtual int PreTranslateMessage(MSG* message);  // 1 when consumed
   virtual int IsDialogMessage(HWND dialog, MSG* message);
   virtual int RunModal(int noShow = 0);
+  // Runs until WMX_ENDMODAL reaches this dialog and returns its wParam. An end request that
+  // another message loop dispatched (a nested dialog, a message box, a wait's message pump)
+  // ends the loop as soon as it has control again.
   virtual int ModalLoop();
   virtual void End(int result);
 
   // Dialog procedure given to CreateDialogParam.
   static INT_PTR CALLBACK StaticDialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  int endRequested = 0;  // a WMX_ENDMODAL reached the dialog procedure since ModalLoop began
+  int endResult = 0;     // and its wParam
 };
 
 #endif

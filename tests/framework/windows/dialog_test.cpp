@@ -212,6 +212,46 @@ TEST_F(WindowTest, NestedModalDialogsEachGetTheirOwnResult) {
   EXPECT_FALSE(outer.ownerDisabledInside) << "the inner dialog gives its owner back";
 }
 
+// Asks for its own end, then lets another message loop run before its own has control again:
+// a nested modal dialog or a wait's message pump dispatches the request. A later WM_USER + 2
+// ends it with 99, so a lost request shows as 99 instead of a hang.
+class ENDINSIDEDIALOG : public DIALOG {
+ public:
+  enum LOOP { NESTED_DIALOG, MESSAGE_PUMP };
+  explicit ENDINSIDEDIALOG(LOOP loop) : DIALOG(IDD_CONTROLS, nullptr), loop(loop) {}
+  LRESULT OnUserMessage(UINT message, WPARAM, LPARAM) override {
+    if (message == WM_USER + 2) End(99);
+    if (message != WM_USER + 1) return message == WM_USER + 2;
+    End(3);
+    if (loop == NESTED_DIALOG) {
+      DIALOG inner(IDD_FOCUS, hWnd);
+      inner.End(7);
+      innerResult = inner.RunModal();
+    } else {
+      WinProcessMessages(50);
+    }
+    PostMessageA(hWnd, WM_USER + 2, 0, 0);
+    return 1;
+  }
+  const LOOP loop;
+  int innerResult = -1;
+};
+
+TEST_F(WindowTest, EndRequestDispatchedByAnotherLoopStillEndsTheDialog) {
+  for (auto loop : {ENDINSIDEDIALOG::NESTED_DIALOG, ENDINSIDEDIALOG::MESSAGE_PUMP}) {
+    ENDINSIDEDIALOG dialog(loop);
+    PostMessageA(dialog.hWnd, WM_USER + 1, 0, 0);
+    EXPECT_EQ(dialog.RunModal(), 3) << loop;
+    if (loop == ENDINSIDEDIALOG::NESTED_DIALOG) {
+      EXPECT_EQ(dialog.innerResult, 7);
+    }
+    Drain();
+    // The request was used up: the next run waits for a request of its own.
+    dialog.End(4);
+    EXPECT_EQ(dialog.RunModal(), 4) << loop;
+  }
+}
+
 static HBRUSH gHookBrush;
 static LRESULT CALLBACK ColourHook(HWND, UINT message, WPARAM, LPARAM) {
   if (message == WM_CTLCOLORSTATIC) return (LRESULT)gHookBrush;
