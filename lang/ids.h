@@ -28,6 +28,9 @@
 // the product name).
 #define IDS_UNINSTALL_SHORTCUT 2998
 
+// The removal of this build: it removes nothing yet and says so.
+#define IDS_REMOVAL_UNAVAILABLE 2940
+
 // Results of the command verbs.
 #define IDS_PRINTER_ADDED 3300
 #define IDS_PRINTER_REMOVED 3301

@@ -11,6 +11,7 @@
 #include "framework/osys/registry.h"
 #include "lang/ids.h"
 #include "tests/approot/testwin.h"
+#include "tests/setup/regtest.h"
 #include "tests/setup/setuprun.h"
 
 namespace {
@@ -369,6 +370,19 @@ TEST_F(VerbRun, VerbRemovalOrInstallation) {
         << c.Arguments;
     EXPECT_TRUE(Contains(lines, "DLLINTERFACE::Unload free library")) << c.Arguments;
   }
+}
+
+// This build has no removal wizard: the removal says that nothing was removed, and leaves the
+// uninstall entry and the installed files alone.
+TEST_F(VerbRun, RemovalSaysThatNothingWasRemoved) {
+  const std::string key = REGTEST::UniqueName("NuVexVerbRemoval");
+  const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallFiles", "kept.txt"));
+  ASSERT_TRUE(WriteFileBytes(Dir + "\\kept.txt", "data"));
+  EXPECT_EQ(RunVerb("-remove \"" + key + "\"", IDS_REMOVAL_UNAVAILABLE), 0);
+  EXPECT_EQ(ReadFileBytes(Dir + "\\kept.txt"), "data");
+  EXPECT_EQ(REGTEST::Values(HKEY_LOCAL_MACHINE, entry).size(), 1u);
+  REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, entry);
 }
 
 // AUTODIR makes the folder of the program file the working folder even when the program lies
