@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -531,28 +532,42 @@ TEST_F(FrameworkWindow, ShowRestoresAMinimizedWindow) {
   EXPECT_TRUE(w.IsEnabled());
 }
 
+// One monitor: its work area. Several: the virtual screen around all of them. The run on a
+// display with a small primary and a larger second monitor (two_monitors.sh, which sets
+// NUVEX_TEST_MONITORS) shows the difference.
 TEST_F(WindowTest, GetDesktopRectFollowsTheMonitors) {
+  if (const char* monitors = getenv("NUVEX_TEST_MONITORS")) {
+    ASSERT_EQ(GetSystemMetrics(SM_CMONITORS), atoi(monitors)) << "the display's monitors";
+  }
   RECT desk = WINDOW::GetDesktopRect();
-  RECT expected;
+  RECT work, expected;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   if (GetSystemMetrics(SM_CMONITORS) > 1) {
     int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
     expected = {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
   } else {
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &expected, 0);
+    expected = work;
   }
   EXPECT_TRUE(EqualRect(&desk, &expected));
   EXPECT_GT(desk.right - desk.left, 0);
+  if (getenv("NUVEX_TEST_MONITORS")) {
+    EXPECT_GT((desk.right - desk.left) * (desk.bottom - desk.top),
+              (work.right - work.left) * (work.bottom - work.top))
+        << "the desktop reaches beyond the primary monitor's work area";
+  }
 }
 
 TEST_F(WindowTest, CenterOverStaysInsideTheDesktop) {
   RECT desk = WINDOW::GetDesktopRect();
   int dw = desk.right - desk.left, dh = desk.bottom - desk.top;
+  RECT work;  // of the primary monitor; the desktop may span several
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   struct { int x, y; bool visible; int ex, ey; } cases[] = {
       {100, 100, true, 150, 150},                    // centred: (400 - 300) / 2 over 100
       {dw - 100, dh - 100, true, dw - 300, dh - 200},  // partly off right and bottom
       {-350, -250, true, 0, 0},                      // partly off left and top
-      {100, 100, false, (int)((desk.right - desk.left - 300) / 2 + desk.left),
-       (int)((desk.bottom - desk.top - 200) / 2 + desk.top)},  // invisible: the work area
+      {100, 100, false, (int)((work.right - work.left - 300) / 2 + work.left),
+       (int)((work.bottom - work.top - 200) / 2 + work.top)},  // invisible: the work area
   };
   for (const auto& c : cases) {
     TESTWINDOW reference, centred;
