@@ -145,13 +145,9 @@ int DIALOG::RunModal(int noShow) {
 int DIALOG::ModalLoop() {
   endRequested = 0;  // a request from before this run does not end it
   MSG msg;
-  for (;;) {
-    // Checked before every message: the dialog manager (IsDialogMessage) or another loop may
-    // have dispatched the request.
-    if (endRequested) {
-      endRequested = 0;
-      return endResult;
-    }
+  // The dialog procedure records WMX_ENDMODAL, whichever loop dispatched it: this one, the
+  // dialog manager (IsDialogMessage) or a nested loop; so it is checked before every message.
+  while (!endRequested) {
     GetMessageA(&msg, nullptr, 0, 0);
     if (PreTranslateMessage(&msg)) continue;
     int direct = msg.message == WMX_ENDMODAL;
@@ -162,11 +158,9 @@ int DIALOG::ModalLoop() {
     if (!direct && IsDialogMessage(hWnd, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    if (msg.message == WMX_ENDMODAL && msg.hwnd == hWnd) {
-      endRequested = 0;
-      return (int)msg.wParam;
-    }
   }
+  endRequested = 0;
+  return endResult;
 }
 
 void DIALOG::End(int result) { PostMessageA(hWnd, WMX_ENDMODAL, (WPARAM)result, 0); }
