@@ -4,16 +4,15 @@
 # screen differs from the primary's work area. Xvfb shows them as Xinerama heads; without
 # RandR, Wine takes its monitors from Xinerama. Wine reads the monitors in the process that
 # owns the desktop, and other test programs share the test prefix and its display, so the
-# program runs in a copy of the prefix (its own registry, the same drive C) on its own display.
+# program runs in a copy of the prefix on its own display.
 #   two_monitors.sh PROGRAM
 set -u
 program=${1:?program}
-copy=$(mktemp -d "${TMPDIR:-/tmp}/nuvex-monitors.XXXXXX") || exit 1
+. "$(dirname "$0")/../../support/prefix_copy.sh"
 xvfb=""
 cleanup() {
-  WINEPREFIX="$copy" wineserver -k 2>/dev/null
+  nuvex_prefix_copy_remove
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$copy"
 }
 trap cleanup EXIT
 for n in $(seq 150 199); do
@@ -27,11 +26,5 @@ done
 [ -n "$xvfb" ] || { echo "two_monitors: no free display" >&2; exit 1; }
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || { echo "two_monitors: Xvfb did not start" >&2; cat "$copy/xvfb.log" >&2; exit 1; }
-cp -p "$WINEPREFIX"/*.reg "$WINEPREFIX"/.update-timestamp "$copy"/ || exit 1
-ln -s "$WINEPREFIX/drive_c" "$copy/drive_c"
-ln -s "$WINEPREFIX/dosdevices" "$copy/dosdevices"
-export WINEPREFIX="$copy"
-# The report file as a Windows path (Wine's drive Z is the root folder).
-case "${GTEST_OUTPUT:-}" in xml:/*) export GTEST_OUTPUT="xml:Z:${GTEST_OUTPUT#xml:}" ;; esac
 NUVEX_TEST_MONITORS=2 wine "$program" \
   --gtest_filter='WindowTest.GetDesktopRect*:WindowTest.CenterOver*:WindowTest.PopupDialogIsCentred*'
