@@ -11,6 +11,7 @@
 #include "approot/logit.h"
 #include "framework/containers/hash.h"
 #include "framework/containers/localizesettings.h"
+#include "framework/strings/tokenwalk.h"
 #include "setup/settingkeys.h"
 
 namespace {
@@ -142,11 +143,10 @@ bool StaysInside(const STRING& path) {
   if (path.IsEmpty() || path.Pos(":") >= 0) return false;
   STRING parts = path;
   parts.Replace("\\", "/");
-  for (int i = 0;; i++) {
-    STRING part = parts.Token(i, "/");
-    if (!part.Buffer) return true;
+  STRING part;
+  for (TOKENWALK walk(parts, "/"); walk.Next(part);)
     if (part.IsEmpty() || part == "." || part == "..") return false;
-  }
+  return true;
 }
 
 bool IsInteger(const STRING& text) {
@@ -240,16 +240,15 @@ const LISTKEY kListKeys[] = {{SETUPKEY::StartmenuOpts, ShortcutProblems},
 // The problems of every entry of value, as '"Key" entry n ("entry"): problem'.
 std::vector<std::string> ListProblems(const LISTKEY& list, const STRING& value) {
   std::vector<std::string> lines;
-  for (int i = 0;; i++) {
-    STRING entry = value.Token(i, "|");
-    if (!entry.Buffer) break;
+  STRING entry;
+  for (TOKENWALK walk(value, "|"); walk.Next(entry);) {
     entry.Strip('B', " \t");
     if (entry.IsEmpty()) continue;
     std::vector<std::string> problems;
     list.Rules(entry, problems);
     for (const std::string& problem : problems) {
       STRING line;
-      line.Format("\"%s\" entry %d (%s): %s", list.Key.Name, i + 1, Quoted(entry).CharPtr(),
+      line.Format("\"%s\" entry %d (%s): %s", list.Key.Name, walk.Index() + 1, Quoted(entry).CharPtr(),
                   problem.c_str());
       lines.push_back(line.CharPtr());
     }
@@ -340,9 +339,8 @@ STRINGARRAY CFGCHECK::Entries(const STRING& text, const char* key, const STRINGA
     LocalizeSettings(merged, *suffixes.Get(s));
     if (!merged.Contains(key)) continue;
     const STRING value = merged[key];
-    for (int i = 0;; i++) {
-      STRING entry = value.Token(i, "|");
-      if (!entry.Buffer) break;
+    STRING entry;
+    for (TOKENWALK walk(value, "|"); walk.Next(entry);) {
       entry.Strip('B', " \t");
       bool known = entry.IsEmpty();
       for (int k = 0; k < entries.NumItems() && !known; k++)
