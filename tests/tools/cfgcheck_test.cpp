@@ -4,11 +4,14 @@
 #include "tools/cfgcheck/cfgcheck.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "setup/settingkeys.h"
 
 namespace {
 
@@ -168,3 +171,32 @@ TEST(CfgCheck, EntriesOfAKeyInEveryLanguage) {
 }
 
 }  // namespace
+
+// docs/setup-cfg.md holds the key tables as the checker generates them from the installer's
+// list of keys; tools/gendocs rewrites them.
+TEST(CfgCheck, ReferenceTablesMatchTheInstallersKeys) {
+  std::FILE* f = std::fopen(NUVEX_SOURCE_DIR "/docs/setup-cfg.md", "rb");
+  ASSERT_NE(f, nullptr) << "docs/setup-cfg.md is missing";
+  std::string doc;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0;) doc.append(buffer, n);
+  std::fclose(f);
+  const struct {
+    const char* marker;
+    CFGFILE kind;
+  } tables[] = {{"<!-- generated: cfgcheck --reference -->\n", CFGFILE_SETTINGS},
+                {"<!-- generated: cfgcheck --reference --advertisement -->\n",
+                 CFGFILE_ADVERTISEMENT}};
+  for (const auto& table : tables) {
+    const size_t begin = doc.find(table.marker);
+    ASSERT_NE(begin, std::string::npos) << table.marker;
+    const size_t from = begin + std::strlen(table.marker);
+    const size_t end = doc.find(CFGCHECK::ReferenceEnd, from);
+    ASSERT_NE(end, std::string::npos) << table.marker;
+    EXPECT_EQ(doc.substr(from, end - from), CFGCHECK::Reference(table.kind).CharPtr())
+        << "docs/setup-cfg.md is out of date: run tools/gendocs";
+  }
+  // Every key the installer reads has its row.
+  for (const SETTINGKEY& key : SETUPKEY::All)
+    EXPECT_NE(doc.find(std::string("| `") + key.Name + "` |"), std::string::npos) << key.Name;
+}

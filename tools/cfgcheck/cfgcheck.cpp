@@ -353,6 +353,29 @@ STRINGARRAY CFGCHECK::Entries(const STRING& text, const char* key, const STRINGA
   return entries;
 }
 
+namespace {
+
+template <size_t N>
+STRING KeyTable(const SETTINGKEY (&keys)[N]) {
+  STRING table("| key | default | type | meaning |\n|---|---|---|---|\n");
+  for (const SETTINGKEY& key : keys) {
+    STRING meaning(key.Meaning);
+    meaning.Replace("|", "\\|");
+    STRING dflt = !key.Default ? STRING("absent")
+                  : *key.Default ? "`" || STRING(key.Default) || "`"
+                                 : STRING("empty");
+    table.Append("| `").Append(key.Name).Append("` | ").Append(dflt).Append(" | ");
+    table.Append(key.Type).Append(" | ").Append(meaning).Append(" |\n");
+  }
+  return table;
+}
+
+}  // namespace
+
+STRING CFGCHECK::Reference(CFGFILE kind) {
+  return kind == CFGFILE_ADVERTISEMENT ? KeyTable(ADVERTKEY::All) : KeyTable(SETUPKEY::All);
+}
+
 bool CFGCHECK::Read(const char* path, STRING& text) {
   STRING data;
   if (!path || !data.Load(path, "r")) return false;

@@ -35,6 +35,14 @@ class CFGCHECK {
   // any language reads, each once, in the order of the languages.
   static STRINGARRAY Entries(const STRING& text, const char* key, const STRINGARRAY& suffixes);
 
+  // The Markdown table of the keys of one kind of file, generated from the installer's own
+  // list of keys (setup/settingkeys.h): one row per key with its default ("absent" when the
+  // key's presence matters, "empty" for ""), its type and its meaning. docs/setup-cfg.md holds
+  // it between the marker lines ReferenceBegin and ReferenceEnd.
+  static STRING Reference(CFGFILE kind);
+  static constexpr const char* ReferenceBegin = "<!-- generated: cfgcheck --reference";
+  static constexpr const char* ReferenceEnd = "<!-- end of generated table -->";
+
   // Reads the file at path as the installer's runtime does (text mode: "\r\n" is "\n", a 0x1A
   // byte ends the data). False when the file cannot be read.
   static bool Read(const char* path, STRING& text);

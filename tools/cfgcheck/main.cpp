@@ -4,6 +4,9 @@
 //     checks a setup.cfg, or with --advertisement the advertisement file it names; prints one
 //     line per problem ("FILE: problem"); exits 0 when the file is sound, 1 when it has
 //     problems;
+//   cfgcheck --reference [--advertisement]
+//     prints the Markdown table of the keys of setup.cfg (or of the advertisement file), as
+//     docs/setup-cfg.md holds it; exits 0;
 //   cfgcheck --entries KEY SETUPCFG
 //     prints the entries of KEY that any language reads, each ended by a zero byte, so that
 //     scripts take them literally; exits 0.
@@ -17,11 +20,22 @@
 #include "tools/cfgcheck/languagesuffixes.h"
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--reference") == 0) {
+    const bool advert = argc == 3 && std::strcmp(argv[2], "--advertisement") == 0;
+    if (argc > 3 || (argc == 3 && !advert)) {
+      std::fprintf(stderr, "usage: cfgcheck --reference [--advertisement]\n");
+      return 2;
+    }
+    std::fputs(CFGCHECK::Reference(advert ? CFGFILE_ADVERTISEMENT : CFGFILE_SETTINGS).CharPtr(),
+               stdout);
+    return 0;
+  }
   const bool entries = argc == 4 && std::strcmp(argv[1], "--entries") == 0;
   const bool advertisement = argc == 3 && std::strcmp(argv[1], "--advertisement") == 0;
   if (argc != 2 && !entries && !advertisement) {
     std::fprintf(stderr,
-                 "usage: cfgcheck [--advertisement] FILE | cfgcheck --entries KEY SETUPCFG\n");
+                 "usage: cfgcheck [--advertisement] FILE | cfgcheck --entries KEY SETUPCFG | "
+                 "cfgcheck --reference [--advertisement]\n");
     return 2;
   }
   const char* path = argv[argc - 1];
