@@ -31,6 +31,14 @@ class CFGCHECK {
   static STRINGARRAY Check(const STRING& text, const STRINGARRAY& suffixes,
                            CFGFILE kind = CFGFILE_SETTINGS);
 
+  // The problems of the files the settings name inside the installation: shortcut targets
+  // and icons, file-type programs and icons, UninstallIcon, AddToFirewall and RunAfterInstall
+  // must each be one of files (the product's files, relative, "/" between folders) or a loose
+  // file of CopyToDest, compared ignoring case as Windows does. Absolute paths, "%PATH%\"
+  // and internet addresses are not looked at.
+  static STRINGARRAY CheckTargets(const STRING& text, const STRINGARRAY& suffixes,
+                                  const STRINGARRAY& files);
+
   // The nonempty entries ("|"-separated, trimmed of blanks and tabs) of key in the value
   // any language reads, each once, in the order of the languages.
   static STRINGARRAY Entries(const STRING& text, const char* key, const STRINGARRAY& suffixes);
