@@ -12,6 +12,7 @@
 #include "approot/approot.h"
 #include "approot/crashhandler.h"
 #include "approot/logit.h"
+#include "framework/osys/handleowner.h"
 #include "framework/osys/registry.h"
 #include "framework/windows/window.h"
 
@@ -322,11 +323,11 @@ int OSYS::StartProgram(const char* program, const char* params, const char* work
               GetErrorText(-4711).CharPtr(0));
     }
   }
+  KERNELHANDLE process(pi.hProcess), thread(pi.hThread);
   if (processinfo) {
-    *processinfo = pi;
-  } else {
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    *processinfo = pi;  // the caller closes them
+    process.Release();
+    thread.Release();
   }
   Logit("StartProgram done ok= %d\n", 1);
   return 1;
