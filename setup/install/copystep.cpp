@@ -149,7 +149,8 @@ unsigned __stdcall ActualCopy(void* argument) {
   const COPYTHREAD& record = *static_cast<const COPYTHREAD*>(argument);
   Logit("SETUP::ActualCopy destination=%s, mode=%s\n", gDestDir.CharPtr(), gInstallMode.CharPtr());
   SetStatusText(record.Page, IDS_COPY_BUSY);
-  if (NewSetupHook) NewSetupHook(7, 0, record.Frame, record.Progress, nullptr, gInstallMode.atoi());
+  SETUP::CallNewSetupHook(NEWHOOK_COPYSTART, 0, record.Frame, record.Progress, nullptr,
+                          gInstallMode.atoi());
 
   const bool stopped = RunService("/STOP") == 0;
   if (stopped) Logit("SETUP::ActualCopy Application Service was stopped\n");
@@ -173,8 +174,8 @@ unsigned __stdcall ActualCopy(void* argument) {
     int ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, classes);
     Logit("SETUP::ActualCopy uninstall entry written, ok=%d\n", ok);
   }
-  if (fpSetupHook) fpSetupHook(8, gDestDir.CharPtr());
-  if (NewSetupHook) NewSetupHook(8, 0, record.Frame, record.Progress, nullptr, 0);
+  SETUP::CallSetupHook(SETUPHOOK_COPYDONE, gDestDir.CharPtr());
+  SETUP::CallNewSetupHook(NEWHOOK_COPYENTRYWRITTEN, 0, record.Frame, record.Progress, nullptr, 0);
 
   if (stopped && RunService("/START") != -1)
     Logit("SETUP::ActualCopy Application Service was restarted\n");

@@ -200,11 +200,11 @@ int Install() {
   }
   ChooseProductHook();
 
-  if (fpSetupHook) fpSetupHook(1, nullptr);
-  if (NewSetupHook) {
-    NewSetupHook(0, 0, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(steps));
-    NewSetupHook(1, gLocale, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(&gSettings));
-  }
+  CallSetupHook(SETUPHOOK_INSTALLSTART, nullptr);
+  CallNewSetupHook(NEWHOOK_INSTALLSTEPS, 0, nullptr, nullptr, nullptr,
+                   reinterpret_cast<intptr_t>(steps));
+  CallNewSetupHook(NEWHOOK_INSTALLSETTINGS, gLocale, nullptr, nullptr, nullptr,
+                   reinterpret_cast<intptr_t>(&gSettings));
   LocalizeSettings(gSettings, LanguageSuffix());
 
   const STRING appname = GetSetting(SETUPKEY::AppName);
@@ -222,8 +222,8 @@ int Install() {
   Logit("SETUP::Install wizard result=%d, gInstallMode=%s, gDestDir=%s\n", result,
         gInstallMode.CharPtr(), gDestDir.CharPtr());
 
-  if (result && fpSetupHook) fpSetupHook(2, gDestDir.CharPtr());
-  if (NewSetupHook) NewSetupHook(2, result, nullptr, nullptr, nullptr, 0);
+  if (result) CallSetupHook(SETUPHOOK_INSTALLDONE, gDestDir.CharPtr());
+  CallNewSetupHook(NEWHOOK_INSTALLWIZARDDONE, result, nullptr, nullptr, nullptr, 0);
   DeleteTemporaryFiles();
   frame.Show(SW_HIDE);
 
@@ -235,7 +235,7 @@ int Install() {
                            done.CharPtr());
     }
     OpenProgramGroup();
-    if (NewSetupHook) NewSetupHook(13, result, nullptr, nullptr, nullptr, 0);
+    CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }
   const int exitcode = result ? SETUPEXIT::Installed : SETUPEXIT::Cancelled;
   Logit("SETUP::Install exit code %d\n", exitcode);

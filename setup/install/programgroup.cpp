@@ -95,8 +95,8 @@ void PROGRAMGROUP::Make(const PROGRAMGROUPCHOICE& choice) {
     Logit("PROGRAMGROUP::Make group=%s, make=%d, allusers=%d, desktop=%d\n",
           gProgramGroupDir.CharPtr(), MakeGroup, choice.AllUsers, choice.DesktopIcon);
     RenameEarlierGroup();
-    if (NewSetupHook)
-      NewSetupHook(9, 0, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(&gProgramGroupDir));
+    SETUP::CallNewSetupHook(NEWHOOK_GROUPBEFORE, 0, nullptr, nullptr, nullptr,
+                            reinterpret_cast<intptr_t>(&gProgramGroupDir));
     const STRING entries = EntriesToMake(choice.DesktopIcon);
     for (int i = 0;; ++i) {
       const STRING item = ListItem(entries, i);
@@ -105,10 +105,9 @@ void PROGRAMGROUP::Make(const PROGRAMGROUPCHOICE& choice) {
     }
   }
   UninstallEntry::WriteShortcutValues(Settings, gProgramGroupDir, GroupNames, DesktopNames);
-  if (NewSetupHook) {
-    const STRING key = SETUP::GetSetting(SETUPKEY::IniKey, Settings);
-    NewSetupHook(10, 0, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(key.CharPtr()));
-  }
+  const STRING key = SETUP::GetSetting(SETUPKEY::IniKey, Settings);
+  SETUP::CallNewSetupHook(NEWHOOK_GROUPAFTER, 0, nullptr, nullptr, nullptr,
+                          reinterpret_cast<intptr_t>(key.CharPtr()));
   AddToFirewall();
 }
 

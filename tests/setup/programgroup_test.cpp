@@ -278,13 +278,13 @@ TEST_F(ProgramGroupTest, HookNineMovesTheGroupAndHookTenFollowsTheValues) {
   Set("StartmenuOpts", "App;app.exe");
   std::string atTen;
   OnCall = [&](int type) {
-    if (type == 10) atTen = EntryValue("UninstallStartmenuFiles");
+    if (type == NEWHOOK_GROUPAFTER) atTen = EntryValue("UninstallStartmenuFiles");
   };
   Make(Choice());
   ASSERT_EQ(Calls.size(), 2u);
-  EXPECT_EQ(Calls[0].Type, 9);
+  EXPECT_EQ(Calls[0].Type, NEWHOOK_GROUPBEFORE);
   EXPECT_TRUE(SameText(Calls[0].Datum, Group())) << Calls[0].Datum;
-  EXPECT_EQ(Calls[1].Type, 10);
+  EXPECT_EQ(Calls[1].Type, NEWHOOK_GROUPAFTER);
   EXPECT_EQ(Calls[1].Datum, Key);
   EXPECT_EQ(atTen, "App") << "type 10 comes after the shortcut values are written";
   EXPECT_TRUE(ReadLink(elsewhere + "\\App.LNK").Loaded);
