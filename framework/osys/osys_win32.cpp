@@ -13,8 +13,8 @@
 #include "approot/crashhandler.h"
 #include "approot/logit.h"
 #include "framework/osys/handleowner.h"
+#include "framework/osys/messagepump.h"
 #include "framework/osys/registry.h"
-#include "framework/windows/window.h"
 
 namespace {
 
@@ -305,7 +305,7 @@ int OSYS::StartProgram(const char* program, const char* params, const char* work
 
   if (wait) {
     if (flags & STARTPROGRAM_PUMP) {
-      while (WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT) WINDOW::WinProcessMessages(42);
+      while (WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT) MESSAGEPUMP::ProcessMessages(42);
     } else {
       WaitForSingleObject(pi.hProcess, INFINITE);
     }
