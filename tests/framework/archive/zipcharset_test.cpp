@@ -1,5 +1,6 @@
 // Tests of the name conversion to code page 1252.
 #include "framework/archive/zipcharset.h"
+#include "tests/framework/archive/testzipwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(ZipCharset, ConvertsCp437AndUtf8ToCp1252) {
   };
   for (const CASE& c : cases) {
     bool substituted = !c.substituted;
-    EXPECT_EQ(ZipTextToCp1252(c.in.data(), c.in.size(), c.utf8, &substituted), c.out) << c.in;
+    EXPECT_EQ(Str(ZipTextToCp1252(c.in.data(), c.in.size(), c.utf8, &substituted)), c.out) << c.in;
     EXPECT_EQ(substituted, c.substituted) << c.in;
   }
 }
