@@ -17,6 +17,7 @@
 #include "setup/hooks/xavhooks.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
+#include "setup/setupsettings.h"
 
 namespace XAVHOOK {
 
@@ -191,8 +192,8 @@ bool InsidePrevious(const STRING& newfolder, const STRING& previous) {
 
 STRING FormatOneString(const STRING& format, const STRING& argument) {
   STRING text("");
-  const char* f = STRING(format).NonNull().CharPtr();
-  for (const char* p = f; *p; p++) {
+  const STRING f = STRING(format).NonNull();
+  for (const char* p = f.CharPtr(); *p; p++) {
     if (p[0] == '%' && p[1] == 's') {
       text.Append(STRING(argument).NonNull());
       p++;
@@ -479,7 +480,10 @@ void ReadOlderEntries(OLDERENTRY (&entries)[3]) {
 void OlderGroup(FAMILYSTATE& state, const STRING& destination) {
   OLDERENTRY entries[3];
   ReadOlderEntries(entries);
+  const STRING own = state.Settings ? SETUP::GetSetting(SETUPKEY::IniKey, *state.Settings)
+                                    : SETUP::GetSetting(SETUPKEY::IniKey);
   for (const OLDERENTRY& e : entries) {
+    if (own == e.Key) continue;
     if (!e.Path.IsEmpty() && SameFolder(e.Path, destination)) {
       if (!e.Startmenu.IsEmpty()) state.OlderGroup = e.Startmenu;
       Logit("SETUP::NewSetupHookXAV older version %s in %s, program group %s\n", e.Key,
@@ -489,13 +493,17 @@ void OlderGroup(FAMILYSTATE& state, const STRING& destination) {
   }
 }
 
-void RemoveOlderEntries(FAMILYSTATE& state, const STRING& destination) {
+void RemoveOlderEntries(FAMILYSTATE& state, const STRING& destination, const char* inikey) {
   OLDERENTRY entries[3];
   ReadOlderEntries(entries);
   bool oldgroup = false;
   REGISTRY uninstall(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, nullptr, REGISTRY_WRITE);
   for (const OLDERENTRY& e : entries) {
     if (e.Path.IsEmpty() || !SameFolder(e.Path, destination)) continue;
+    if (inikey && STRING(e.Key) == inikey) {
+      Logit("SETUP::NewSetupHookXAV uninstall entry %s is this installation's own, kept\n", e.Key);
+      continue;
+    }
     const int ok = uninstall.DeleteKey(e.Key, 1);
     Logit("SETUP::NewSetupHookXAV uninstall entry %s deleted=%d\n", e.Key, ok);
     if (ok && !(STRING(e.Key) == "XAV5")) oldgroup = true;
@@ -504,6 +512,11 @@ void RemoveOlderEntries(FAMILYSTATE& state, const STRING& destination) {
   FILENAME group;
   group = state.OlderGroup;
   if (!group.IsDirectory()) return;
+  // An older group of the same name is the new group now: its shortcuts are the new ones.
+  if (SameFolder(group, gProgramGroupDir)) {
+    Logit("SETUP::NewSetupHookXAV program group %s is the new one, kept\n", group.CharPtr());
+    return;
+  }
   if (IsProtectedFolder(group)) {
     Logit("SETUP::NewSetupHookXAV program group %s is a system folder, not deleted\n",
           group.CharPtr());

@@ -146,14 +146,22 @@ void CopyFolder(const STRING& folder, const STRING& target);
 void RewritePathFile(const STRING& file, const char* key, const STRING& source);
 
 // Older-version clean-up (types 9 and 10) for the destination.
+// The settings' IniKey (the installation's own entry) is no older version.
 void OlderGroup(FAMILYSTATE& state, const STRING& destination);
-void RemoveOlderEntries(FAMILYSTATE& state, const STRING& destination);
+// The entry named inikey is the new installation's own and stays.
+void RemoveOlderEntries(FAMILYSTATE& state, const STRING& destination, const char* inikey);
 
 // Data-folder removal offer (type 11) for the family's key ("XAV5", "XAV6").
 void OfferDataFolderRemoval(HWND owner, const char* key, intptr_t removeuserdata);
 
 // Starts destination\xav.exe (type 13).
 void StartProduct(const STRING& destination);
+
+// The take-over of the earlier settings: version 4 into the destination after copying, versions
+// 5 and 6 into the expanded data folder; each ends by resetting "GlobalSCBs".
+void TakeOver4(FAMILYSTATE& state, const STRING& destination);
+void Migrate5(FAMILYSTATE& state, const STRING& datafolder);
+void Migrate6(FAMILYSTATE& state, const STRING& datafolder);
 
 // The two pages of the families 5 and 6.
 int SubsystemsPage(FAMILYSTATE& state, SETUPDIALOGBOX* frame, DATADIALOG* page);

@@ -16,6 +16,10 @@ using namespace XAVHOOK;
 
 FAMILYSTATE gState4;
 
+}  // namespace
+
+namespace XAVHOOK {
+
 // The version 4 settings into the destination (type 8, on the copy thread).
 void TakeOver4(FAMILYSTATE& state, const STRING& destination) {
   if (state.Import) {
@@ -30,7 +34,7 @@ void TakeOver4(FAMILYSTATE& state, const STRING& destination) {
   ResetGlobalScbs();
 }
 
-}  // namespace
+}  // namespace XAVHOOK
 
 namespace SETUP {
 

@@ -32,6 +32,10 @@ bool AskImport5(FAMILYSTATE& state, HWND owner, const STRING& destination) {
                                question.CharPtr()) == 1;
 }
 
+}  // namespace
+
+namespace XAVHOOK {
+
 // The home's options (kept as "OptionsV4.bak" first) and scripts, its colour table and hosts
 // file into the data folder, the paths inside them pointed at the data folder.
 void Migrate5(FAMILYSTATE& state, const STRING& data) {
@@ -56,6 +60,10 @@ void Migrate5(FAMILYSTATE& state, const STRING& data) {
   }
   ResetGlobalScbs();
 }
+
+}  // namespace XAVHOOK
+
+namespace {
 
 int __stdcall SubsystemsPage5(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   return SubsystemsPage(gState5, frame, page);
@@ -109,7 +117,7 @@ int __stdcall NewSetupHookXAV5(int type, int step, HWND frame, HWND page, void* 
       OlderGroup(gState5, gDestDir);
       break;
     case TYPE_GROUPAFTER:
-      RemoveOlderEntries(gState5, gDestDir);
+      RemoveOlderEntries(gState5, gDestDir, reinterpret_cast<const char*>(datum));
       break;
     case TYPE_REMOVALSTART:
       OfferDataFolderRemoval(frame, "XAV5", datum);

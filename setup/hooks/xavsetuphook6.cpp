@@ -91,6 +91,10 @@ void MigrateV5(const FAMILYSTATE& state, const STRING& data) {
   if (colours.Exists()) colours.Rename("ColorTable.xavini", false);
 }
 
+}  // namespace
+
+namespace XAVHOOK {
+
 void Migrate6(FAMILYSTATE& state, const STRING& data) {
   STRING previous("");
   if (state.Marker == "V5") {
@@ -114,6 +118,10 @@ void Migrate6(FAMILYSTATE& state, const STRING& data) {
   }
   ResetGlobalScbs();
 }
+
+}  // namespace XAVHOOK
+
+namespace {
 
 int __stdcall SubsystemsPage6(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   return SubsystemsPage(gState6, frame, page);
@@ -167,7 +175,7 @@ int __stdcall NewSetupHookXAV6(int type, int step, HWND frame, HWND page, void* 
       OlderGroup(gState6, gDestDir);
       break;
     case TYPE_GROUPAFTER:
-      RemoveOlderEntries(gState6, gDestDir);
+      RemoveOlderEntries(gState6, gDestDir, reinterpret_cast<const char*>(datum));
       break;
     case TYPE_REMOVALSTART:
       OfferDataFolderRemoval(frame, "XAV6", datum);
