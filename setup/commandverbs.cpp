@@ -38,7 +38,7 @@ int VerbAdmin(const STRING& value) {
           value.CharPtr());
     return 0;
   }
-  int answer = fpSetupHook(SETUPHOOK_ADMIN, value.CharPtr());
+  int answer = SETUP::CallSetupHook(SETUPHOOK_ADMIN, value.CharPtr());
   Logit("SETUP::RunCommandVerbs ADMIN %s: the hook returned %d\n", value.CharPtr(), answer);
   if (answer && value == "ADDPRINTER") ShowResult(false, IDS_PRINTER_ADDED);
   if (answer && value == "REMOVEPRINTER") ShowResult(false, IDS_PRINTER_REMOVED);

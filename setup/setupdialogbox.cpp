@@ -169,9 +169,9 @@ void SETUPDIALOGBOX::ArrangeButtons(int index, int isFinal) {
   next.SetFocus();
 }
 
-void SETUPDIALOGBOX::CallHook(int type, const SETUPSTEP& step, intptr_t datum) {
-  if (!pfnHook) return;
-  pfnHook(type, step.idstep, hWnd, pSubDlg ? pSubDlg->hWnd : nullptr, (void*)step.pfnPage, datum);
+void SETUPDIALOGBOX::CallHook(NEWSETUPHOOKTYPE type, const SETUPSTEP& step, intptr_t datum) {
+  SETUP::CallNewSetupHook(pfnHook, type, step.idstep, hWnd, pSubDlg ? pSubDlg->hWnd : nullptr,
+                          (void*)step.pfnPage, datum);
 }
 
 int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
@@ -190,10 +190,10 @@ int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
     ArrangeButtons(step, isFinal);
     int code = NAV_CANCEL;  // a page that could not be made offers to cancel
     if (page) {
-      CallHook(5, current, current.hookdata);
+      CallHook(NEWHOOK_BEFORESTEP, current, current.hookdata);
       // A step without a handler simply runs its page.
       code = current.pfnPage ? current.pfnPage(this, page) : RunPage();
-      CallHook(6, current, code);
+      CallHook(NEWHOOK_AFTERSTEP, current, code);
       ClosePage();
     }
     if (code == NAV_SKIP) code = previous;

@@ -56,7 +56,7 @@ class SETUPDIALOGBOX : public DATADIALOGBOX {
   // Back, Next and Cancel for the step at the index, the final step with Finish only.
   void ArrangeButtons(int index, int isFinal);
   RECT ControlRect(int controlId) const;
-  void CallHook(int type, const SETUPSTEP& step, intptr_t datum);
+  void CallHook(NEWSETUPHOOKTYPE type, const SETUPSTEP& step, intptr_t datum);
 };
 
 #endif

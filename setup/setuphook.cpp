@@ -17,4 +17,22 @@ int __stdcall NewSetupHookDummy(int type, int step, HWND frame, HWND page, void*
   return 1;
 }
 
+int CallSetupHook(SETUPHOOKTYPE type, const char* text) {
+  if (!fpSetupHook) return 0;
+  Logit("SETUP::CallSetupHook type=%d\n", static_cast<int>(type));
+  return fpSetupHook(type, text);
+}
+
+int CallNewSetupHook(NEWSETUPHOOKPROC hook, NEWSETUPHOOKTYPE type, int step, HWND frame,
+                     HWND page, void* pointer, intptr_t datum) {
+  if (!hook) return 0;
+  Logit("SETUP::CallNewSetupHook type=%d, step=%d\n", static_cast<int>(type), step);
+  return hook(type, step, frame, page, pointer, datum);
+}
+
+int CallNewSetupHook(NEWSETUPHOOKTYPE type, int step, HWND frame, HWND page, void* pointer,
+                     intptr_t datum) {
+  return CallNewSetupHook(NewSetupHook, type, step, frame, page, pointer, datum);
+}
+
 }  // namespace SETUP

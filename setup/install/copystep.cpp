@@ -11,6 +11,7 @@
 #include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/strings/tokenwalk.h"
 #include "lang/ids.h"
 #include "setup/install/filetypes.h"
 #include "setup/install/uninstallentry.h"
@@ -125,9 +126,8 @@ int ExtractArchive(int index, const COPYTHREAD& record, STRING& files) {
 
 void CopyLooseFiles() {
   const STRING list = SETUP::GetSetting(SETUPKEY::CopyToDest);
-  for (int i = 0;; i++) {
-    STRING entry = list.Token(i, "|");
-    if (!entry.Buffer) break;
+  STRING entry;
+  for (TOKENWALK walk(list, "|"); walk.Next(entry);) {
     entry.Strip('B', " \t");
     if (entry.IsEmpty()) continue;
     FILENAME source(entry);
@@ -149,7 +149,8 @@ unsigned __stdcall ActualCopy(void* argument) {
   const COPYTHREAD& record = *static_cast<const COPYTHREAD*>(argument);
   Logit("SETUP::ActualCopy destination=%s, mode=%s\n", gDestDir.CharPtr(), gInstallMode.CharPtr());
   SetStatusText(record.Page, IDS_COPY_BUSY);
-  if (NewSetupHook) NewSetupHook(7, 0, record.Frame, record.Progress, nullptr, gInstallMode.atoi());
+  SETUP::CallNewSetupHook(NEWHOOK_COPYSTART, 0, record.Frame, record.Progress, nullptr,
+                          gInstallMode.atoi());
 
   const bool stopped = RunService("/STOP") == 0;
   if (stopped) Logit("SETUP::ActualCopy Application Service was stopped\n");
@@ -173,8 +174,8 @@ unsigned __stdcall ActualCopy(void* argument) {
     int ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, classes);
     Logit("SETUP::ActualCopy uninstall entry written, ok=%d\n", ok);
   }
-  if (fpSetupHook) fpSetupHook(8, gDestDir.CharPtr());
-  if (NewSetupHook) NewSetupHook(8, 0, record.Frame, record.Progress, nullptr, 0);
+  SETUP::CallSetupHook(SETUPHOOK_COPYDONE, gDestDir.CharPtr());
+  SETUP::CallNewSetupHook(NEWHOOK_COPYENTRYWRITTEN, 0, record.Frame, record.Progress, nullptr, 0);
 
   if (stopped && RunService("/START") != -1)
     Logit("SETUP::ActualCopy Application Service was restarted\n");

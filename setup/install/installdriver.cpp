@@ -15,11 +15,13 @@
 #include "framework/osys/dllinterface.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/strings/tokenwalk.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
 #include "setup/advertpage.h"
 #include "setup/destpage.h"
+#include "setup/exitcodes.h"
 #include "setup/finishpage.h"
 #include "setup/hooks/xavhooks.h"
 #include "setup/install/copypage.h"
@@ -106,9 +108,9 @@ bool DaoPresent() {
 
 bool LibrariesPresent() {
   const STRING checks = SETUP::GetSetting(SETUPKEY::CheckDll);
-  for (int i = 0;; i++) {
-    STRING entry = checks.Token(i, "|");
-    if (!entry.Buffer) return true;
+  STRING entry;
+  for (TOKENWALK walk(checks, "|");;) {
+    if (!walk.Next(entry)) return true;
     entry.Strip('B');
     if (!(entry == "dao360") || OSYS::GetOSType() >= OSTYPE_WIN2003) continue;
     if (!DaoPresent()) return false;
@@ -155,9 +157,8 @@ STRING FirstDestination() {
 
 void DeleteTemporaryFiles() {
   const STRING files = SETUP::GetSetting(SETUPKEY::DeleteAfterExtract);
-  for (int i = 0;; i++) {
-    STRING entry = files.Token(i, "|");
-    if (!entry.Buffer) break;
+  STRING entry;
+  for (TOKENWALK walk(files, "|"); walk.Next(entry);) {
     entry.Strip('B');
     if (entry.IsEmpty()) continue;
     FILENAME file;
@@ -188,23 +189,23 @@ int Install() {
 
   if (!LoadSettings() || gSettings.Keys().NumItems() == 0) {
     StopWithError(IDS_ERROR_NOSETTINGS);
-    return 0;
+    return SETUPEXIT::CouldNotStart;
   }
   if (!LibrariesPresent()) {
     StopWithError(IDS_ERROR_NODAO);
-    return 0;
+    return SETUPEXIT::PrerequisiteMissing;
   }
   if (!ActiveSyncPresent()) {
     StopWithError(IDS_ERROR_NOACTIVESYNC);
-    return 0;
+    return SETUPEXIT::PrerequisiteMissing;
   }
   ChooseProductHook();
 
-  if (fpSetupHook) fpSetupHook(1, nullptr);
-  if (NewSetupHook) {
-    NewSetupHook(0, 0, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(steps));
-    NewSetupHook(1, gLocale, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(&gSettings));
-  }
+  CallSetupHook(SETUPHOOK_INSTALLSTART, nullptr);
+  CallNewSetupHook(NEWHOOK_INSTALLSTEPS, 0, nullptr, nullptr, nullptr,
+                   reinterpret_cast<intptr_t>(steps));
+  CallNewSetupHook(NEWHOOK_INSTALLSETTINGS, gLocale, nullptr, nullptr, nullptr,
+                   reinterpret_cast<intptr_t>(&gSettings));
   LocalizeSettings(gSettings, LanguageSuffix());
 
   const STRING appname = GetSetting(SETUPKEY::AppName);
@@ -222,8 +223,8 @@ int Install() {
   Logit("SETUP::Install wizard result=%d, gInstallMode=%s, gDestDir=%s\n", result,
         gInstallMode.CharPtr(), gDestDir.CharPtr());
 
-  if (result && fpSetupHook) fpSetupHook(2, gDestDir.CharPtr());
-  if (NewSetupHook) NewSetupHook(2, result, nullptr, nullptr, nullptr, 0);
+  if (result) CallSetupHook(SETUPHOOK_INSTALLDONE, gDestDir.CharPtr());
+  CallNewSetupHook(NEWHOOK_INSTALLWIZARDDONE, result, nullptr, nullptr, nullptr, 0);
   DeleteTemporaryFiles();
   frame.Show(SW_HIDE);
 
@@ -235,9 +236,11 @@ int Install() {
                            done.CharPtr());
     }
     OpenProgramGroup();
-    if (NewSetupHook) NewSetupHook(13, result, nullptr, nullptr, nullptr, 0);
+    CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }
-  return 0;
+  const int exitcode = result ? SETUPEXIT::Installed : SETUPEXIT::Cancelled;
+  Logit("SETUP::Install exit code %d\n", exitcode);
+  return exitcode;
 }
 
 }  // namespace SETUP

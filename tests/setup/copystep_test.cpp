@@ -365,16 +365,16 @@ TEST_F(CopyStepTest, ExtractsBothArchivesRecordsThemAndWaitsForNext) {
   // Hooks: type 7 while copying starts, then SetupHook 8 and NewSetupHook 8 after the entry.
   ASSERT_EQ(gHookCalls.size(), 3u);
   EXPECT_TRUE(gHookCalls[0].New);
-  EXPECT_EQ(gHookCalls[0].Type, 7);
+  EXPECT_EQ(gHookCalls[0].Type, NEWHOOK_COPYSTART);
   EXPECT_EQ(gHookCalls[0].Frame, Windows->Frame);
   EXPECT_EQ(gHookCalls[0].Page, Windows->Progress);
   EXPECT_EQ(gHookCalls[0].Datum, 2);
   EXPECT_EQ(gHookCalls[0].Status, Language(IDS_COPY_BUSY));
   EXPECT_FALSE(gHookCalls[1].New);
-  EXPECT_EQ(gHookCalls[1].Type, 8);
+  EXPECT_EQ(gHookCalls[1].Type, SETUPHOOK_COPYDONE);
   EXPECT_EQ(gHookCalls[1].Text, Dest);
   EXPECT_TRUE(gHookCalls[2].New);
-  EXPECT_EQ(gHookCalls[2].Type, 8);
+  EXPECT_EQ(gHookCalls[2].Type, NEWHOOK_COPYENTRYWRITTEN);
   EXPECT_EQ(gHookCalls[2].Page, Windows->Progress);
 
   FILETYPES::Unregister(STRINGARRAY(STRING((ext + "|" + cls).c_str()), "|"));
@@ -625,7 +625,7 @@ TEST_F(CopyStepTest, CopyPageRunsTheCopyInsideTheFrame) {
     EXPECT_EQ(Read("a.txt"), "a");
     EXPECT_EQ(Read("b.txt"), c.Damage ? "<missing>" : "b");
     ASSERT_FALSE(gHookCalls.empty());
-    EXPECT_EQ(gHookCalls[0].Type, 7);
+    EXPECT_EQ(gHookCalls[0].Type, NEWHOOK_COPYSTART);
     EXPECT_EQ(gHookCalls[0].Window, "msctls_progress32 901 000");
     EXPECT_EQ(GetDlgItem(page->hWnd, IDC_PAGE_PROGRESS), nullptr);
     frame.ClosePage();

@@ -466,15 +466,15 @@ TEST_F(FrameTest, WholeRunWithBackAndNextCallsTheHookAroundEveryStep) {
   // Type 5 before and type 6 after each handler: the step id, the frame, its page, the
   // handler, then the step's hook data or the handler's navigation code.
   std::vector<HOOKCALL> calls = HookCalls();
-  const int codes[] = {149, 149, 148, 149, 149, 149, 0};
+  const int codes[] = {NAV_NEXT, NAV_NEXT, NAV_BACK, NAV_NEXT, NAV_NEXT, NAV_NEXT, NAV_CANCEL};
   ASSERT_EQ(calls.size(), 2 * gVisits.size());
   for (size_t i = 0; i < gVisits.size(); i++) {
     SCOPED_TRACE(i);
     const HOOKCALL& before = calls[2 * i];
     const HOOKCALL& after = calls[2 * i + 1];
     int id = gVisits[i].step;
-    EXPECT_EQ(before.type, 5);
-    EXPECT_EQ(after.type, 6);
+    EXPECT_EQ(before.type, NEWHOOK_BEFORESTEP);
+    EXPECT_EQ(after.type, NEWHOOK_AFTERSTEP);
     for (const HOOKCALL* c : {&before, &after}) {
       EXPECT_EQ(c->step, id);
       EXPECT_EQ(c->frame, (unsigned long)(uintptr_t)frameWindow);
@@ -529,9 +529,9 @@ TEST_F(FrameTest, SkipPassesInTheDirectionOfTravel) {
   // The hook sees the handler's own code, -1, for the skipped step.
   std::vector<HOOKCALL> calls = HookCalls();
   ASSERT_EQ(calls.size(), 18u);
-  EXPECT_EQ(calls[5].type, 6);
+  EXPECT_EQ(calls[5].type, NEWHOOK_AFTERSTEP);
   EXPECT_EQ(calls[5].step, STEPDESTINATION);
-  EXPECT_EQ(calls[5].datum, -1);
+  EXPECT_EQ(calls[5].datum, NAV_SKIP);
 }
 
 // Cancel and the close box end the wizard after the question; on the final step Cancel (the
@@ -648,7 +648,7 @@ TEST_F(FrameTest, StepsInsertedByTheHookAreShownBeforeTheAdvertisement) {
   std::vector<int> shown;
   std::vector<long> data;
   for (const HOOKCALL& c : calls)
-    if (c.type == 5) {
+    if (c.type == NEWHOOK_BEFORESTEP) {
       shown.push_back(c.step);
       data.push_back(c.datum);
     }

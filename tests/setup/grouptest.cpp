@@ -138,11 +138,11 @@ void GroupTest::MakeDestFile(const std::string& relative) {
 
 int __stdcall GroupTest::Hook(int type, int, HWND, HWND, void*, intptr_t datum) {
   HOOKCALL call{type, ""};
-  if (type == 9) {
+  if (type == NEWHOOK_GROUPBEFORE) {
     STRING& folder = *reinterpret_cast<STRING*>(datum);
     call.Datum = folder.CharPtr();
     if (!Redirect.empty()) folder = Redirect.c_str();
-  } else if (type == 10) {
+  } else if (type == NEWHOOK_GROUPAFTER) {
     call.Datum = reinterpret_cast<const char*>(datum);
   }
   Calls.push_back(call);

@@ -1,0 +1,66 @@
+// removalrules: the rules that every deletion of installed things obeys, for the uninstaller
+// and for the copy step when it takes back what it made:
+//   - a recorded item ("UninstallFiles", members with "/" between folders) is deleted only
+//     inside the folder it was installed into: an absolute item, one with a drive or a ":", or
+//     one that climbs out with ".." names nothing;
+//   - nothing is deleted through a junction or symbolic link: when the folder itself, or any
+//     folder between it and the item, is a link, the item stays;
+//   - a whole tree is deleted only when it neither is nor contains a folder of the system or
+//     of a user: a drive or share root, the Windows or system folder, a Program Files folder,
+//     a user profile or the folder of all profiles, a shell folder (Desktop, Documents,
+//     AppData, Start menu, ...) or the temporary folder;
+//   - folders left empty are removed deepest first, never through a link;
+//   - a file that ProtectedFiles protected when it was installed is kept.
+#ifndef NUVEX_SETUP_INSTALL_REMOVALRULES_H
+#define NUVEX_SETUP_INSTALL_REMOVALRULES_H
+
+#include "framework/files/filename.h"
+#include "framework/strings/strings.h"
+
+class STRINGARRAY;
+
+namespace REMOVALRULES {
+
+// What became of one recorded item.
+enum {
+  REMOVED_DELETED = 0,  // the file was deleted
+  REMOVED_MISSING = 1,  // there was no such file (already gone, or a folder)
+  REMOVED_OUTSIDE = 2,  // the item names something outside the folder: refused
+  REMOVED_LINK = 3,     // the item lies behind a junction or symbolic link: refused
+  REMOVED_FAILED = 4    // the file exists but could not be deleted (in use, access denied)
+};
+
+// The file of a recorded item inside folder ("/" becomes "\"); a null FILENAME when the item is
+// empty, absolute, holds a ":" or a ".." part, or the folder is empty.
+FILENAME ItemPath(const STRING& folder, const STRING& item);
+// True when folder itself, or a folder between it and path (which lies inside it), is a
+// junction or a symbolic link. The last part of path is not looked at: deleting a link itself
+// touches nothing behind it.
+bool BehindLink(const STRING& folder, const STRING& path);
+// Deletes the file of a recorded item inside folder, clearing its read-only attribute first.
+// One of the REMOVED_* codes; every outcome but REMOVED_MISSING is logged.
+int DeleteItem(const STRING& folder, const STRING& item);
+
+// True when folder is, or contains, a drive or share root, the Windows or system folder, a
+// Program Files folder, a user profile or the folder of all profiles, a shell folder or the
+// temporary folder, compared as the system resolves the names. A folder that cannot be
+// resolved counts as such a folder too.
+bool HoldsSystemFolder(const STRING& folder);
+// Deletes folder with everything in it (DeleteTree, "*.*", recursive) unless HoldsSystemFolder
+// says no. 1 when the folder is gone afterwards (or was never there), 0 otherwise.
+int DeleteFolderTree(const STRING& folder);
+// Removes the empty folders below folder, deepest first, then folder itself when it is empty;
+// links are neither entered nor removed, and nothing is done when folder is a link. The
+// number of folders removed.
+int RemoveEmptyFolders(const STRING& folder);
+
+// True when the protection list (ProtectedFiles: "|"-separated entries, each a pattern
+// optionally followed by ";" and text that is ignored) protects the recorded member: the
+// member's bare file name equals a whole entry (case ignored), or the entry's pattern matches
+// the member as the copy step matched it ("*" and "?" as wildcards, otherwise the whole member
+// name; case ignored, "\" read as "/").
+bool IsProtected(const STRING& member, const STRING& protect);
+
+}  // namespace REMOVALRULES
+
+#endif

@@ -1,0 +1,227 @@
+// removalrules_test: the deletion rules on real files and folders under Wine: recorded items
+// only inside their folder and never behind a link, the tree deletion refusing the folders of
+// the system and its users, empty folders removed deepest first, and the protection list read
+// as the copy step read it.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "setup/install/removalrules.h"
+#include "tests/framework/files/filecase.h"
+
+namespace {
+
+using namespace REMOVALRULES;
+
+class RemovalRules : public FileCase {
+ protected:
+  void SetUp() override {
+    FileCase::SetUp();
+    Folder = Path("installed");
+    Outside = Path("outside");
+    ASSERT_TRUE(Write(Outside + "\\precious.txt", "keep me"));
+    ASSERT_TRUE(Write(Folder + "\\readme.txt", "r"));
+  }
+  std::string Folder, Outside;
+};
+
+TEST_F(RemovalRules, ItemsOutsideTheFolderNameNothing) {
+  const struct {
+    const char* Item;
+    bool Inside;
+  } cases[] = {
+      {"readme.txt", true},
+      {"docs/demo.ini", true},
+      {"docs\\demo.ini", true},
+      {"a..b.txt", true},
+      {"", false},
+      {"../outside/precious.txt", false},
+      {"docs/../../outside/precious.txt", false},
+      {"..\\outside\\precious.txt", false},
+      {"docs/. ./x", false},
+      {"docs/.../x", false},
+      {"C:/windows/win.ini", false},
+      {"C:win.ini", false},
+      {"\\windows\\win.ini", false},
+      {"/windows/win.ini", false},
+      {"\\\\server\\share\\x", false},
+      {"~/x.txt", false},
+      {"readme.txt:stream", false},
+  };
+  for (const auto& c : cases) {
+    const FILENAME path = ItemPath(STRING(Folder.c_str()), STRING(c.Item));
+    EXPECT_EQ(!path.IsEmpty(), c.Inside) << c.Item << " -> " << path.CharPtr();
+    if (c.Inside) {
+      EXPECT_EQ(std::string(path.CharPtr()).rfind(Folder + "\\", 0), 0u) << c.Item;
+    }
+  }
+  EXPECT_TRUE(ItemPath(STRING(""), STRING("readme.txt")).IsEmpty());
+  // An outside item is refused and leaves the file it names alone.
+  EXPECT_EQ(DeleteItem(STRING(Folder.c_str()), STRING("../outside/precious.txt")),
+            REMOVED_OUTSIDE);
+  EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");
+}
+
+TEST_F(RemovalRules, DeleteItemReportsEachOutcome) {
+  ASSERT_TRUE(Write(Folder + "\\docs\\demo.ini", "i"));
+  ASSERT_TRUE(Write(Folder + "\\locked.txt", "l"));
+  ASSERT_TRUE(Write(Folder + "\\readonly.txt", "ro"));
+  ASSERT_TRUE(SetFileAttributesA((Folder + "\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE locked = CreateFileA((Folder + "\\locked.txt").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  const STRING folder(Folder.c_str());
+  EXPECT_EQ(DeleteItem(folder, STRING("docs/demo.ini")), REMOVED_DELETED);
+  EXPECT_FALSE(IsFile(Folder + "\\docs\\demo.ini"));
+  EXPECT_TRUE(IsDir(Folder + "\\docs")) << "folders are not the item's";
+  EXPECT_EQ(DeleteItem(folder, STRING("readonly.txt")), REMOVED_DELETED);
+  EXPECT_FALSE(IsFile(Folder + "\\readonly.txt"));
+  EXPECT_EQ(DeleteItem(folder, STRING("gone.txt")), REMOVED_MISSING);
+  EXPECT_EQ(DeleteItem(folder, STRING("docs")), REMOVED_MISSING);
+  EXPECT_EQ(DeleteItem(folder, STRING("locked.txt")), REMOVED_FAILED);
+  EXPECT_TRUE(IsFile(Folder + "\\locked.txt"));
+  CloseHandle(locked);
+}
+
+TEST_F(RemovalRules, NothingIsDeletedThroughALink) {
+  // A folder inside the installation that is a link to a folder outside it.
+  ASSERT_TRUE(MakeFolderLink(Folder + "\\data", Outside)) << "no link could be made";
+  const STRING folder(Folder.c_str());
+  EXPECT_EQ(DeleteItem(folder, STRING("data/precious.txt")), REMOVED_LINK);
+  EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");
+  // The installed folder itself a link: nothing below it is touched.
+  const std::string linked = Path("linked");
+  ASSERT_TRUE(MakeFolderLink(linked, Outside)) << "no link could be made";
+  EXPECT_TRUE(BehindLink(STRING(linked.c_str()), STRING((linked + "\\precious.txt").c_str())));
+  EXPECT_EQ(DeleteItem(STRING(linked.c_str()), STRING("precious.txt")), REMOVED_LINK);
+  EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");
+  EXPECT_FALSE(BehindLink(folder, STRING((Folder + "\\readme.txt").c_str())));
+  // Removing empty folders neither enters nor removes the link.
+  RemoveEmptyFolders(folder);
+  EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");
+  EXPECT_NE(GetFileAttributesA((Folder + "\\data").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(RemovalRules, EmptyFoldersGoDeepestFirstAndOthersStay) {
+  ASSERT_TRUE(CreateDirectoryA((Folder + "\\a").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((Folder + "\\a\\b").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((Folder + "\\a\\b\\c").c_str(), nullptr));
+  ASSERT_TRUE(Write(Folder + "\\kept\\user.txt", "u"));
+  const STRING folder(Folder.c_str());
+  EXPECT_EQ(RemoveEmptyFolders(folder), 3);
+  EXPECT_FALSE(IsDir(Folder + "\\a"));
+  EXPECT_EQ(Read(Folder + "\\kept\\user.txt"), "u");
+  EXPECT_TRUE(IsDir(Folder)) << "a folder that still holds files stays";
+  // Once empty, the folder itself goes as well.
+  ASSERT_TRUE(DeleteFileA((Folder + "\\kept\\user.txt").c_str()));
+  ASSERT_TRUE(DeleteFileA((Folder + "\\readme.txt").c_str()));
+  EXPECT_EQ(RemoveEmptyFolders(folder), 2);
+  EXPECT_FALSE(IsDir(Folder));
+  EXPECT_EQ(RemoveEmptyFolders(folder), 0);
+}
+
+std::string ShellFolder(int csidl) {
+  char path[MAX_PATH] = "";
+  if (SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return "";
+  return path;
+}
+
+std::string Parent(const std::string& path) { return path.substr(0, path.rfind('\\')); }
+
+TEST_F(RemovalRules, TreeDeletionRefusesTheFoldersOfTheSystemAndItsUsers) {
+  char windows[MAX_PATH] = "", temp[MAX_PATH] = "";
+  GetWindowsDirectoryA(windows, sizeof(windows));
+  GetTempPathA(sizeof(temp), temp);
+  const std::string profile = ShellFolder(CSIDL_PROFILE);
+  const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+  const std::string appdata = ShellFolder(CSIDL_APPDATA);
+  const std::string programfiles = ShellFolder(CSIDL_PROGRAM_FILES);
+  const std::string documents = ShellFolder(CSIDL_PERSONAL);
+  const std::string commondata = ShellFolder(CSIDL_COMMON_APPDATA);
+  for (const std::string& f : {profile, desktop, appdata, programfiles, documents, commondata})
+    ASSERT_FALSE(f.empty());
+  const struct {
+    std::string Folder;
+    bool Refused;
+  } cases[] = {
+      {"C:\\", true},
+      {"C:", true},
+      {"\\\\server\\share", true},
+      {"\\\\server\\share\\", true},
+      {windows, true},
+      {std::string(windows) + "\\system32", true},
+      {std::string(windows) + "\\", true},
+      {programfiles, true},
+      {programfiles + "\\", true},
+      {programfiles + "\\NuVex Demo\\..", true},
+      {Parent(programfiles), true},  // the drive holding it
+      {profile, true},
+      {Parent(profile), true},  // the folder of all profiles
+      {desktop, true},
+      {Parent(desktop), true},
+      {appdata, true},
+      {documents, true},
+      {commondata, true},
+      {temp, true},
+      {"", true},
+      {programfiles + "\\NuVex Demo", false},
+      {appdata + "\\NuVex\\NuVexDemo", false},
+      {commondata + "\\NuVex\\NuVexDemo", false},
+      {desktop + "\\My Product", false},
+      {std::string(temp) + "nuvex-removal-test", false},
+      {Folder, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HoldsSystemFolder(STRING(c.Folder.c_str())), c.Refused) << c.Folder;
+
+  // A refused tree keeps everything; an ordinary one goes with its sub-folders.
+  EXPECT_EQ(DeleteFolderTree(STRING(appdata.c_str())), 0);
+  EXPECT_TRUE(IsDir(appdata));
+  ASSERT_TRUE(Write(Folder + "\\sub\\deep\\x.txt", "x"));
+  EXPECT_EQ(DeleteFolderTree(STRING(Folder.c_str())), 1);
+  EXPECT_FALSE(IsDir(Folder));
+  EXPECT_EQ(DeleteFolderTree(STRING(Folder.c_str())), 1) << "a missing folder is gone";
+}
+
+TEST_F(RemovalRules, TreeDeletionNeverTouchesWhatALinkPointsTo) {
+  ASSERT_TRUE(MakeFolderLink(Folder + "\\data", Outside)) << "no link could be made";
+  const int gone = DeleteFolderTree(STRING(Folder.c_str()));
+  EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");
+  EXPECT_FALSE(IsFile(Folder + "\\readme.txt"));
+  // Wine cannot remove a Unix link through Win32, so there the folder keeps the link.
+  EXPECT_EQ(gone, OnWine() ? 0 : 1);
+}
+
+TEST_F(RemovalRules, ProtectionMatchesAsTheCopyStepMatched) {
+  const struct {
+    const char* Member;
+    const char* Protect;
+    bool Kept;
+  } cases[] = {
+      {"docs/demo.ini", "demo.ini", true},          // the bare name equals an entry
+      {"docs/demo.ini", "DEMO.INI", true},
+      {"docs/demo.ini", "docs/demo.ini", true},     // the whole member, as at install time
+      {"docs/demo.ini", "docs\\demo.ini", true},
+      {"docs/demo.ini", "*.ini", true},
+      {"docs/demo.ini", "docs/*", true},
+      {"docs/demo.ini", "docs/dem?.ini;settings", true},
+      {"docs/demo.ini", "readme.txt| *.INI ", true},
+      {"docs/demo.ini", "other/demo.ini", false},
+      {"docs/demo.ini", "demo", false},
+      {"docs/demo.ini", "*.txt", false},
+      {"docs/demo.ini", "", false},
+      {"readme.txt", "readme.txt;note", true},       // the pattern before ";"
+      {"readme.txt", "read*.doc", false},
+      {"sub/readme.txt", "readme.txt;note", false},  // neither the bare name nor the member
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsProtected(STRING(c.Member), STRING(c.Protect)), c.Kept)
+        << c.Member << " with " << c.Protect;
+  EXPECT_FALSE(IsProtected(STRING("readme.txt"), STRING()));
+}
+
+}  // namespace
