@@ -18,19 +18,6 @@ class DATADIALOG;
 
 namespace XAVHOOK {
 
-// The hook types a family acts on.
-enum {
-  TYPE_STEPS = 0,         // datum: the install steps table
-  TYPE_INIT = 1,          // step: language number, datum: the settings table
-  TYPE_BEFOREPAGE = 5,    // before a step's handler
-  TYPE_AFTERPAGE = 6,     // after a step's handler
-  TYPE_AFTERCOPY = 8,     // after copying, on the copy thread
-  TYPE_GROUPBEFORE = 9,   // before the shortcuts are made
-  TYPE_GROUPAFTER = 10,   // after the shortcut values are written
-  TYPE_REMOVALSTART = 11, // removal starts; datum: the remove-user-data flag
-  TYPE_END = 13           // the wizard finished
-};
-
 // Registry locations.
 extern const char kNuVexKey[];       // HKCU "Software\NuVex"
 extern const char kQuillomatKey[];   // HKCU "Software" subkey "Quillomat "

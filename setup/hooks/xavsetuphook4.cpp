@@ -43,15 +43,15 @@ int __stdcall NewSetupHookXAV4(int type, int step, HWND frame, HWND page, void* 
   Logit("SETUP::NewSetupHookXAV %d %d %08x\n", type, step,
         static_cast<unsigned>(static_cast<uintptr_t>(datum)));
   switch (type) {
-    case TYPE_INIT:
+    case NEWHOOK_INSTALLSETTINGS:
       gState4.Language = step;
       gState4.Settings = reinterpret_cast<HASH*>(datum);
       FindPreviousHome4(gState4);
       break;
-    case TYPE_AFTERPAGE:
+    case NEWHOOK_AFTERSTEP:
       if (step == STEPDESTINATION) CheckDestination4(gState4, page);
       break;
-    case TYPE_AFTERCOPY:
+    case NEWHOOK_COPYENTRYWRITTEN:
       TakeOver4(gState4, gDestDir);
       break;
     default:

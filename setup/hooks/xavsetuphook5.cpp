@@ -93,7 +93,7 @@ int __stdcall NewSetupHookXAV5(int type, int step, HWND frame, HWND page, void* 
   Logit("SETUP::NewSetupHookXAV %d %d %08x\n", type, step,
         static_cast<unsigned>(static_cast<uintptr_t>(datum)));
   switch (type) {
-    case TYPE_STEPS: {
+    case NEWHOOK_INSTALLSTEPS: {
       SETUPSTEP* steps = reinterpret_cast<SETUPSTEP*>(datum);
       int idend = 0;
       int idadv = 0;
@@ -102,27 +102,27 @@ int __stdcall NewSetupHookXAV5(int type, int step, HWND frame, HWND page, void* 
       ASSERTCHECK(steps[idadv].idstep==STEPADV);
       break;
     }
-    case TYPE_INIT:
+    case NEWHOOK_INSTALLSETTINGS:
       gState5.Language = step;
       gState5.Settings = reinterpret_cast<HASH*>(datum);
       FindPreviousHome5(gState5);
       break;
-    case TYPE_BEFOREPAGE:
+    case NEWHOOK_BEFORESTEP:
       if (step == STEPDESTINATION) DestinationNote(gState5, page, IDS_XAV5_DESTINATION_NOTE);
       break;
-    case TYPE_AFTERPAGE:
+    case NEWHOOK_AFTERSTEP:
       if (step == STEPDESTINATION) CheckDestination(gState5, page, false);
       break;
-    case TYPE_GROUPBEFORE:
+    case NEWHOOK_GROUPBEFORE:
       OlderGroup(gState5, gDestDir);
       break;
-    case TYPE_GROUPAFTER:
+    case NEWHOOK_GROUPAFTER:
       RemoveOlderEntries(gState5, gDestDir, reinterpret_cast<const char*>(datum));
       break;
-    case TYPE_REMOVALSTART:
+    case NEWHOOK_REMOVESTART:
       OfferDataFolderRemoval(frame, "XAV5", datum);
       break;
-    case TYPE_END:
+    case NEWHOOK_INSTALLFINISHED:
       StartProduct(gDestDir);
       break;
     default:

@@ -151,7 +151,7 @@ int __stdcall NewSetupHookXAV6(int type, int step, HWND frame, HWND page, void* 
   Logit("SETUP::NewSetupHookXAV %d %d %08x\n", type, step,
         static_cast<unsigned>(static_cast<uintptr_t>(datum)));
   switch (type) {
-    case TYPE_STEPS: {
+    case NEWHOOK_INSTALLSTEPS: {
       SETUPSTEP* steps = reinterpret_cast<SETUPSTEP*>(datum);
       int idend = 0;
       int idadv = -1;
@@ -160,27 +160,27 @@ int __stdcall NewSetupHookXAV6(int type, int step, HWND frame, HWND page, void* 
       ASSERTCHECK(steps[idadv].idstep==STEPADV);
       break;
     }
-    case TYPE_INIT:
+    case NEWHOOK_INSTALLSETTINGS:
       gState6.Language = step;
       gState6.Settings = reinterpret_cast<HASH*>(datum);
       FindPrevious6(gState6);
       break;
-    case TYPE_BEFOREPAGE:
+    case NEWHOOK_BEFORESTEP:
       if (step == STEPDESTINATION) DestinationNote(gState6, page, IDS_XAV6_DESTINATION_NOTE);
       break;
-    case TYPE_AFTERPAGE:
+    case NEWHOOK_AFTERSTEP:
       if (step == STEPDESTINATION) CheckDestination(gState6, page, true);
       break;
-    case TYPE_GROUPBEFORE:
+    case NEWHOOK_GROUPBEFORE:
       OlderGroup(gState6, gDestDir);
       break;
-    case TYPE_GROUPAFTER:
+    case NEWHOOK_GROUPAFTER:
       RemoveOlderEntries(gState6, gDestDir, reinterpret_cast<const char*>(datum));
       break;
-    case TYPE_REMOVALSTART:
+    case NEWHOOK_REMOVESTART:
       OfferDataFolderRemoval(frame, "XAV6", datum);
       break;
-    case TYPE_END:
+    case NEWHOOK_INSTALLFINISHED:
       StartProduct(gDestDir);
       break;
     default:

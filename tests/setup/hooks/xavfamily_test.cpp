@@ -184,7 +184,7 @@ TEST_F(XavSteps, FamiliesFiveAndSixInsertTheirPagesBeforeTheAdvertisement) {
   for (NEWSETUPHOOKPROC hook : {SETUP::NewSetupHookXAV5, SETUP::NewSetupHookXAV6}) {
     SETUPSTEP steps[SETUPSTEP_TABLESIZE];
     DriverTable(steps);
-    EXPECT_EQ(hook(TYPE_STEPS, 0, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(steps)), 1);
+    EXPECT_EQ(hook(NEWHOOK_INSTALLSTEPS, 0, nullptr, nullptr, nullptr, reinterpret_cast<intptr_t>(steps)), 1);
     EXPECT_EQ(Ids(steps), (std::vector<int>{1, 2, 3, 4, 5, 16, 15, 6, 7, 0, 0, 0, 0, 0, 9}));
     EXPECT_EQ(steps[5].idtitle, IDS_SUBSYSTEMS_TITLE);
     EXPECT_EQ(steps[5].iddesc, IDS_SUBSYSTEMS_DESC);
@@ -204,7 +204,7 @@ TEST_F(XavSteps, FamiliesFiveAndSixInsertTheirPagesBeforeTheAdvertisement) {
 TEST_F(XavSteps, VersionFourAddsNoPages) {
   SETUPSTEP steps[SETUPSTEP_TABLESIZE];
   DriverTable(steps);
-  SETUP::NewSetupHookXAV4(TYPE_STEPS, 0, nullptr, nullptr, nullptr,
+  SETUP::NewSetupHookXAV4(NEWHOOK_INSTALLSTEPS, 0, nullptr, nullptr, nullptr,
                           reinterpret_cast<intptr_t>(steps));
   EXPECT_EQ(Ids(steps), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 9}));
 }
@@ -212,7 +212,7 @@ TEST_F(XavSteps, VersionFourAddsNoPages) {
 TEST_F(XavSteps, WithoutAdvertisementStepTheCheckReportsAndNothingMoves) {
   SETUPSTEP steps[SETUPSTEP_TABLESIZE];
   DriverTable(steps, false);
-  SETUP::NewSetupHookXAV6(TYPE_STEPS, 0, nullptr, nullptr, nullptr,
+  SETUP::NewSetupHookXAV6(NEWHOOK_INSTALLSTEPS, 0, nullptr, nullptr, nullptr,
                           reinterpret_cast<intptr_t>(steps));
   EXPECT_EQ(Ids(steps), (std::vector<int>{1, 2, 3, 4, 5, 7, 0, 0, 0, 0, 0, 0, 0, 0, 9}));
   const std::vector<ASSERTREPORT> reports = ASSERTLOG::Take();
@@ -228,7 +228,7 @@ TEST_F(XavSteps, AFullTableIsLeftAloneAndReported) {
   for (int i = 7; i < 13; i++) steps[i].idstep = 20 + i;  // room for only one more record
   steps[12].idstep = STEPFINISH;
   const std::vector<int> before = Ids(steps);
-  SETUP::NewSetupHookXAV5(TYPE_STEPS, 0, nullptr, nullptr, nullptr,
+  SETUP::NewSetupHookXAV5(NEWHOOK_INSTALLSTEPS, 0, nullptr, nullptr, nullptr,
                           reinterpret_cast<intptr_t>(steps));
   EXPECT_EQ(Ids(steps), before);
   const std::vector<ASSERTREPORT> reports = ASSERTLOG::Take();
@@ -525,7 +525,7 @@ class XavCleanUp : public FileCase {
   // The clean-up calls of the program-group step; the datum of the second is the IniKey.
   static void Hook(NEWSETUPHOOKPROC hook, int type, const char* inikey = "XAV6") {
     hook(type, 0, nullptr, nullptr, nullptr,
-         type == TYPE_GROUPAFTER ? reinterpret_cast<intptr_t>(inikey) : 0);
+         type == NEWHOOK_GROUPAFTER ? reinterpret_cast<intptr_t>(inikey) : 0);
   }
 };
 
@@ -539,8 +539,8 @@ TEST_F(XavCleanUp, EntriesInTheDestinationGoAndTheirProgramGroupWithThem) {
   Older("XAV", dest, "");
   gDestDir = dest.c_str();
   gProgramGroupDir = Path("New Group").c_str();
-  Hook(SETUP::NewSetupHookXAV6, TYPE_GROUPBEFORE);
-  Hook(SETUP::NewSetupHookXAV6, TYPE_GROUPAFTER);
+  Hook(SETUP::NewSetupHookXAV6, NEWHOOK_GROUPBEFORE);
+  Hook(SETUP::NewSetupHookXAV6, NEWHOOK_GROUPAFTER);
   EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, Entry("XAV4")));
   EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, Entry("XAV")));
   EXPECT_TRUE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, Entry("XAV5") + "\\Sub"));
@@ -564,8 +564,8 @@ TEST_F(XavCleanUp, GroupsStayForVersionFiveTheNewGroupAndTheOwnEntry) {
     Older(c.Key, dest, group);
     gDestDir = dest.c_str();
     gProgramGroupDir = c.NewGroup.c_str();
-    Hook(SETUP::NewSetupHookXAV5, TYPE_GROUPBEFORE);
-    Hook(SETUP::NewSetupHookXAV5, TYPE_GROUPAFTER, c.IniKey);
+    Hook(SETUP::NewSetupHookXAV5, NEWHOOK_GROUPBEFORE);
+    Hook(SETUP::NewSetupHookXAV5, NEWHOOK_GROUPAFTER, c.IniKey);
     EXPECT_EQ(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, Entry(c.Key)), c.EntryStays);
     EXPECT_EQ(Read(group + "\\XAV.lnk"), "link");
     Forget();
@@ -630,7 +630,7 @@ class RemovalOffer : public FileCase {
   std::string Offer(NEWSETUPHOOKPROC hook, intptr_t removedata, int button) {
     std::atomic<bool> done(false);
     std::thread removal([&] {
-      hook(TYPE_REMOVALSTART, 0, nullptr, nullptr, nullptr, removedata);
+      hook(NEWHOOK_REMOVESTART, 0, nullptr, nullptr, nullptr, removedata);
       done = true;
     });
     std::string text;
