@@ -47,11 +47,10 @@ namespace {
 
 STRING Text(int id) { return OSYS::GetStringFromResource(id); }
 
-// The text of a registry value, cut at its first zero byte; "" when it cannot be read.
+// The text of a registry value; "" when it cannot be read.
 STRING ReadText(REGISTRY& key, const char* name) {
-  BINARY value;
-  if (!key.IsOpen() || !key.Read(name, value)) return STRING("");
-  return STRING(STRING(value).CharPtr());
+  STRING text = key.ReadText(name);
+  return text.NonNull();
 }
 
 STRING ReadUninstall(const char* key, const char* name) {
