@@ -1,12 +1,12 @@
 // hash: HASH, the sorted key/value table, and the reader of the setting-file format (see
 // hash.h). Its reports name the source "stringarray", the module it belongs to.
+#define NUVEX_SOURCE_NAME "stringarray"
 #include "framework/containers/hash.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#define NUVEX_SOURCE_NAME "stringarray"
 #include "approot/logit.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/encodings.h"

@@ -1,10 +1,10 @@
 // stringarray: STRINGARRAY, the array of STRING copies: splitting a text into fields, the
 // string orderings, and reading a text file line by line.
+#define NUVEX_SOURCE_NAME "stringarray"
 #include "framework/containers/stringarray.h"
 
 #include <cstring>
 
-#define NUVEX_SOURCE_NAME "stringarray"
 #include "approot/logit.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/encodings.h"

@@ -147,7 +147,7 @@ STRING GetSystemPath(int type) {
   if (rc != ERROR_SUCCESS) {
     char info[64];
     std::snprintf(info, sizeof(info), "GetSystemPath %d", type);
-    AssertCheck(0, "rc==ERROR_SUCCESS", NUVEX_SOURCE_NAME, __LINE__, info, 1);
+    ASSERTFAILQUIET("rc==ERROR_SUCCESS", info);
     return STRING();
   }
   STRING path(expanded);
