@@ -422,6 +422,13 @@ void CheckDestination4(FAMILYSTATE& state, HWND page) {
 
 // ---- Files ------------------------------------------------------------------------------------
 
+void WriteAdminIni(const STRING& destination, const STRING& text) {
+  const FILENAME admin(destination, "admin.ini");
+  if (admin.Exists()) admin.CopyTo(FILENAME(destination, "admin.ini.bak"), false);
+  const bool ok = text.Save(admin.CharPtr(), "w");
+  Logit("SETUP::NewSetupHookXAV %s written, ok=%d\n", admin.CharPtr(), ok ? 1 : 0);
+}
+
 bool CopyOne(const STRING& file, const STRING& target) {
   FILENAME source;
   source = file;

@@ -125,6 +125,9 @@ void CheckDestination(FAMILYSTATE& state, HWND page, bool withxfg);
 // Destination check of the version 4 family.
 void CheckDestination4(FAMILYSTATE& state, HWND page);
 
+// Writes the text as the destination's "admin.ini" (text mode); an existing one is kept as
+// "admin.ini.bak" first, unless a backup exists already.
+void WriteAdminIni(const STRING& destination, const STRING& text);
 // Copies file to target (replacing it); logged; true on success.
 bool CopyOne(const STRING& file, const STRING& target);
 // Copies the folder's whole tree into target; failures of single files are logged and skipped.

@@ -497,6 +497,18 @@ TEST_F(XavMigration, VersionFourTakesOverIntoTheDestinationOnlyWithConsent) {
   EXPECT_FALSE(IsDir(dest + "\\SSH"));
 }
 
+// An existing "admin.ini" is kept as the backup, but an earlier backup is never replaced.
+TEST_F(XavMigration, AdminIniKeepsOneBackup) {
+  const std::string dest = Path("Dest");
+  ASSERT_TRUE(Write(dest + "\\admin.ini", "first"));
+  WriteAdminIni(STRING(dest.c_str()), STRING("second\nline"));
+  EXPECT_EQ(Read(dest + "\\admin.ini"), "second\r\nline");
+  EXPECT_EQ(Read(dest + "\\admin.ini.bak"), "first");
+  WriteAdminIni(STRING(dest.c_str()), STRING("third"));
+  EXPECT_EQ(Read(dest + "\\admin.ini"), "third");
+  EXPECT_EQ(Read(dest + "\\admin.ini.bak"), "first");
+}
+
 // ---- Older uninstall entries ------------------------------------------------------------------
 
 class XavCleanUp : public FileCase {

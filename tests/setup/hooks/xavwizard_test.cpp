@@ -216,6 +216,7 @@ class XavWizard : public SETUPRUN {
       EXPECT_FALSE(Contains(ControlText(page, IDC_PAGE_RADIO1), "$(PATH)"));
       EXPECT_TRUE(Contains(ControlText(page, IDC_PAGE_RADIO3), "(" + Dest + "\\Userfiles)"));
       EXPECT_FALSE(Enabled(page, IDC_PAGE_RADIO4));  // the group is not for all users
+      EXPECT_FALSE(Enabled(page, IDC_PAGE_RADIO3));  // not offered from Vista on
       EXPECT_FALSE(Enabled(page, IDC_PAGE_TEXT));
       EXPECT_FALSE(Enabled(page, IDC_PAGE_BUTTON));
       Click(page, walk.Choice);
@@ -249,6 +250,8 @@ class XavWizard : public SETUPRUN {
 // No earlier version: no note and no question; the chosen preset and list make the codes; the
 // own folder is not recorded in the uninstall entry; nothing is taken over.
 TEST_F(XavWizard, NoEarlierVersion) {
+  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, "Software\\Nuvex\\XAV6", "UserConfigFolder", "C:\\Old"));
+  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, "Software\\Nuvex\\XAV6", "Other", "kept"));
   Package("6.0");
   WALK walk;
   walk.List = 0;
@@ -260,6 +263,8 @@ TEST_F(XavWizard, NoEarlierVersion) {
   EXPECT_TRUE(IsDir(Data));
   EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, Entry("XAV6"), "%XAVFILES%"), "<missing>");
   EXPECT_EQ(Value(HKEY_CURRENT_USER, Key("XAV6"), "SetupForceWorkdir"), "dword 2");
+  EXPECT_EQ(Value(HKEY_CURRENT_USER, Key("XAV6"), "UserConfigFolder"), "<missing>");
+  EXPECT_EQ(Value(HKEY_CURRENT_USER, Key("XAV6"), "Other"), "kept");
   EXPECT_EQ(Value(HKEY_CURRENT_USER, kExecOptions, "GlobalSCBs"), "dword 0");
   EXPECT_FALSE(IsDir(Data + "\\Previous Version Files (Backup)"));
   EXPECT_EQ(Started(), Dest + "\r\n");
@@ -420,6 +425,34 @@ TEST_F(XavWizard, OlderEntryInTheDestination) {
   EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, Entry("XAV5"), "UninstallPath"), Dest);  // the new entry
   EXPECT_FALSE(IsDir(group));
   EXPECT_EQ(Started(), Dest + "\r\n");
+}
+
+// A configuration of its own in the destination: both pages are skipped and it stays as it
+// is; a backup beside it from an earlier run is removed when the destination page is left.
+TEST_F(XavWizard, ConfigurationInTheDestination) {
+  Put(Dest + "\\admin.ini", "ConfigDataFolder=\"D:\\Mine\"\r\n");
+  Put(Dest + "\\admin.ini.bak", "older");
+  Package("6.0");
+  WALK walk;
+  walk.Pages = false;
+  Walk("6.0", walk);
+  EXPECT_EQ(AdminIni(), "ConfigDataFolder=\"D:\\Mine\"\r\n");
+  EXPECT_EQ(GetFileAttributesA((Dest + "\\admin.ini.bak").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Value(HKEY_CURRENT_USER, Key("XAV6"), "SetupForceWorkdir"), "<missing>");
+  EXPECT_EQ(Started(), Dest + "\r\n");
+}
+
+// An external hook library keeps its place: the product line's families are not installed.
+TEST_F(XavWizard, ExternalHookLibraryComesFirst) {
+  ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(NUVEX_TESTHOOK), Dir));
+  Package("6.0");
+  WALK walk;
+  walk.Pages = false;
+  Walk("6.0", walk);
+  EXPECT_FALSE(Contains(LogLines(Log), "product hook family")) << LogLines(Log);
+  EXPECT_FALSE(Contains(LogLines(Log), "SETUP::NewSetupHookXAV"));
+  EXPECT_EQ(AdminIni(), "");
+  EXPECT_EQ(ReadFileBytes(Dest + "\\started.txt"), "");
 }
 
 }  // namespace
