@@ -17,6 +17,7 @@
 #include "setup/hooks/xavhooks.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
+#include "setup/setuphook.h"
 #include "setup/setupsettings.h"
 
 namespace XAVHOOK {
@@ -84,6 +85,45 @@ bool AtOrBelow(const STRING& inner, const STRING& folder) {
 }
 
 }  // namespace
+
+// ---- Calls ------------------------------------------------------------------------------------
+
+void LogCall(int type, int step, intptr_t datum) {
+  Logit("SETUP::NewSetupHookXAV %d %d %08x\n", type, step,
+        static_cast<unsigned>(static_cast<uintptr_t>(datum)));
+}
+
+void PageFamilyCall(const FAMILYPAGES& family, int type, int step, HWND frame, HWND page,
+                    intptr_t datum) {
+  FAMILYSTATE& state = *family.State;
+  switch (type) {
+    case NEWHOOK_INSTALLSETTINGS:
+      state.Language = step;
+      state.Settings = reinterpret_cast<HASH*>(datum);
+      family.FindPrevious(state);
+      break;
+    case NEWHOOK_BEFORESTEP:
+      if (step == STEPDESTINATION) DestinationNote(state, page, family.NoteId);
+      break;
+    case NEWHOOK_AFTERSTEP:
+      if (step == STEPDESTINATION) CheckDestination(state, page, family.WithXfg);
+      break;
+    case NEWHOOK_GROUPBEFORE:
+      OlderGroup(state, gDestDir);
+      break;
+    case NEWHOOK_GROUPAFTER:
+      RemoveOlderEntries(state, gDestDir, reinterpret_cast<const char*>(datum));
+      break;
+    case NEWHOOK_REMOVESTART:
+      OfferDataFolderRemoval(frame, family.Key, datum);
+      break;
+    case NEWHOOK_INSTALLFINISHED:
+      StartProduct(gDestDir);
+      break;
+    default:
+      break;
+  }
+}
 
 // ---- Rules ------------------------------------------------------------------------------------
 
@@ -558,6 +598,10 @@ void OfferDataFolderRemoval(HWND owner, const char* key, intptr_t removeuserdata
 
 void StartProduct(const STRING& destination) {
   const FILENAME program(destination, "xav.exe");
+  if (!program.Exists()) {
+    Logit("SETUP::NewSetupHookXAV %s is missing, not started\n", program.CharPtr());
+    return;
+  }
   HINSTANCE rc = ShellExecuteA(nullptr, "open", program.CharPtr(), nullptr,
                                destination.CharPtr(), SW_SHOWNORMAL);
   Logit("SETUP::NewSetupHookXAV started %s, ok=%d\n", program.CharPtr(),

@@ -61,7 +61,17 @@ struct FAMILYPAGES {
   // Takes the earlier settings over into the expanded data folder when state.Import is set
   // (and may clear it).
   void (*Migrate)(FAMILYSTATE& state, const STRING& datafolder);
+  // Finds the earlier version (type 1).
+  void (*FindPrevious)(FAMILYSTATE& state);
+  int NoteId;    // the destination note (type 5)
+  bool WithXfg;  // the destination check looks for "options\standard.xfg" too
 };
+
+// Logs a family's call as every family does on entry.
+void LogCall(int type, int step, intptr_t datum);
+// The calls of the families 5 and 6 other than type 0 (which inserts each family's own pages).
+void PageFamilyCall(const FAMILYPAGES& family, int type, int step, HWND frame, HWND page,
+                    intptr_t datum);
 
 // ---- Rules without side effects ----
 

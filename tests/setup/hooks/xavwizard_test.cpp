@@ -184,7 +184,9 @@ class XavWizard : public SETUPRUN {
     const std::string own = "A repair or an update is installed into the folder of the existing installation.";
     EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT2), walk.NoteId ? LanguageString(walk.NoteId) : own);
     Press(IDC_FRAME_NEXT);
-    if (!walk.V4Question.empty()) EXPECT_EQ(AnswerBox(IDYES), ImportQuestion(walk.V4Question));
+    if (!walk.V4Question.empty()) {
+      EXPECT_EQ(AnswerBox(IDYES), ImportQuestion(walk.V4Question));
+    }
 
     page = WaitForPage(LanguageString(IDS_COPY_TITLE));
     ASSERT_TRUE(page);
@@ -225,7 +227,9 @@ class XavWizard : public SETUPRUN {
         SetEdit(page, IDC_PAGE_TEXT, walk.Folder);
       }
       Press(IDC_FRAME_NEXT);
-      if (!walk.Question.empty()) EXPECT_EQ(AnswerBox(IDYES), ImportQuestion(walk.Question));
+      if (!walk.Question.empty()) {
+        EXPECT_EQ(AnswerBox(IDYES), ImportQuestion(walk.Question));
+      }
     }
 
     ASSERT_TRUE(WaitForPage(LanguageString(IDS_FINISH_TITLE)));
@@ -241,6 +245,13 @@ class XavWizard : public SETUPRUN {
     return ReadFileBytes(Dest + "\\started.txt");
   }
   std::string AdminIni() { return ReadFileBytes(Dest + "\\admin.ini"); }
+  // A version 4 home in the test's folder, recorded under the XAV4 key; its folder.
+  std::string VersionFourHome() {
+    const std::string home = Dir + "\\XAV4";
+    EarlierTree(home);
+    EXPECT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "HomePath", home));
+    return home;
+  }
 
   std::unique_ptr<TESTWIN::CHILDPROCESS> Child;
   HWND Frame = nullptr;
@@ -298,10 +309,8 @@ TEST_F(XavWizard, VersionThreeOnly) {
 // Version 4 with a work folder: the question names the home, the files come from the work
 // folder, the colour table is renamed, the hosts file's script paths point at the data folder.
 TEST_F(XavWizard, VersionFourWithWorkFolder) {
-  const std::string home = Dir + "\\XAV4", work = Dir + "\\XAV4 Work";
-  EarlierTree(home);
+  const std::string home = VersionFourHome(), work = Dir + "\\XAV4 Work";
   EarlierTree(work);
-  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "HomePath", home));
   ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "WorkPath", work));
   Package("6.0");
   WALK walk;
@@ -321,9 +330,7 @@ TEST_F(XavWizard, VersionFourWithWorkFolder) {
 
 // Version 4 without a work folder: the marker stays empty, so nothing is asked or taken over.
 TEST_F(XavWizard, VersionFourWithoutWorkFolder) {
-  const std::string home = Dir + "\\XAV4";
-  EarlierTree(home);
-  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "HomePath", home));
+  const std::string home = VersionFourHome();
   Package("6.0", {{"Script/start.rex", "say 'start'"}});
   WALK walk;
   walk.NoteId = IDS_XAV6_DESTINATION_NOTE;
@@ -363,10 +370,8 @@ TEST_F(XavWizard, VersionFive) {
 // The version 5 family over version 4: the home's options into the data folder (kept in the
 // home as "OptionsV4.bak" first), the phone book as hosts file; the XAV5 keys.
 TEST_F(XavWizard, VersionFiveProductOverVersionFour) {
-  const std::string home = Dir + "\\XAV4";
-  EarlierTree(home);
+  const std::string home = VersionFourHome();
   DeleteFileA((home + "\\Options\\XAVHOSTS.INI").c_str());
-  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "HomePath", home));
   Package("5.5");
   WALK walk;
   walk.NoteId = IDS_XAV5_DESTINATION_NOTE;
@@ -387,9 +392,7 @@ TEST_F(XavWizard, VersionFiveProductOverVersionFour) {
 // The version 4 family: no pages; the question comes when the destination page is left, and
 // the options, scripts and phone book come into the destination after copying.
 TEST_F(XavWizard, VersionFourProduct) {
-  const std::string home = Dir + "\\XAV4";
-  EarlierTree(home);
-  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "HomePath", home));
+  const std::string home = VersionFourHome();
   Package("4.7");
   WALK walk;
   walk.V4Question = home;
