@@ -1,19 +1,20 @@
-// The installer folder as a download folder a web page has written into: a library named like
-// a system one (nuvex_planted.dll as dbghelp.dll) lies beside setup.exe and the demo product.
-// setup.exe starts, shows its wizard and, on the crash-test hot key, runs the crash handler,
-// which loads the debugging library; a planted library that is mapped leaves a marker file
-// beside itself.
+// The installer folder as a download folder a web page has written into: libraries named like
+// system ones (nuvex_planted.dll as dbghelp.dll and uxtheme.dll) lie beside setup.exe and the
+// demo product. setup.exe starts (loading the common controls, which import uxtheme.dll),
+// shows its wizard and, on the crash-test hot key, runs the crash handler, which loads the
+// debugging library; a planted library that is mapped leaves a marker file beside itself.
 //
 // Wine takes its own library for a system name before one beside the program unless told
 // otherwise; the program's library settings in the prefix (AppDefaults\setup.exe) tell it to
-// take a native dbghelp.dll first, as Windows would. Names that Wine's own system libraries
-// import (version.dll by user32, uxtheme.dll by the common controls, imm32.dll, winspool.drv,
-// msimg32.dll, shcore.dll) are mapped by Wine's loader with those libraries, before setup.exe
-// runs any code of its own, when a native copy is preferred, and never otherwise: no program
-// can change that, so they are not planted here.
+// take native ones first, as Windows would. Names that Wine's own system libraries among
+// setup.exe's imports import or load as they start (version.dll and imm32.dll by user32,
+// msimg32.dll, shcore.dll) are mapped by Wine with them, before setup.exe runs any code of its
+// own, when a native copy is preferred, and never otherwise: no program can change that, so
+// they are not planted here.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/approot/testwin.h"
@@ -23,7 +24,7 @@ namespace {
 
 const DWORD kAccessViolation = 0xC0000005;
 const char kSettings[] = "Software\\Wine\\AppDefaults\\setup.exe";
-const char* const kPlanted[] = {"dbghelp.dll"};
+const char* const kPlanted[] = {"dbghelp.dll", "uxtheme.dll"};
 
 bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -42,9 +43,12 @@ class PlantedLibraries : public ::testing::Test {
     for (const char* name : kPlanted)
       ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(NUVEX_PLANTED), Dir, name)) << name;
     const std::string overrides = std::string(kSettings) + "\\DllOverrides";
-    ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, overrides.c_str(), "dbghelp", REG_SZ,
-                              "native,builtin", sizeof("native,builtin")),
-              ERROR_SUCCESS);
+    for (const char* name : kPlanted) {
+      const std::string library = std::string(name).substr(0, strlen(name) - 4);
+      ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, overrides.c_str(), library.c_str(), REG_SZ,
+                                "native,builtin", sizeof("native,builtin")),
+                ERROR_SUCCESS);
+    }
     Log = Dir + "\\run.log";
   }
   void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, kSettings); }

@@ -81,6 +81,17 @@ TEST(SetupProgram, ImportsOnlyLibrariesOfWindows) {
   for (const std::string& dll : imports) EXPECT_TRUE(windows.count(dll)) << dll;
 }
 
+// The loader maps a program's imports, and theirs, before the program restricts the library
+// search: the common controls (which import uxtheme.dll) and the common dialogs (which import
+// winspool.drv) are loaded at run time instead.
+TEST(SetupProgram, DoesNotImportTheCommonControlsOrDialogs) {
+  bool ok = false;
+  std::vector<std::string> imports = Imports(BinDir() + "\\setup.exe", &ok);
+  ASSERT_TRUE(ok);
+  for (const char* dll : {"comctl32.dll", "comdlg32.dll", "uxtheme.dll", "version.dll", "dbghelp.dll"})
+    EXPECT_EQ(std::find(imports.begin(), imports.end(), dll), imports.end()) << dll;
+}
+
 TEST(SetupProgram, LanguageLibrariesHoldNoCode) {
   for (const char* file : kLanguageFiles) {
     bool ok = false;
