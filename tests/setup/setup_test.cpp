@@ -103,15 +103,23 @@ TEST(SetupProgram, LanguageLibrariesHoldNoCode) {
   }
 }
 
-TEST(SetupProgram, ManifestAsksForAdministratorAndModernControls) {
+// The manifest resource of setup.exe; empty when it has none.
+std::string SetupManifest() {
   HMODULE exe = LoadLibraryExA((BinDir() + "\\setup.exe").c_str(), nullptr,
                                LOAD_LIBRARY_AS_DATAFILE);
-  ASSERT_NE(exe, nullptr);
+  if (!exe) return "";
   HRSRC found = FindResourceA(exe, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
-  ASSERT_NE(found, nullptr);
-  const char* data = static_cast<const char*>(LockResource(LoadResource(exe, found)));
-  std::string manifest(data, SizeofResource(exe, found));
+  std::string manifest;
+  if (found)
+    manifest.assign(static_cast<const char*>(LockResource(LoadResource(exe, found))),
+                    SizeofResource(exe, found));
   FreeLibrary(exe);
+  return manifest;
+}
+
+TEST(SetupProgram, ManifestAsksForAdministratorAndModernControls) {
+  const std::string manifest = SetupManifest();
+  ASSERT_FALSE(manifest.empty());
   for (const char* part :
        {"level=\"requireAdministrator\"", "name=\"Microsoft.Windows.Common-Controls\"",
         "version=\"6.0.0.0\"", ">true/PM<", ">PerMonitorV2", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
@@ -187,14 +195,8 @@ TEST(SetupProgram, VersionResourcesCarryTheBuildSettings) {
 
 // The manifest names the program with the file version of its version resource.
 TEST(SetupProgram, ManifestIdentityMatchesTheVersionResource) {
-  HMODULE exe = LoadLibraryExA((BinDir() + "\\setup.exe").c_str(), nullptr,
-                               LOAD_LIBRARY_AS_DATAFILE);
-  ASSERT_NE(exe, nullptr);
-  HRSRC found = FindResourceA(exe, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
-  ASSERT_NE(found, nullptr);
-  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(exe, found))),
-                             SizeofResource(exe, found));
-  FreeLibrary(exe);
+  const std::string manifest = SetupManifest();
+  ASSERT_FALSE(manifest.empty());
   EXPECT_NE(manifest.find("<assemblyIdentity type=\"win32\" name=\"NuVex.Setup\" version=\"" +
                           std::string(NUVEX_FILE_VERSION) + "\""),
             std::string::npos)
