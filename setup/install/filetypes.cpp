@@ -6,6 +6,7 @@
 
 #include "approot/logit.h"
 #include "framework/osys/registry.h"
+#include "setup/programcommand.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ int SetDefault(const STRING& path, const STRING& text) {
 bool OneKey(const STRING& name) { return !name.IsEmpty() && name.Pos("\\") < 0; }
 
 }  // namespace
+
+STRING FILETYPES::OpenCommand(const STRING& base, const STRING& command) {
+  return PROGRAMCOMMAND(command).In(base);
+}
 
 STRING FILETYPES::Register(const STRING& list, const STRING& destdir) {
   STRING classes("");
@@ -51,7 +56,7 @@ STRING FILETYPES::Register(const STRING& list, const STRING& destdir) {
     int ok = SetDefault(extension, classname);
     ok &= SetDefault(classname, description);
     ok &= SetDefault(classname || "\\DefaultIcon", base || icon);
-    if (!(open == "{null}")) ok &= SetDefault(classname || "\\Shell\\open\\command", base || open);
+    if (!(open == "{null}")) ok &= SetDefault(classname || "\\Shell\\open\\command", OpenCommand(base, open));
     if (options.Pos("{textedit}") >= 0)
       ok &= SetDefault(classname || "\\Shell\\edit\\command", STRING("notepad %1"));
     classes.Append(extension).Append("|").Append(classname).Append("|");

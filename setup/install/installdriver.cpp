@@ -233,6 +233,7 @@ int Install() {
       WINNUVEX::InfoMsgBox(nullptr, (Text(IDS_SETUP_TITLE) || " " || appname).CharPtr(),
                            done.CharPtr());
     }
+    StartProgramAfterInstall();
     OpenProgramGroup();
     CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }

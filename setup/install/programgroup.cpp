@@ -79,7 +79,9 @@ PROGRAMGROUP::PROGRAMGROUP(HASH& settings) : Settings(settings), Offer(0), MakeG
     const SHORTCUTENTRY entry(item);
     if (entry.Target.Pos("*") != 0) continue;
     Offer = offer;
+    // The desktop icon looks like the program-group shortcut: it carries the entry's icon.
     DesktopItem = entry.Name || ";#" || entry.Target.Mid(1) || ";" || entry.Arguments;
+    if (!entry.Icon.IsEmpty()) DesktopItem = DesktopItem || ";" || entry.Icon;
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -331,6 +332,21 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
             "\"" + Dest + "\\Setup.exe\" -remove \"" + kIniKey + "\"");
   EXPECT_EQ(EntryValue("UninstallFiles"), Joined(Members, "|"));
   EXPECT_EQ(EntryValue("UninstallPath"), Dest);
+  EXPECT_EQ(EntryValue("InstallLocation"), Dest);
+  {
+    // The program list's size: the product's unpacked files in KiB, rounded up.
+    uint64_t bytes = 0;
+    for (const std::string& member : Members)
+      if (!member.empty() && member.back() != '/')
+        bytes += TESTWIN::ReadFileBytes(Product + "\\files\\" + Replaced(member, "/", "\\")).size();
+    const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32);
+    const auto size = values.find("EstimatedSize");
+    ASSERT_NE(size, values.end());
+    ASSERT_EQ(size->second.Type, (DWORD)REG_DWORD);
+    DWORD kib = 0;
+    std::memcpy(&kib, size->second.Data.data(), sizeof(kib));
+    EXPECT_EQ(kib, (bytes + 1023) / 1024);
+  }
   EXPECT_EQ(EntryValue("UninstallRootClasses"), std::string(kExtension) + "|" + kClass);
   EXPECT_EQ(EntryValue("UninstallProtect"), "");
   EXPECT_EQ(EntryValue("UninstallFirewall"), "demo.cmd");
@@ -385,10 +401,11 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
   }
   EXPECT_EQ(count, 6);
 
-  // The desktop icon: the entry marked "*", without its icon field.
+  // The desktop icon: the entry marked "*", with its icon like the program-group shortcut.
   const LINK icon = ReadLink(Desktop + "\\" + kAppName + ".LNK");
   ASSERT_TRUE(icon.Loaded);
   EXPECT_TRUE(SameText(icon.Path, Dest + "\\demo.cmd")) << icon.Path;
+  EXPECT_TRUE(SameText(icon.IconFile, Dest + "\\demo.ico")) << icon.IconFile;
   EXPECT_TRUE(SameText(icon.WorkingDir, Dest)) << icon.WorkingDir;
   EXPECT_EQ(icon.Description, kAppName);
 
@@ -396,7 +413,9 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
   EXPECT_EQ(ClassText(kExtension), kClass);
   EXPECT_EQ(ClassText(kClass), "NuVex Demo document");
   EXPECT_EQ(ClassText(std::string(kClass) + "\\DefaultIcon"), Dest + "\\demo.ico,0");
-  EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\open\\command"), Dest + "\\demo.cmd \"%1\"");
+  // The destination holds blanks: the program's path is quoted.
+  EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\open\\command"),
+            "\"" + Dest + "\\demo.cmd\" \"%1\"");
   EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\edit\\command"), "notepad %1");
 
   // The firewall exception, under the name of the shortcut that runs the program.
