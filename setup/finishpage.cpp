@@ -16,6 +16,7 @@
 #include "setup/programcommand.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ int __stdcall FinishPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   }
 
   const int code = frame->RunPage();
-  gRunChosen = offer && IsDlgButtonChecked(page->hWnd, IDC_PAGE_CHECK) == BST_CHECKED;
+  // An unattended installation starts nothing afterwards.
+  gRunChosen = offer && !UNATTENDED::Silent() &&
+               IsDlgButtonChecked(page->hWnd, IDC_PAGE_CHECK) == BST_CHECKED;
   Logit("SETUP::FinishPage run after install offered=%d, chosen=%d\n", offer ? 1 : 0,
         gRunChosen ? 1 : 0);
   // The control does not own the picture: take it away before it is deleted.

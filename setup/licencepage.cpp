@@ -15,6 +15,7 @@
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -122,6 +123,11 @@ LRESULT CALLBACK LicenceAcceptHook(HWND page, UINT message, WPARAM, LPARAM) {
 int __stdcall LicencePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   if (gInstallMode.atoi() == 1) {
     Logit("SETUP::LicencePage skipped: the installed version is installed again\n");
+    return NAV_SKIP;
+  }
+  if (UNATTENDED::Silent()) {
+    Logit("SETUP::LicencePage skipped: an unattended installation accepts the licence through "
+          "its switch\n");
     return NAV_SKIP;
   }
   const STRING product = GetSetting(SETUPKEY::AppName) || " " || GetSetting(SETUPKEY::AppVersion);

@@ -6,6 +6,7 @@
 
 #include "approot/logit.h"
 #include "framework/osys/registry.h"
+#include "setup/install/installlog.h"
 #include "setup/programcommand.h"
 
 namespace {
@@ -62,6 +63,8 @@ STRING FILETYPES::Register(const STRING& list, const STRING& destdir) {
     classes.Append(extension).Append("|").Append(classname).Append("|");
     Logit("FILETYPES::Register extension=%s, class=%s, ok=%d\n", extension.CharPtr(),
           classname.CharPtr(), ok);
+    INSTALLLOG::Line("File type %s (%s) %s", extension.CharPtr(), classname.CharPtr(),
+                     ok ? "registered" : "NOT completely registered");
   }
   return classes;
 }

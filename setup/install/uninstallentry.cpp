@@ -9,7 +9,9 @@
 #include "approot/logit.h"
 #include "framework/archive/zipreader.h"
 #include "framework/osys/osys.h"
+#include "setup/install/installlog.h"
 #include "setup/setupsettings.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -113,6 +115,17 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   key.Close();
   Logit("UninstallEntry::WriteInstallValues key=%s, path=%s, ok=%d\n", name.CharPtr(),
         dest.CharPtr(), ok);
+  // The /LOG record names every installed file.
+  if (!UNATTENDED::Run().LogFile.IsEmpty()) {
+    for (const char* p = files.Buffer; p && *p;) {
+      const size_t n = std::strcspn(p, "|");
+      if (n > 0) INSTALLLOG::Line("File %s\\%.*s", dest.CharPtr(), (int)n, p);
+      p += n;
+      if (*p) p++;
+    }
+  }
+  INSTALLLOG::Line("Uninstall entry %s\\%s %s", KeyPath, name.CharPtr(),
+                   ok ? "written" : "NOT completely written");
   return ok;
 }
 
