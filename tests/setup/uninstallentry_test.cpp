@@ -13,8 +13,8 @@
 
 #include "setup/install/uninstallentry.h"
 #include "setup/setupsettings.h"
-#include "tests/framework/archive/testzipwriter.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/regtest.h"
+#include "tests/support/testzipwriter.h"
 
 namespace {
 
