@@ -424,7 +424,7 @@ std::string ForbiddenWindow(DWORD pid, bool frameAllowed) {
 class SilentInstallTest : public InstallTest {
  protected:
   void TearDown() override {
-    if (!OtherGroup.empty()) DeleteTree(OtherGroup);
+    if (!OtherGroup.empty()) TESTWIN::DeleteTree(OtherGroup);
     InstallTest::TearDown();
   }
   // Runs setup.exe with the arguments without touching any of its windows, watching it until
