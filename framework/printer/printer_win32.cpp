@@ -13,21 +13,6 @@ namespace {
 
 unsigned HandleValue(const void* h) { return (unsigned)(uintptr_t)h; }
 
-// Holds the printer's lock for one operation.
-class LOCKHOLD {
- public:
-  explicit LOCKHOLD(MUTEXSEM& lock) : Lock(lock), Locked(lock.Obtain()) {}
-  ~LOCKHOLD() {
-    if (Locked) Lock.Release();
-  }
-  LOCKHOLD(const LOCKHOLD&) = delete;
-  LOCKHOLD& operator=(const LOCKHOLD&) = delete;
-
- private:
-  MUTEXSEM& Lock;
-  bool Locked;
-};
-
 }  // namespace
 
 PRINTER::PRINTER()
@@ -44,14 +29,13 @@ PRINTER::PRINTER()
 
 PRINTER::~PRINTER() {
   // A printer left open (no EndDoc) is released with its unfinished job.
+  // The font and the settings go with their owners, after the device context.
   if (hDC) DeleteDC(hDC);
-  if (hFont) DeleteObject(hFont);
-  if (hDevMode) GlobalFree(hDevMode);
 }
 
 bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int current, int* copies,
                             bool returndefault, bool setupdialog, bool* selection) {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   if (!ASSERTCHECK(!this->hDC) || !ASSERTCHECK(!this->hFont)) return false;
   Logit("PRINTER::PrinterDialog\n");
   const bool pages = firstpage && lastpage;
@@ -71,16 +55,14 @@ bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int curre
   pd.nCopies = (WORD)(copies ? *copies : 1);
   // The settings of the last dialog are offered again. The default printer is asked for
   // without them: the system refuses that request when settings are passed in.
-  if (!returndefault) pd.hDevMode = hDevMode;
+  if (!returndefault) pd.hDevMode = hDevMode.Get();
   const bool confirmed = PrintDlgA(&pd) != 0;
-  if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  const GLOBALMEMORY devnames(pd.hDevNames);
   if (returndefault) {
-    if (pd.hDevMode) {
-      if (hDevMode) GlobalFree(hDevMode);
-      hDevMode = pd.hDevMode;
-    }
+    if (pd.hDevMode) hDevMode.Reset(pd.hDevMode);
   } else {
-    hDevMode = pd.hDevMode;
+    hDevMode.Release();  // handed to the dialog, which gives back the block to keep
+    hDevMode.Reset(pd.hDevMode);
   }
   if (const DWORD error = CommDlgExtendedError())
     Logit("PRINTER::PrinterDialog dialog error= %08x\n", (unsigned)error);
@@ -106,19 +88,17 @@ bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int curre
 
 bool PRINTER::SetFont(const char* face, int points, bool bold, bool italic, bool fixedpitch,
                       int codepage) {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   if (!ASSERTCHECK(this->hDC)) return false;
   HFONT font = CreateDeviceFont(hDC, face, points, bold, italic, fixedpitch, codepage);
   if (!font) return false;
-  HFONT previous = hFont;
-  hFont = font;
-  SelectObject(hDC, hFont);
-  if (previous) DeleteObject(previous);
+  SelectObject(hDC, font);
+  hFont.Reset(font);  // the previous font, no longer selected, goes
   return true;
 }
 
 bool PRINTER::SetMargins(int left, int top, int right, int bottom) {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   Logit("PRINTER::SetMargins hdc= %08x, hdirect= %08x\n", HandleValue(hDC), 0u);
   if (!ASSERTCHECK(this->hDC)) return false;
   const int dx = GetDeviceCaps(hDC, LOGPIXELSX);
@@ -134,7 +114,7 @@ bool PRINTER::SetMargins(int left, int top, int right, int bottom) {
 }
 
 int PRINTER::StartDoc(const char* docname, bool linefeedonly) {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   Logit("PRINTER::StartDoc %s hdc= %08x, hdirect= %08x\n", docname ? docname : "<NULL>",
         HandleValue(hDC), 0u);
   if (!ASSERTCHECK(this->hDC)) return 0;
@@ -150,7 +130,7 @@ int PRINTER::StartDoc(const char* docname, bool linefeedonly) {
 }
 
 bool PRINTER::NewPage() {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   Logit("PRINTER::NewPage hdc= %08x, hdirect= %08x\n", HandleValue(hDC), 0u);
   if (!ASSERTCHECK(this->hDC) || !ASSERTCHECK(this->hFont)) return false;
   if (!FirstPage) EndPage(hDC);
@@ -160,8 +140,8 @@ bool PRINTER::NewPage() {
     SetMapMode(hDC, MM_TEXT);
     SetTextColor(hDC, RGB(0, 0, 0));
     SetBkMode(hDC, TRANSPARENT);
-    HGDIOBJ previous = SelectObject(hDC, hFont);
-    if (previous && previous != hFont) DeleteObject(previous);
+    HGDIOBJ previous = SelectObject(hDC, hFont.Get());
+    if (previous && previous != hFont.Get()) DeleteObject(previous);
     GetTextExtentPoint32A(hDC, "X", 1, &CharSize);
     Position.x = Margins.left;
     Position.y = Margins.top;
@@ -173,7 +153,7 @@ bool PRINTER::NewPage() {
 }
 
 bool PRINTER::WriteText(const char* text, int length) {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   if (!text) length = 0;
   else if (length < 0) length = (int)strlen(text);
   Logit("PRINTER::WriteText %d bytes hdc= %08x, hdirect= %08x\n", length, HandleValue(hDC), 0u);
@@ -246,7 +226,7 @@ void PRINTER::Control(char byte) {
 }
 
 bool PRINTER::EndDoc() {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   Logit("PRINTER::EndDoc hdc= %08x, hdirect= %08x\n", HandleValue(hDC), 0u);
   if (!ASSERTCHECK(this->hDC)) return false;
   if (!FirstPage) EndPage(hDC);
@@ -255,8 +235,7 @@ bool PRINTER::EndDoc() {
   hDC = nullptr;
   // The font and its cell were made for this printer's resolution; the next dialog may choose
   // another printer.
-  if (hFont) DeleteObject(hFont);
-  hFont = nullptr;
+  hFont.Reset();
   CharSize.cx = CharSize.cy = 0;
   Logit("PRINTER::EndDoc done\n");
   return ok;

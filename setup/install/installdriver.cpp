@@ -15,11 +15,13 @@
 #include "framework/osys/dllinterface.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/strings/tokenwalk.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
 #include "setup/advertpage.h"
 #include "setup/destpage.h"
+#include "setup/exitcodes.h"
 #include "setup/finishpage.h"
 #include "setup/install/copypage.h"
 #include "setup/install/shortcutpage.h"
@@ -69,16 +71,9 @@ void StopWithError(int textid) {
   WINNUVEX::ErrorMsgBox(nullptr, Text(IDS_SETUP_TITLE).CharPtr(), Text(textid).CharPtr());
 }
 
-// The text of a registry value, cut at its first zero byte; empty when it cannot be read.
-STRING ReadText(REGISTRY& key, const char* name) {
-  BINARY value;
-  if (!key.Read(name, value)) return STRING("");
-  return STRING(STRING(value).CharPtr());
-}
-
 STRING ReadSharedTools(const char* subkey, const char* name) {
   REGISTRY key(HKEY_LOCAL_MACHINE, kSharedTools, subkey, REGISTRY_READ);
-  return ReadText(key, name);
+  return key.ReadText(name).NonNull();  // a missing value reads as empty
 }
 
 bool Loads(const STRING& library) {
@@ -105,9 +100,9 @@ bool DaoPresent() {
 
 bool LibrariesPresent() {
   const STRING checks = SETUP::GetSetting(SETUPKEY::CheckDll);
-  for (int i = 0;; i++) {
-    STRING entry = checks.Token(i, "|");
-    if (!entry.Buffer) return true;
+  STRING entry;
+  for (TOKENWALK walk(checks, "|");;) {
+    if (!walk.Next(entry)) return true;
     entry.Strip('B');
     if (!(entry == "dao360") || OSYS::GetOSType() >= OSTYPE_WIN2003) continue;
     if (!DaoPresent()) return false;
@@ -118,7 +113,7 @@ bool LibrariesPresent() {
 bool ActiveSyncPresent() {
   if (!SETUP::GetSettingInt(SETUPKEY::ActiveSyncInstall)) return true;
   REGISTRY key(HKEY_LOCAL_MACHINE, kAppPaths, "CEAppMgr.exe", REGISTRY_READ);
-  gCeAppMgrPath = ReadText(key, nullptr);
+  gCeAppMgrPath = key.ReadText(nullptr).NonNull();
   FILENAME manager;
   manager = gCeAppMgrPath;
   const bool present = !gCeAppMgrPath.IsEmpty() && manager.Exists();
@@ -154,9 +149,8 @@ STRING FirstDestination() {
 
 void DeleteTemporaryFiles() {
   const STRING files = SETUP::GetSetting(SETUPKEY::DeleteAfterExtract);
-  for (int i = 0;; i++) {
-    STRING entry = files.Token(i, "|");
-    if (!entry.Buffer) break;
+  STRING entry;
+  for (TOKENWALK walk(files, "|"); walk.Next(entry);) {
     entry.Strip('B');
     if (entry.IsEmpty()) continue;
     FILENAME file;
@@ -187,15 +181,15 @@ int Install() {
 
   if (!LoadSettings() || gSettings.Keys().NumItems() == 0) {
     StopWithError(IDS_ERROR_NOSETTINGS);
-    return 0;
+    return SETUPEXIT::CouldNotStart;
   }
   if (!LibrariesPresent()) {
     StopWithError(IDS_ERROR_NODAO);
-    return 0;
+    return SETUPEXIT::PrerequisiteMissing;
   }
   if (!ActiveSyncPresent()) {
     StopWithError(IDS_ERROR_NOACTIVESYNC);
-    return 0;
+    return SETUPEXIT::PrerequisiteMissing;
   }
   ChooseProductHook();
 
@@ -236,7 +230,9 @@ int Install() {
     OpenProgramGroup();
     CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }
-  return 0;
+  const int exitcode = result ? SETUPEXIT::Installed : SETUPEXIT::Cancelled;
+  Logit("SETUP::Install exit code %d\n", exitcode);
+  return exitcode;
 }
 
 }  // namespace SETUP

@@ -16,6 +16,7 @@
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
 #include "lang/ids.h"
+#include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
 #include "tests/approot/testwin.h"
 #include "tests/framework/archive/testzipwriter.h"
@@ -63,9 +64,11 @@ class WizardRun : public SETUPRUN {
   // A value for setup.cfg: backslashes doubled.
   static std::string Escaped(const std::string& value) { return Replaced(value, "\\", "\\\\"); }
 
-  // Records an installed version in the uninstall entry, installed in folder.
-  void RecordInstalled(const std::string& version, const std::string& folder) {
-    CreateDirectoryA(folder.c_str(), nullptr);
+  // Records an installed version in the uninstall entry, installed in folder (made unless
+  // the entry is to name a folder that is gone).
+  void RecordInstalled(const std::string& version, const std::string& folder,
+                       bool makeFolder = true) {
+    if (makeFolder) CreateDirectoryA(folder.c_str(), nullptr);
     REGISTRY entry(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, kIniKey, REGISTRY_CREATE);
     ASSERT_TRUE(entry.Write("UninstallPath", folder.c_str()));
     ASSERT_TRUE(entry.Write("DisplayVersion", version.c_str()));
@@ -117,7 +120,7 @@ class WizardRun : public SETUPRUN {
   void CancelWizard() {
     Press(IDCANCEL);
     EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
-    EXPECT_EQ(Child->Wait(kTimeout), 0);
+    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Cancelled);
   }
   std::string HookCalls() { return LogLines(Dir + "\\SETUPHOOK.log"); }
 
@@ -206,7 +209,7 @@ TEST_F(WizardRun, WholeInstallation) {
   Press(IDCANCEL);  // Finish
 
   EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_INSTALL_DONE), "$PROGRAM", kAppName));
-  EXPECT_EQ(Child->Wait(kTimeout), 0);
+  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Installed);
 
   EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\readme.txt"), "Read me");
   EXPECT_EQ(GetFileAttributesA((Dest + "\\temp.del").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -300,19 +303,24 @@ TEST_F(WizardRun, CancelWithNoKeepsThePage) {
 }
 
 // InstallPath: "*" and a full path gives that path; anything else is appended to the Program
-// Files folder without a separator.
+// Files folder without a separator. An earlier installation whose folder is gone decides
+// nothing.
 TEST_F(WizardRun, InstallPathWithAndWithoutStar) {
   const std::string programfiles = GetSystemPath(SYSPATH_PROGRAMFILES).CharPtr();
   ASSERT_FALSE(programfiles.empty());
   const struct {
     const char* Setting;
     std::string Shown;
+    bool GoneInstallation;  // the uninstall entry names a folder that no longer exists
   } cases[] = {
-      {"*C:\\Custom\\Place", "C:\\Custom\\Place"},
-      {"Q", programfiles + "Q"},
+      {"*C:\\Custom\\Place", "C:\\Custom\\Place", false},
+      {"Q", programfiles + "Q", false},
+      {"*C:\\Custom\\Place", "C:\\Custom\\Place", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Setting);
+    SCOPED_TRACE(std::string(c.Setting) + (c.GoneInstallation ? ", folder gone" : ""));
+    UninstallEntry::Delete(STRING(kIniKey));
+    if (c.GoneInstallation) RecordInstalled("0.50", Dir + "\\gone", false);
     WriteSettings(std::string("InstallPath=") + Escaped(c.Setting) + "\n");
     Start();
     HWND page = WalkToDestination();
@@ -479,7 +487,7 @@ TEST_F(WizardRun, UnreadableSettingsStopWithTheErrorBox) {
     EXPECT_EQ(TESTWIN::MessageBoxText(box), LanguageString(IDS_ERROR_NOSETTINGS));
     EXPECT_FALSE(FrameShowing());
     ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
-    EXPECT_EQ(Child->Wait(kTimeout), 0);
+    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CouldNotStart);
     EXPECT_EQ(HookCalls(), "");
     EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
   }
@@ -517,7 +525,7 @@ class PrerequisiteRun : public WizardRun {
     Start("", exe);
     if (box) {
       EXPECT_EQ(AnswerBox(IDOK), LanguageString(box));
-      EXPECT_EQ(Child->Wait(kTimeout), 0);
+      EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::PrerequisiteMissing);
       EXPECT_EQ(HookCalls(), "");
     } else {
       ASSERT_TRUE(WaitForPage(WelcomeHeading()));

@@ -14,6 +14,7 @@
 #include "approot/logit.h"
 #include "framework/containers/hash.h"
 #include "framework/containers/localizesettings.h"
+#include "framework/strings/tokenwalk.h"
 #include "setup/settingkeys.h"
 
 namespace {
@@ -145,11 +146,10 @@ bool StaysInside(const STRING& path) {
   if (path.IsEmpty() || path.Pos(":") >= 0) return false;
   STRING parts = path;
   parts.Replace("\\", "/");
-  for (int i = 0;; i++) {
-    STRING part = parts.Token(i, "/");
-    if (!part.Buffer) return true;
+  STRING part;
+  for (TOKENWALK walk(parts, "/"); walk.Next(part);)
     if (part.IsEmpty() || part == "." || part == "..") return false;
-  }
+  return true;
 }
 
 bool IsInteger(const STRING& text) {
@@ -254,17 +254,16 @@ const LISTKEY kListKeys[] = {{SETUPKEY::StartmenuOpts, ShortcutProblems},
 // The problems of every entry of value, each with its entry: '"Key" entry n ("entry"): problem'.
 std::vector<std::pair<STRING, std::string>> ListProblems(const LISTKEY& list, const STRING& value) {
   std::vector<std::pair<STRING, std::string>> lines;
-  for (int i = 0;; i++) {
-    STRING entry = value.Token(i, "|");
-    if (!entry.Buffer) break;
+  STRING entry;
+  for (TOKENWALK walk(value, "|"); walk.Next(entry);) {
     entry.Strip('B', " \t");
     if (entry.IsEmpty()) continue;
     std::vector<std::string> problems;
     list.Rules(entry, problems);
     for (const std::string& problem : problems) {
       STRING line;
-      line.Format("\"%s\" entry %d (%s): %s", list.Key.Name, i + 1, Quoted(entry).CharPtr(),
-                  problem.c_str());
+      line.Format("\"%s\" entry %d (%s): %s", list.Key.Name, walk.Index() + 1,
+                  Quoted(entry).CharPtr(), problem.c_str());
       lines.emplace_back(entry, line.CharPtr());
     }
   }
@@ -401,11 +400,9 @@ void WholeFileProblems(const HASH& table, const std::vector<SETLINE>& lines,
   for (const HASH& merged : merges) {
     HASH copy = merged;
     const STRING list = copy[SETUPKEY::CopyToDest.Name];
-    for (int i = 0;; i++) {
-      STRING item = list.Token(i, "|");
-      if (!item.Buffer) break;
+    STRING item;
+    for (TOKENWALK walk(list, "|"); walk.Next(item);)
       copied |= item.Strip('B', " \t") == "setup.exe";
-    }
   }
   if (!copied)
     report.Add(WhereIs(lines, SETUPKEY::CopyToDest.Name, STRING(""), suffixes) ||
@@ -600,9 +597,8 @@ STRINGARRAY CFGCHECK::Entries(const STRING& text, const char* key, const STRINGA
     LocalizeSettings(merged, *suffixes.Get(s));
     if (!merged.Contains(key)) continue;
     const STRING value = merged[key];
-    for (int i = 0;; i++) {
-      STRING entry = value.Token(i, "|");
-      if (!entry.Buffer) break;
+    STRING entry;
+    for (TOKENWALK walk(value, "|"); walk.Next(entry);) {
       entry.Strip('B', " \t");
       bool known = entry.IsEmpty();
       for (int k = 0; k < entries.NumItems() && !known; k++)
