@@ -25,8 +25,8 @@ int FeedbackAddresses(const STRING& addresspair, const STRING& version, const ST
   return 1;
 }
 
-int SendFeedback(intptr_t, intptr_t parameter, HWND dialog, STRING&) {
-  const STRING reason = CONTROL(dialog, static_cast<int>(parameter)).GetText();
+void SendFeedback(HWND page, int controlid) {
+  const STRING reason = CONTROL(page, controlid).GetText();
   UninstallEntry entry(gRemoveKey);
   const STRING version = entry.Read(UNINSTALLVALUE::Version);
   const STRING pair = entry.Read(UNINSTALLVALUE::UninstallEmail);
@@ -35,14 +35,13 @@ int SendFeedback(intptr_t, intptr_t parameter, HWND dialog, STRING&) {
   if (!FeedbackAddresses(pair, version, gRemoveAppName, &receiver, &relay, &sender, &subject)) {
     Logit("SETUP::SendFeedback no usable feedback address (%s), nothing sent\n",
           STRING(pair).CharPtr());
-    return 0;
+    return;
   }
   Logit("SETUP::SendFeedback to %s through %s\n", receiver.CharPtr(), relay.CharPtr());
   EMAIL mail(sender.CharPtr(), receiver.CharPtr(), subject.CharPtr(), reason.CharPtr(),
              relay.CharPtr());
   const STRING title = OSYS::GetStringFromResource(IDS_MAIL_TITLE).Token(0, "|", TOKEN_NONULL);
   mail.SendDialog(IDD_MAILDIALOG, title.CharPtr());
-  return 1;
 }
 
 }  // namespace SETUP

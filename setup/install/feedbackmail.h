@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
-
 #include "framework/strings/strings.h"
 
 // Build setting: the vendor's feedback receiver and relay when the entry names none.
@@ -24,9 +22,10 @@ namespace SETUP {
 int FeedbackAddresses(const STRING& addresspair, const STRING& version, const STRING& product,
                       STRING* receiver, STRING* relay, STRING* sender, STRING* subject);
 
-// The action of the page's send button (a DATAPUSH action): the reason is the text of the
-// edit parameter (the related control) in the page dialog.
-int SendFeedback(intptr_t userDatum, intptr_t parameter, HWND dialog, STRING& value);
+// The action of the page's send button: the reason is the text of the edit controlid (the
+// button's related control) in the page window. Shows the mail dialog when the entry's
+// address pair is usable; nothing happens otherwise.
+void SendFeedback(HWND page, int controlid);
 
 }  // namespace SETUP
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -235,8 +236,7 @@ TEST_F(MailDialogTest, FeedbackActionShowsTheEntrysMailForTheTypedReason) {
                             nullptr, nullptr);
   HWND edit = CreateWindowA("EDIT", "It was too slow.", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, page,
                             reinterpret_cast<HMENU>(202), nullptr, nullptr);
-  ASSERT_NE(page, nullptr) << GetLastError();
-  ASSERT_NE(edit, nullptr) << GetLastError();
+  ASSERT_NE(edit, nullptr);
   driver = std::thread([] {
     HWND dialog = WaitForDialog("Feedback on the removal");
     ASSERT_NE(dialog, nullptr);
@@ -246,9 +246,28 @@ TEST_F(MailDialogTest, FeedbackActionShowsTheEntrysMailForTheTypedReason) {
     EXPECT_EQ(Text(dialog, IDC_MAIL_TEXT), "It was too slow.");
     TESTWIN::PressButton(dialog, IDCANCEL);
   });
-  STRING unused;
-  EXPECT_EQ(SETUP::SendFeedback(0, 202, page, unused), 1);
+  SETUP::SendFeedback(page, 202);
   driver.join();
+  // With an address pair that is not usable nothing is shown (a dialog found is closed and
+  // counts as a failure).
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, path, "UninstallEmail", "nobody;localhost",
+                                 REGTEST::kView32));
+  std::atomic<bool> done(false), shown(false);
+  driver = std::thread([&] {
+    while (!done) {
+      if (HWND dialog = TESTWIN::FindTopWindow(GetCurrentProcessId(), [](HWND w) {
+            return GetDlgItem(w, IDC_MAIL_SEND) != nullptr;
+          })) {
+        shown = true;
+        TESTWIN::PressButton(dialog, IDCANCEL);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  SETUP::SendFeedback(page, 202);
+  done = true;
+  driver.join();
+  EXPECT_FALSE(shown);
   DestroyWindow(page);
   REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, path, REGTEST::kView32);
   gRemoveKey = "";
