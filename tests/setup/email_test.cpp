@@ -18,7 +18,7 @@
 
 #include "framework/io/tcpipio.h"
 #include "framework/strings/encodings.h"
-#include "tests/framework/io/loopbackpeer.h"
+#include "tests/support/loopbackpeer.h"
 #include "tests/support/assertlog.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/smtpserver.h"

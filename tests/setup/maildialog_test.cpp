@@ -19,8 +19,8 @@
 #include "setup/install/feedbackmail.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
-#include "tests/approot/testwin.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/testwin.h"
+#include "tests/support/regtest.h"
 #include "tests/support/assertlog.h"
 #include "tests/support/smtpserver.h"
 
