@@ -3,9 +3,8 @@
 
 #include <windows.h>
 
-#include <cstring>
-
 #include "approot/logit.h"
+#include "framework/osys/systemlibrary.h"
 
 namespace {
 
@@ -39,13 +38,8 @@ T Proc(HMODULE library, const char* name) {
 const CNG& Cng() {
   static CNG cng = [] {
     CNG c;
-    char path[MAX_PATH + 16];
-    UINT n = GetSystemDirectoryA(path, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) {
-      std::strcat(path, "\\bcrypt.dll");
-      c.library = LoadLibraryA(path);
-    }
-    Logit("DIGEST::Cng LoadLibrary(%s) = %08x\n", n > 0 ? path : "<none>",
+    c.library = SYSTEMLIBRARY::Load("bcrypt.dll");
+    Logit("DIGEST::Cng bcrypt.dll= %08x\n",
           static_cast<unsigned>(reinterpret_cast<uintptr_t>(c.library)));
     if (c.library) {
       c.Open = Proc<OPENALG>(c.library, "BCryptOpenAlgorithmProvider");
