@@ -51,9 +51,11 @@ void Left(STRINGARRAY& left, const STRING& where, int reason) {
   left.Add(line);
 }
 
-// Deletes one recorded file inside folder; a file that stays is noted.
-void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left) {
-  if (REMOVALRULES::DeleteItem(folder, item) == REMOVALRULES::REMOVED_FAILED)
+// Deletes one recorded file inside folder (a shell folder of the system, which may itself be a
+// link); a file that stays is noted.
+void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
+                    bool shellfolder = false) {
+  if (REMOVALRULES::DeleteItem(folder, item, shellfolder) == REMOVALRULES::REMOVED_FAILED)
     Left(left, REMOVALRULES::ItemPath(folder, item), IDS_LEFT_FILE);
 }
 
@@ -111,7 +113,8 @@ void RemoveProgramGroup(const STRING& group, const STRINGARRAY& shortcuts, STRIN
 void RemoveDesktopIcons(const STRINGARRAY& icons, STRINGARRAY& left) {
   const STRING desktop = GetSystemPath(SYSPATH_DESKTOP);
   if (desktop.IsEmpty()) return;
-  for (int i = 0; i < icons.NumItems(); i++) DeleteRecorded(desktop, *icons.Get(i) || ".LNK", left);
+  for (int i = 0; i < icons.NumItems(); i++)
+    DeleteRecorded(desktop, *icons.Get(i) || ".LNK", left, true);
 }
 
 // The text of a registry value, cut at its first zero byte; empty when it cannot be read.
