@@ -43,23 +43,20 @@ MUTEXSEM& Lock() {
   return *lock;
 }
 
-// Holds the log lock (and the thread's in-log mark) for one scope.
+// Holds the log lock and the thread's in-log mark for one scope; the mark is set before the
+// lock is taken and cleared after it is released.
 class LOCKSCOPE {
  public:
-  LOCKSCOPE() {
-    tInLog++;
-    ok = Lock().Obtain(-1);
-    ASSERTCHECK(ok);
-  }
-  ~LOCKSCOPE() {
-    if (ok) Lock().Release();
-    tInLog--;
-  }
+  LOCKSCOPE() : hold(Lock()) { ASSERTCHECK(hold.Obtained()); }
   LOCKSCOPE(const LOCKSCOPE&) = delete;
   LOCKSCOPE& operator=(const LOCKSCOPE&) = delete;
 
  private:
-  bool ok;
+  struct INLOGMARK {
+    INLOGMARK() { tInLog++; }
+    ~INLOGMARK() { tInLog--; }
+  } mark;
+  MUTEXLOCK hold;
 };
 
 const int kLineSize = 8192;

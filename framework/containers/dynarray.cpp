@@ -15,21 +15,6 @@ namespace {
 // for nothing) grows like a STRINGARRAY.
 const int kFallbackGrowStep = 64;
 
-// Holds an array's lock for one operation.
-class LOCKHOLD {
- public:
-  explicit LOCKHOLD(const DYNARRAYCORE& array) : Array(array), Locked(array.Lock()) {}
-  ~LOCKHOLD() {
-    if (Locked) Array.Unlock();
-  }
-  LOCKHOLD(const LOCKHOLD&) = delete;
-  LOCKHOLD& operator=(const LOCKHOLD&) = delete;
-
- private:
-  const DYNARRAYCORE& Array;
-  bool Locked;
-};
-
 }  // namespace
 
 DYNARRAYCORE::DYNARRAYCORE(int maxitems, int grow, const char* type)
@@ -57,7 +42,7 @@ void DYNARRAYCORE::Unlock() const {
 }
 
 void DYNARRAYCORE::ResetSlots(int maxitems, int grow) {
-  LOCKHOLD hold(*this);
+  MUTEXLOCK hold(pLock);
   if (maxitems < 0) maxitems = 0;
   delete[] ppItems;
   ppItems = maxitems > 0 ? new (std::nothrow) void*[maxitems]() : nullptr;
@@ -68,7 +53,7 @@ void DYNARRAYCORE::ResetSlots(int maxitems, int grow) {
 }
 
 void* DYNARRAYCORE::GetSlot(int i) const {
-  LOCKHOLD hold(*this);
+  MUTEXLOCK hold(pLock);
   if (i < 0 || i >= ItemCount || i >= MaxItems) {
     AssertCheckFormat("FALSE", NUVEX_SOURCE_NAME, __LINE__,
                       "i= %d, max= %d, count= %d, type= %s, this= %08x", i, MaxItems, ItemCount,
@@ -79,7 +64,7 @@ void* DYNARRAYCORE::GetSlot(int i) const {
 }
 
 int DYNARRAYCORE::InsertSlot(int pos, void* item) {
-  LOCKHOLD hold(*this);
+  MUTEXLOCK hold(pLock);
   if (!ASSERTCHECKINFO(pos>=0 && pos<=this->ItemCount, "%d/%d", pos, ItemCount)) return -1;
   if (ItemCount >= MaxItems) {
     int step = GrowStep > 0 ? GrowStep : kFallbackGrowStep;
@@ -99,12 +84,12 @@ int DYNARRAYCORE::InsertSlot(int pos, void* item) {
 }
 
 int DYNARRAYCORE::AppendSlot(void* item) {
-  LOCKHOLD hold(*this);
+  MUTEXLOCK hold(pLock);
   return InsertSlot(ItemCount, item);
 }
 
 void* DYNARRAYCORE::RemoveSlot(int pos) {
-  LOCKHOLD hold(*this);
+  MUTEXLOCK hold(pLock);
   if (!ASSERTCHECK(pos>=0 && pos<this->ItemCount)) return nullptr;
   void* item = ppItems[pos];
   LogitIf(1, "DYNARRAY::DeleteItem is called for pitem= 0x%08x\n", (unsigned)(uintptr_t)item);
@@ -115,7 +100,7 @@ void* DYNARRAYCORE::RemoveSlot(int pos) {
 }
 
 void DYNARRAYCORE::Swap(int pos1, int pos2) {
-  LOCKHOLD hold(*this);
+  MUTEXLOCK hold(pLock);
   if (!ASSERTCHECK(pos1>=0 && pos1<this->ItemCount)) return;
   if (!ASSERTCHECK(pos2>=0 && pos2<this->ItemCount)) return;
   void* item = ppItems[pos1];

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <new>
 
-class MUTEXSEM;
+#include "framework/osys/semaphores.h"
 
 class DYNARRAYCORE {
  public:
@@ -22,6 +22,8 @@ class DYNARRAYCORE {
   // forever. Lock is true when the lock was obtained.
   bool Lock(long timeout = -1) const;
   void Unlock() const;
+  // The array's lock itself, for a MUTEXLOCK around a sequence of operations.
+  MUTEXSEM* LockObject() const { return pLock; }
   // Exchanges two items; both positions must be valid, otherwise a report and nothing happens.
   void Swap(int pos1, int pos2);
   // "STRINGARRAY", "HASH-KEYS", "HASH-VALUES" or empty: shown in index reports.
@@ -96,9 +98,8 @@ class DYNARRAY : public DYNARRAYCORE {
   void DeleteItem(int pos) { delete static_cast<T*>(RemoveSlot(pos)); }
   // DeleteItem from the last item down to the first.
   void Clear() {
-    bool locked = Lock();
+    MUTEXLOCK hold(pLock);
     for (int i = ItemCount - 1; i >= 0; i--) DeleteItem(i);
-    if (locked) Unlock();
   }
 
  protected:
@@ -118,8 +119,8 @@ class DYNARRAY : public DYNARRAYCORE {
     ItemCount = 0;
   }
   void CopyFrom(const DYNARRAY& source) {
-    bool locked = Lock();
-    bool sourcelocked = source.Lock();
+    MUTEXLOCK hold(pLock);
+    MUTEXLOCK holdsource(source.pLock);
     DestroyItems();
     ResetSlots(source.MaxItems, source.GrowStep);
     int count = 0;
@@ -128,8 +129,6 @@ class DYNARRAY : public DYNARRAYCORE {
       if (copy) ppItems[count++] = copy;
     }
     ItemCount = count;
-    if (sourcelocked) source.Unlock();
-    if (locked) Unlock();
   }
 };
 

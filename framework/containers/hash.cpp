@@ -56,21 +56,6 @@ void ApplyTextMode(STRING& data) {
 }
 #endif
 
-// Holds an array's lock for one operation.
-class LOCKHOLD {
- public:
-  explicit LOCKHOLD(const STRINGARRAY& array) : Array(array), Locked(array.Lock()) {}
-  ~LOCKHOLD() {
-    if (Locked) Array.Unlock();
-  }
-  LOCKHOLD(const LOCKHOLD&) = delete;
-  LOCKHOLD& operator=(const LOCKHOLD&) = delete;
-
- private:
-  const STRINGARRAY& Array;
-  bool Locked;
-};
-
 }  // namespace
 
 HASH::HASH()
@@ -119,7 +104,7 @@ void HASH::Parse(const STRING& text) {
   std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
     return KeyOrder(keys.Get(a)->Buffer, keys.Get(b)->Buffer) < 0;
   });
-  LOCKHOLD hold(KeyList);
+  MUTEXLOCK hold(KeyList.LockObject());
   for (int i : order) {
     KeyList.Add(*keys.Get(i));
     ValueList.Add(*values.Get(i));
@@ -160,14 +145,14 @@ static int StopPosition(const STRINGARRAY& keys, const char* key) {
 }
 
 int HASH::IndexOf(TEXTARG key) const {
-  LOCKHOLD hold(KeyList);
+  MUTEXLOCK hold(KeyList.LockObject());
   int pos = StopPosition(KeyList, key.Text);
   if (pos < KeyList.NumItems() && KeyOrder(KeyList.Get(pos)->Buffer, key.Text) == 0) return pos;
   return -1;
 }
 
 STRING& HASH::operator[](TEXTARG key) {
-  LOCKHOLD hold(KeyList);
+  MUTEXLOCK hold(KeyList.LockObject());
   int pos = StopPosition(KeyList, key.Text);
   if (pos >= KeyList.NumItems() || KeyOrder(KeyList.Get(pos)->Buffer, key.Text) != 0) {
     STRING newkey(kKeyBlockSize);
@@ -184,7 +169,7 @@ STRING& HASH::operator[](TEXTARG key) {
 }
 
 bool HASH::Remove(TEXTARG key) {
-  LOCKHOLD hold(KeyList);
+  MUTEXLOCK hold(KeyList.LockObject());
   int pos = IndexOf(key);
   if (pos < 0) return false;
   KeyList.DeleteItem(pos);

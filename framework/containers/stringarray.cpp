@@ -38,7 +38,7 @@ STRINGARRAY::STRINGARRAY(const STRING& source, const char* separators, int maxit
   if (!source.Buffer) return;
   const char* text = source.Buffer;
   const char* seps = separators ? separators : "";
-  bool locked = Lock();
+  MUTEXLOCK hold(pLock);
   for (;;) {
     size_t n = std::strcspn(text, seps);
     STRING piece;
@@ -47,7 +47,6 @@ STRINGARRAY::STRINGARRAY(const STRING& source, const char* separators, int maxit
     if (!text[n]) break;
     text += n + 1;
   }
-  if (locked) Unlock();
 }
 
 STRINGARRAY::STRINGARRAY(const STRINGARRAY& source) : DYNARRAY<STRING>(source) {
@@ -79,7 +78,7 @@ int STRINGARRAY::Load(TEXTARG path, bool unescape) {
   int n = 0;
   FILE* f = SYSPORT::OpenShared(path.Text, "r");
   if (f) {
-    bool locked = Lock();
+    MUTEXLOCK hold(pLock);
     STRING line;
     line.NonNull();
     auto store = [&](bool newline) {
@@ -115,7 +114,6 @@ int STRINGARRAY::Load(TEXTARG path, bool unescape) {
     }
     if (line.Length() > 0) store(false);
     std::fclose(f);
-    if (locked) Unlock();
   }
   char error[256];
   SYSPORT::ErrorText(SYSPORT::LastError(), error, sizeof(error));

@@ -13,6 +13,7 @@
 
 #include "framework/osys/osys.h"
 #include "framework/osys/sysport.h"
+#include "framework/strings/tokenwalk.h"
 
 #define NUVEX_SOURCE_NAME "osysfile"
 #include "approot/logit.h"
@@ -259,9 +260,8 @@ bool FILENAME::CopyTo(PATHTEXT target, bool overwrite) const {
 bool MakeDirs(PATHTEXT path) {
   STRING p(path.Text);
   STRING built("");
-  for (int i = 0;; i++) {
-    STRING field = p.Token(i, "\\");
-    if (!field.Buffer) break;
+  STRING field;
+  for (TOKENWALK walk(p, "\\"); walk.Next(field);) {
     built.Append(field);
     FILENAME dir;
     dir = built;

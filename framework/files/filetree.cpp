@@ -16,6 +16,7 @@
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
 #include "framework/files/findfile.h"
+#include "framework/strings/tokenwalk.h"
 
 #define NUVEX_SOURCE_NAME "osysfile"
 #include "approot/logit.h"
@@ -78,11 +79,10 @@ bool IsParentPart(const STRING& part) {
 
 // True when a path below the root climbs out of it through a ".." part.
 bool ClimbsOut(const STRING& rest) {
-  for (int i = 0;; i++) {
-    STRING part = rest.Token(i, "\\");
-    if (!part.Buffer) return false;
+  STRING part;
+  for (TOKENWALK walk(rest, "\\"); walk.Next(part);)
     if (IsParentPart(part)) return true;
-  }
+  return false;
 }
 
 // True when a pattern joined to a folder could name something outside it: an absolute pattern
@@ -154,14 +154,16 @@ std::string FullPath(const char* path) {
 // is copied there would land wherever the link points.
 bool BehindLink(const FILENAME& root, const STRING& rest) {
   STRING path(root);
-  for (int i = 1;; i++) {
-    STRING part = rest.Token(i, "\\");
-    if (!part.Buffer) return false;
+  STRING part;
+  TOKENWALK walk(rest, "\\");
+  walk.Next(part);  // the first part is the root's own
+  while (walk.Next(part)) {
     path = path || "\\" || part;
     FILENAME p;
     p = path;
     if (IsLinkAttributes(p.GetAttributes())) return true;
   }
+  return false;
 }
 
 }  // namespace

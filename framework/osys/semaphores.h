@@ -3,6 +3,8 @@
 //   EVENTSEM             a manual-reset event
 //   MUTEXSEM             a mutex the owning thread may obtain again (optionally named)
 //   CRITSECT             a critical section for very short sections
+//   MUTEXLOCK            holds a MUTEXSEM for the length of a scope
+//   CRITSECTLOCK         holds a CRITSECT for the length of a scope
 //   RAISETHREADPRIORITY  raises the calling thread's priority for the length of a scope
 // semaphores_win32.cpp serves the Windows build, posix/semaphores_posix.cpp the native one.
 // Nothing here includes a system header: the handles are opaque.
@@ -64,6 +66,39 @@ class CRITSECT {
 
  private:
   void* pCritSect;
+};
+
+// Holds a mutex for one scope: obtains it on construction (waiting as Obtain does) and
+// releases it on destruction when it was obtained. A null mutex, or one not obtained within
+// the timeout, leaves the scope unlocked; Obtained tells which.
+class MUTEXLOCK {
+ public:
+  explicit MUTEXLOCK(MUTEXSEM* mutex, long timeout = -1)
+      : Mutex(mutex), Locked(mutex && mutex->Obtain(timeout)) {}
+  explicit MUTEXLOCK(MUTEXSEM& mutex, long timeout = -1) : MUTEXLOCK(&mutex, timeout) {}
+  ~MUTEXLOCK() {
+    if (Locked) Mutex->Release();
+  }
+  MUTEXLOCK(const MUTEXLOCK&) = delete;
+  MUTEXLOCK& operator=(const MUTEXLOCK&) = delete;
+
+  bool Obtained() const { return Locked; }
+
+ private:
+  MUTEXSEM* Mutex;
+  bool Locked;
+};
+
+// Holds a critical section for one scope: entered on construction, left on destruction.
+class CRITSECTLOCK {
+ public:
+  explicit CRITSECTLOCK(CRITSECT& section) : Section(section) { Section.Enter(); }
+  ~CRITSECTLOCK() { Section.Leave(); }
+  CRITSECTLOCK(const CRITSECTLOCK&) = delete;
+  CRITSECTLOCK& operator=(const CRITSECTLOCK&) = delete;
+
+ private:
+  CRITSECT& Section;
 };
 
 // Priorities are the system's thread priority levels: 0 normal, 1 above normal, 2 highest,

@@ -13,21 +13,6 @@ namespace {
 
 unsigned HandleValue(const void* h) { return (unsigned)(uintptr_t)h; }
 
-// Holds the printer's lock for one operation.
-class LOCKHOLD {
- public:
-  explicit LOCKHOLD(MUTEXSEM& lock) : Lock(lock), Locked(lock.Obtain()) {}
-  ~LOCKHOLD() {
-    if (Locked) Lock.Release();
-  }
-  LOCKHOLD(const LOCKHOLD&) = delete;
-  LOCKHOLD& operator=(const LOCKHOLD&) = delete;
-
- private:
-  MUTEXSEM& Lock;
-  bool Locked;
-};
-
 }  // namespace
 
 PRINTER::PRINTER()
@@ -51,7 +36,7 @@ PRINTER::~PRINTER() {
 
 bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int current, int* copies,
                             bool returndefault, bool setupdialog, bool* selection) {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   if (!ASSERTCHECK(!this->hDC) || !ASSERTCHECK(!this->hFont)) return false;
   Logit("PRINTER::PrinterDialog\n");
   const bool pages = firstpage && lastpage;
@@ -106,7 +91,7 @@ bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int curre
 
 bool PRINTER::SetFont(const char* face, int points, bool bold, bool italic, bool fixedpitch,
                       int codepage) {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   if (!ASSERTCHECK(this->hDC)) return false;
   HFONT font = CreateDeviceFont(hDC, face, points, bold, italic, fixedpitch, codepage);
   if (!font) return false;
@@ -118,7 +103,7 @@ bool PRINTER::SetFont(const char* face, int points, bool bold, bool italic, bool
 }
 
 bool PRINTER::SetMargins(int left, int top, int right, int bottom) {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   Logit("PRINTER::SetMargins hdc= %08x, hdirect= %08x\n", HandleValue(hDC), 0u);
   if (!ASSERTCHECK(this->hDC)) return false;
   const int dx = GetDeviceCaps(hDC, LOGPIXELSX);
@@ -134,7 +119,7 @@ bool PRINTER::SetMargins(int left, int top, int right, int bottom) {
 }
 
 int PRINTER::StartDoc(const char* docname, bool linefeedonly) {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   Logit("PRINTER::StartDoc %s hdc= %08x, hdirect= %08x\n", docname ? docname : "<NULL>",
         HandleValue(hDC), 0u);
   if (!ASSERTCHECK(this->hDC)) return 0;
@@ -150,7 +135,7 @@ int PRINTER::StartDoc(const char* docname, bool linefeedonly) {
 }
 
 bool PRINTER::NewPage() {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   Logit("PRINTER::NewPage hdc= %08x, hdirect= %08x\n", HandleValue(hDC), 0u);
   if (!ASSERTCHECK(this->hDC) || !ASSERTCHECK(this->hFont)) return false;
   if (!FirstPage) EndPage(hDC);
@@ -173,7 +158,7 @@ bool PRINTER::NewPage() {
 }
 
 bool PRINTER::WriteText(const char* text, int length) {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   if (!text) length = 0;
   else if (length < 0) length = (int)strlen(text);
   Logit("PRINTER::WriteText %d bytes hdc= %08x, hdirect= %08x\n", length, HandleValue(hDC), 0u);
@@ -246,7 +231,7 @@ void PRINTER::Control(char byte) {
 }
 
 bool PRINTER::EndDoc() {
-  LOCKHOLD hold(lock);
+  MUTEXLOCK hold(lock);
   Logit("PRINTER::EndDoc hdc= %08x, hdirect= %08x\n", HandleValue(hDC), 0u);
   if (!ASSERTCHECK(this->hDC)) return false;
   if (!FirstPage) EndPage(hDC);

@@ -42,13 +42,14 @@ char* PoolTake(int n) {
   CRITSECT* lock = PoolLock();
   char* ptr = nullptr;
   bool pooled = false;
-  lock->Enter();
-  if (n == STRING_DEFAULT_BLOCKSIZE && gPoolUsed > 0) {
-    ptr = gPool[--gPoolUsed];
-    gPool[gPoolUsed] = nullptr;
-    pooled = true;
+  {
+    CRITSECTLOCK hold(*lock);
+    if (n == STRING_DEFAULT_BLOCKSIZE && gPoolUsed > 0) {
+      ptr = gPool[--gPoolUsed];
+      gPool[gPoolUsed] = nullptr;
+      pooled = true;
+    }
   }
-  lock->Leave();
   if (pooled) ASSERTCHECK(ptr);  // reported outside the lock
   if (!ptr) ptr = static_cast<char*>(std::malloc(static_cast<size_t>(n)));
   return ptr;
@@ -61,12 +62,13 @@ void PoolGive(char* buffer, int n) {
   }
   if (!buffer) return;
   CRITSECT* lock = PoolLock();
-  lock->Enter();
-  if (n == STRING_DEFAULT_BLOCKSIZE && gPoolUsed < kPoolHeld) {
-    gPool[gPoolUsed++] = buffer;
-    buffer = nullptr;
+  {
+    CRITSECTLOCK hold(*lock);
+    if (n == STRING_DEFAULT_BLOCKSIZE && gPoolUsed < kPoolHeld) {
+      gPool[gPoolUsed++] = buffer;
+      buffer = nullptr;
+    }
   }
-  lock->Leave();
   std::free(buffer);
 }
 
@@ -124,14 +126,15 @@ int NullTextMode() { return gNullTextMode; }
 void StringPoolShutdown() {
   if (gPoolClosed) return;
   CRITSECT* lock = PoolLock();
-  lock->Enter();
-  for (int i = 0; i < gPoolUsed; i++) {
-    std::free(gPool[i]);
-    gPool[i] = nullptr;
+  {
+    CRITSECTLOCK hold(*lock);
+    for (int i = 0; i < gPoolUsed; i++) {
+      std::free(gPool[i]);
+      gPool[i] = nullptr;
+    }
+    gPoolUsed = 0;
+    gPoolClosed = true;
   }
-  gPoolUsed = 0;
-  gPoolClosed = true;
-  lock->Leave();
   delete lock;
 }
 

@@ -236,19 +236,16 @@ UNICODE::~UNICODE() {
 
 UNICODE* UNICODE::Get() {
   CRITSECT* lock = ConverterLock();
-  lock->Enter();
+  CRITSECTLOCK hold(*lock);
   if (!gConverter) gConverter = new UNICODE();
-  UNICODE* converter = gConverter;
-  lock->Leave();
-  return converter;
+  return gConverter;
 }
 
 void UNICODE::Release() {
   CRITSECT* lock = ConverterLock();
-  lock->Enter();
+  CRITSECTLOCK hold(*lock);
   delete gConverter;
   gConverter = nullptr;
-  lock->Leave();
 }
 
 int UNICODE::IndexOf(int codepage) const {

@@ -11,6 +11,7 @@
 #include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/strings/tokenwalk.h"
 #include "lang/ids.h"
 #include "setup/install/filetypes.h"
 #include "setup/install/uninstallentry.h"
@@ -125,9 +126,8 @@ int ExtractArchive(int index, const COPYTHREAD& record, STRING& files) {
 
 void CopyLooseFiles() {
   const STRING list = SETUP::GetSetting(SETUPKEY::CopyToDest);
-  for (int i = 0;; i++) {
-    STRING entry = list.Token(i, "|");
-    if (!entry.Buffer) break;
+  STRING entry;
+  for (TOKENWALK walk(list, "|"); walk.Next(entry);) {
     entry.Strip('B', " \t");
     if (entry.IsEmpty()) continue;
     FILENAME source(entry);

@@ -15,6 +15,7 @@
 #include "framework/osys/dllinterface.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/strings/tokenwalk.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
@@ -105,9 +106,9 @@ bool DaoPresent() {
 
 bool LibrariesPresent() {
   const STRING checks = SETUP::GetSetting(SETUPKEY::CheckDll);
-  for (int i = 0;; i++) {
-    STRING entry = checks.Token(i, "|");
-    if (!entry.Buffer) return true;
+  STRING entry;
+  for (TOKENWALK walk(checks, "|");;) {
+    if (!walk.Next(entry)) return true;
     entry.Strip('B');
     if (!(entry == "dao360") || OSYS::GetOSType() >= OSTYPE_WIN2003) continue;
     if (!DaoPresent()) return false;
@@ -154,9 +155,8 @@ STRING FirstDestination() {
 
 void DeleteTemporaryFiles() {
   const STRING files = SETUP::GetSetting(SETUPKEY::DeleteAfterExtract);
-  for (int i = 0;; i++) {
-    STRING entry = files.Token(i, "|");
-    if (!entry.Buffer) break;
+  STRING entry;
+  for (TOKENWALK walk(files, "|"); walk.Next(entry);) {
     entry.Strip('B');
     if (entry.IsEmpty()) continue;
     FILENAME file;

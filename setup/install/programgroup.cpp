@@ -10,6 +10,7 @@
 #include "framework/firewall/firewall.h"
 #include "framework/osys/comptr.h"
 #include "framework/osys/osys.h"
+#include "framework/strings/tokenwalk.h"
 #include "lang/ids.h"
 #include "setup/install/shortcuts.h"
 #include "setup/install/uninstallentry.h"
@@ -20,11 +21,11 @@
 
 namespace {
 
-// Item index of a "|" list, trimmed of blanks and tabs; a null string past the end.
-STRING ListItem(const STRING& list, int index) {
-  STRING item = list.Token(index, "|");
-  if (item.Buffer) item.Strip('B', " \t");
-  return item;
+// The next item of a "|" list, trimmed of blanks and tabs; false past the end.
+bool NextItem(TOKENWALK& list, STRING& item) {
+  if (!list.Next(item)) return false;
+  item.Strip('B', " \t");
+  return true;
 }
 
 // The uninstall shortcut: string 2998 ("$PROGRAM": AppName) running setup.exe of the
@@ -73,9 +74,8 @@ void MakeFolderOf(const STRING& file) {
 PROGRAMGROUP::PROGRAMGROUP(HASH& settings) : Settings(settings), Offer(0), MakeGroup(false) {
   const int offer = SETUP::GetSettingInt(SETUPKEY::DesktopIcon, settings);
   const STRING entries = SETUP::GetSetting(SETUPKEY::StartmenuOpts, settings);
-  for (int i = 0;; ++i) {
-    const STRING item = ListItem(entries, i);
-    if (!item.Buffer) break;
+  STRING item;
+  for (TOKENWALK list(entries, "|"); NextItem(list, item);) {
     const SHORTCUTENTRY entry(item);
     if (entry.Target.Pos("*") != 0) continue;
     Offer = offer;
@@ -98,11 +98,9 @@ void PROGRAMGROUP::Make(const PROGRAMGROUPCHOICE& choice) {
     SETUP::CallNewSetupHook(NEWHOOK_GROUPBEFORE, 0, nullptr, nullptr, nullptr,
                             reinterpret_cast<intptr_t>(&gProgramGroupDir));
     const STRING entries = EntriesToMake(choice.DesktopIcon);
-    for (int i = 0;; ++i) {
-      const STRING item = ListItem(entries, i);
-      if (!item.Buffer) break;
+    STRING item;
+    for (TOKENWALK list(entries, "|"); NextItem(list, item);)
       if (!item.IsEmpty()) MakeEntry(SHORTCUTENTRY(item));
-    }
   }
   UninstallEntry::WriteShortcutValues(Settings, gProgramGroupDir, GroupNames, DesktopNames);
   const STRING key = SETUP::GetSetting(SETUPKEY::IniKey, Settings);
@@ -220,14 +218,11 @@ void PROGRAMGROUP::AddToFirewall() {
   if (!firewall.UpAndRunning()) return;
   const STRING programs = SETUP::GetSetting(SETUPKEY::AddToFirewall, Settings);
   const STRING entries = SETUP::GetSetting(SETUPKEY::StartmenuOpts, Settings);
-  for (int i = 0;; ++i) {
-    const STRING program = ListItem(programs, i);
-    if (!program.Buffer) break;
+  STRING program, item;
+  for (TOKENWALK list(programs, "|"); NextItem(list, program);) {
     if (program.IsEmpty()) continue;
     STRING name = SETUP::GetSetting(SETUPKEY::AppName, Settings);
-    for (int k = 0;; ++k) {
-      const STRING item = ListItem(entries, k);
-      if (!item.Buffer) break;
+    for (TOKENWALK shortcuts(entries, "|"); NextItem(shortcuts, item);) {
       const SHORTCUTENTRY entry(item);
       const STRING target = entry.Target.Pos("*") == 0 ? entry.Target.Mid(1) : entry.Target;
       if (target == program) {

@@ -12,6 +12,7 @@
 #include "approot/logit.h"
 #include "framework/containers/stringarray.h"
 #include "framework/osys/osys.h"
+#include "framework/strings/tokenwalk.h"
 #include "setup/install/unzipper.h"
 
 namespace {
@@ -113,11 +114,9 @@ bool IsRoot(const STRING& resolved) {
   if (resolved.Length() <= 2) return true;
   if (resolved.Left(2) == "\\\\") {
     int parts = 0;
-    for (int i = 0;; i++) {
-      const STRING part = resolved.Mid(2).Token(i, "\\");
-      if (!part.Buffer) break;
+    STRING part;
+    for (TOKENWALK walk(resolved.Mid(2), "\\"); walk.Next(part);)
       if (!part.IsEmpty()) parts++;
-    }
     // "\\server\share", or a device name behind "\\?\" or "\\.\" such as "\\?\C:".
     return parts <= 2 || ((resolved.Left(4) == "\\\\?\\" || resolved.Left(4) == "\\\\.\\") &&
                           resolved.Mid(4).Pos("\\") < 0);
@@ -135,11 +134,9 @@ FILENAME ItemPath(const STRING& folder, const STRING& item) {
   name.NonNull().Replace("/", "\\");
   if (name.IsEmpty() || STRING(folder).NonNull().IsEmpty()) return none;
   if (name[0] == '\\' || name[0] == '~' || name.Pos(":") >= 0) return none;
-  for (int i = 0;; i++) {
-    const STRING part = name.Token(i, "\\");
-    if (!part.Buffer) break;
+  STRING part;
+  for (TOKENWALK walk(name, "\\"); walk.Next(part);)
     if (IsParentPart(part)) return none;
-  }
   FILENAME path;
   path = STRING(folder).Strip('R', "\\/") || "\\" || name;
   return path;
@@ -251,9 +248,8 @@ bool IsProtected(const STRING& member, const STRING& protect) {
   const STRING bare = file.NamePart();
   STRING list(protect);
   list.NonNull().Replace("\\", "/");
-  for (int i = 0;; i++) {
-    STRING entry = list.Token(i, "|");
-    if (!entry.Buffer) return false;
+  STRING entry;
+  for (TOKENWALK walk(list, "|"); walk.Next(entry);) {
     entry.Strip('B', " \t");
     if (entry.IsEmpty()) continue;
     if (bare == entry) return true;
@@ -263,6 +259,7 @@ bool IsProtected(const STRING& member, const STRING& protect) {
     const bool wild = pattern.Pos("*") >= 0 || pattern.Pos("?") >= 0;
     if (wild ? WildcardMatch(pattern.CharPtr(), name.CharPtr()) : pattern == name) return true;
   }
+  return false;
 }
 
 }  // namespace REMOVALRULES

@@ -9,6 +9,7 @@
 
 #include "approot/logit.h"
 #include "framework/osys/comptr.h"
+#include "framework/strings/tokenwalk.h"
 
 namespace {
 
@@ -42,13 +43,13 @@ bool SHORTCUTENTRY::HasSafeName() const {
   if (Name.IsEmpty() || Name[0] == '\\' || Name[0] == '/' || Name.Pos(":") >= 0) return false;
   STRING parts(Name);
   parts.Replace("/", "\\");
-  for (int i = 0;; ++i) {
-    const STRING part = parts.Token(i, "\\");
-    if (!part.Buffer) return true;
+  STRING part;
+  for (TOKENWALK walk(parts, "\\"); walk.Next(part);) {
     STRING bare(part);
     bare.Strip('B', " .");
     if (bare.IsEmpty()) return false;  // empty, ".", "..", or dots and blanks only
   }
+  return true;
 }
 
 STRING SHORTCUTENTRY::Description() const {

@@ -11,18 +11,19 @@
 #include "framework/archive/zipresult.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/strings/tokenwalk.h"
 #include "lang/ids.h"
 
 namespace {
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 
-// The index-th "|"-separated entry of list and its field-th ";"-separated field, trimmed of
-// blanks and tabs; a null string past the last entry.
-STRING Entry(const STRING& list, int index) {
-  STRING entry = list.Token(index, "|");
-  if (entry.Buffer) entry.Strip('B', " \t");
-  return entry;
+// The next "|"-separated entry of a list and an entry's field-th ";"-separated field, trimmed
+// of blanks and tabs; false past the last entry.
+bool NextEntry(TOKENWALK& list, STRING& entry) {
+  if (!list.Next(entry)) return false;
+  entry.Strip('B', " \t");
+  return true;
 }
 STRING Field(const STRING& entry, int field) {
   STRING text = entry.Token(field, ";", TOKEN_NONULL);
@@ -89,9 +90,9 @@ STRING UNZIPPER::TargetOf(const char* member, const char* folder) {
 }
 
 int UNZIPPER::IsProtected(const char* member, const FILENAME& target) const {
-  for (int i = 0;; i++) {
-    STRING entry = Entry(Protect, i);
-    if (!entry.Buffer) return 0;
+  STRING entry;
+  for (TOKENWALK list(Protect, "|");;) {
+    if (!NextEntry(list, entry)) return 0;
     STRING pattern = Field(entry, 0);
     if (pattern.IsEmpty()) continue;
     bool wild = pattern.Pos("*") >= 0 || pattern.Pos("?") >= 0;
@@ -104,9 +105,9 @@ int UNZIPPER::IsProtected(const char* member, const FILENAME& target) const {
 }
 
 int UNZIPPER::MayOverwrite(const char* member, const FILENAME& target) const {
-  for (int i = 0;; i++) {
-    STRING entry = Entry(Overwrite, i);
-    if (!entry.Buffer) return 1;
+  STRING entry;
+  for (TOKENWALK list(Overwrite, "|");;) {
+    if (!NextEntry(list, entry)) return 1;
     if (Field(entry, 0) != member) continue;
     if (!target.Exists()) return 1;
     STRING what = Field(entry, 1);

@@ -118,14 +118,19 @@ TEST_F(FILETYPEFIXTURE, TwoTypesAreRecordedInTheEntryAndRemovedAgain) {
   }
   UninstallEntry::Delete(STRING(name.c_str()));
 
-  // An item naming no single key of its own is never deleted.
+  // An item naming no single key of its own is never deleted, even where the key exists.
+  const std::string nested = cls + "d\\b";
+  made.push_back(cls + "d");
+  ASSERT_TRUE(REGTEST::SetString(HKEY_CLASSES_ROOT, nested, "", "kept"));
   recorded.Add(STRING("\\"));
   recorded.Add(STRING(""));
+  recorded.Add(STRING(nested.c_str()));
   EXPECT_EQ(FILETYPES::Unregister(recorded), 4);
   for (const std::string& key : {ext, cls, ext2, cls2}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key));
   }
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, nested));
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ".txt") || KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
   // Removing again finds nothing.
   EXPECT_EQ(FILETYPES::Unregister(recorded), 0);

@@ -80,6 +80,8 @@ TEST(DestinationPage, TidyFolder) {
       {nullptr, "\\Prod"},
       {"C:", "C:\\Prod"},
       {"C:\\Apps", "C:\\Apps"},
+      {"C:\\ab", "C:\\ab"},         // the shortest folder that stays as it is
+      {"C:\\a", "C:\\a\\Prod"},     // one letter shorter gains the product's folder
       {"\\\\srv\\share\\\\", "\\\\srv\\share\\"},  // only one backslash is removed
   };
   for (const auto& c : cases) {

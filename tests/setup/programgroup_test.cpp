@@ -293,12 +293,21 @@ TEST_F(ProgramGroupTest, HookNineMovesTheGroupAndHookTenFollowsTheValues) {
 }
 
 TEST_F(ProgramGroupTest, NamesThatLeaveTheirFolderAreSkipped) {
+  // Where faulty code would leave the shortcuts: outside the folders the fixture tidies, so they
+  // are removed before and after, and a wrong run cannot fail the next one.
+  struct STRAYLINKS {
+    std::vector<std::string> Paths;
+    void Remove() const {
+      for (const std::string& path : Paths) DeleteFileA(path.c_str());
+    }
+    ~STRAYLINKS() { Remove(); }
+  } strays{{UserBase + "\\Escaped.LNK", UserBase + "\\Escaped2.LNK",
+            Desktop + "\\..\\DeskOut.LNK", UserBase.substr(0, 3) + "Rooted.LNK", "C:\\Drive.LNK"}};
+  strays.Remove();
   Set("StartmenuOpts", "..\\Escaped;app.exe|Sub\\..\\..\\Escaped2;app.exe|\\Rooted;app.exe|"
                        "C:\\Drive;app.exe|Fine;app.exe|..\\DeskOut;#app.exe");
   const std::string log = Make(Choice());
-  EXPECT_FALSE(IsFile(UserBase + "\\Escaped.LNK"));
-  EXPECT_FALSE(IsFile(UserBase + "\\Escaped2.LNK"));
-  EXPECT_FALSE(IsFile(Desktop + "\\..\\DeskOut.LNK"));
+  for (const std::string& path : strays.Paths) EXPECT_FALSE(IsFile(path)) << path;
   EXPECT_TRUE(IsFile(Group() + "\\Fine.LNK"));
   EXPECT_EQ(EntryValue("UninstallStartmenuFiles"), "Fine");
   EXPECT_EQ(EntryValue("UninstallDesktopFiles"), "<missing>");

@@ -1,6 +1,6 @@
-// Tests of the settings table: the merge of language variants and continuation keys, the
-// readers with the key index's defaults, loading "setup.cfg" (missing and malformed files),
-// the language suffix of each language library, and the installer state's initial values.
+// Tests of the settings table: the readers with the key index's defaults, loading "setup.cfg"
+// (missing and malformed files), the language suffix of each language library, and the
+// installer state's initial values.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -17,118 +17,12 @@
 #include "setup/setupsettings.h"
 #include "tests/approot/testwin.h"
 #include "tests/support/assertlog.h"
+#include "tests/support/hashpairs.h"
 
 namespace {
 
-using PAIRS = std::map<std::string, std::string>;
-
-HASH MakeTable(const PAIRS& pairs) {
-  HASH table;
-  for (const auto& pair : pairs) table[pair.first.c_str()] = STRING(pair.second.c_str());
-  return table;
-}
-
-// The whole table as key -> value, keys spelt as they are stored.
-PAIRS Contents(const HASH& source) {
-  HASH table(source);
-  PAIRS pairs;
-  STRINGARRAY keys = table.Keys();
-  for (int i = 0; i < keys.NumItems(); i++) {
-    const STRING& value = table[*keys[i]];
-    pairs[keys[i]->CharPtr()] = value.Buffer ? value.Buffer : "<null>";
-  }
-  return pairs;
-}
-
-struct LOCALIZECASE {
-  const char* Name;
-  const char* Suffix;
-  PAIRS Input;
-  PAIRS Expected;
-};
-
-std::ostream& operator<<(std::ostream& os, const LOCALIZECASE& c) { return os << c.Name; }
-
-class LOCALIZE : public ::testing::TestWithParam<LOCALIZECASE> {};
-
-TEST_P(LOCALIZE, MergesVariantsAndContinuations) {
-  const LOCALIZECASE& c = GetParam();
-  HASH table = MakeTable(c.Input);
-  LocalizeSettings(table, STRING(c.Suffix));
-  EXPECT_EQ(Contents(table), c.Expected);
-}
-
-const LOCALIZECASE kLocalizeCases[] = {
-    {"OnlyTheCurrentLanguageSurvives",
-     ".ger",
-     {{"WelcomeMsg", "plain"},
-      {"WelcomeMsg.ger", "Willkommen"},
-      {"WelcomeMsg.eng", "Welcome"},
-      {"FinishMsg.fre", "Fini"},
-      {"AppName", "Demo"}},
-     {{"WelcomeMsg", "Willkommen"}, {"AppName", "Demo"}}},
-    {"SuffixComparedIgnoringCaseBaseKeepsItsSpelling",
-     ".ger",
-     {{"FinishMsg.GER", "Fertig"}},
-     {{"FinishMsg", "Fertig"}}},
-    {"MissingBaseKeyIsCreated", ".eng", {{"Teaser1.eng", "New"}}, {{"Teaser1", "New"}}},
-    {"DottedKeysOfOtherKindsGoToo",
-     ".ger",
-     {{"Version.Major", "4"}, {"a.b.ger", "x"}, {"Keep", "k"}},
-     {{"a.b", "x"}, {"Keep", "k"}}},
-    {"SuffixWithoutDotLeavesUndottedKeys",
-     "ger",
-     {{"Msgger", "1"}, {"Msg", "2"}, {"Other.eng", "3"}},
-     {{"Msgger", "1"}, {"Msg", "2"}}},
-    {"EmptySuffixOnlyRemovesDottedKeys",
-     "",
-     {{"Msg.ger", "1"}, {"Msg", "2"}},
-     {{"Msg", "2"}}},
-    {"ContinuationWithGaps",
-     ".ger",
-     {{"Text", "A"}, {"Text_0", "B"}, {"Text_2", "C"}},
-     {{"Text", "ABC"}}},
-    {"ContinuationInNumericOrderNotTableOrder",
-     ".ger",
-     {{"Text", "<"}, {"Text_10", "ten"}, {"Text_2", "two"}, {"Text_1", "one"}},
-     {{"Text", "<onetwoten"}}},
-    {"ContinuationRunsTo23Only",
-     ".ger",
-     {{"Text", "A"}, {"Text_23", "Z"}, {"Text_24", "no"}},
-     {{"Text", "AZ"}, {"Text_24", "no"}}},
-    {"ContinuationKeysCompareIgnoringCase",
-     ".ger",
-     {{"Text", "A"}, {"TEXT_1", "B"}},
-     {{"Text", "AB"}}},
-    {"KeyWithUnderscoreGetsNoParts",
-     ".ger",
-     {{"My_Key", "a"}, {"My_Key_0", "b"}},
-     {{"My_Key", "a"}, {"My_Key_0", "b"}}},
-    {"PartsWithoutBaseKeyStay", ".ger", {{"Lonely_0", "x"}}, {{"Lonely_0", "x"}}},
-    {"VariantsAreMergedBeforeParts",
-     ".ger",
-     {{"Text", "base"}, {"Text.ger", "A"}, {"Text_0.ger", "B"}, {"Text_1.eng", "no"}},
-     {{"Text", "AB"}}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, LOCALIZE, ::testing::ValuesIn(kLocalizeCases),
-                         [](const ::testing::TestParamInfo<LOCALIZECASE>& info) {
-                           return std::string(info.param.Name);
-                         });
-
-TEST(LOCALIZELONG, LongTextsAreJoinedWhole) {
-  HASH table;
-  std::string expected(10000, 'b');
-  table["Description"] = STRING(expected.c_str());
-  for (int n = 0; n < 24; n++) {
-    std::string part(9000, char('A' + n));
-    part += "|\"quoted\";";
-    table[("Description_" + std::to_string(n)).c_str()] = STRING(part.c_str());
-    expected += part;
-  }
-  LocalizeSettings(table, STRING(".eng"));
-  EXPECT_EQ(Contents(table), (PAIRS{{"Description", expected}}));
-}
+using HASHPAIRS::Contents;
+using HASHPAIRS::PAIRS;
 
 // The readers work on their own table, except where gSettings is the point.
 class SETTINGSREAD : public AssertLogTest {

@@ -63,9 +63,11 @@ class WizardRun : public SETUPRUN {
   // A value for setup.cfg: backslashes doubled.
   static std::string Escaped(const std::string& value) { return Replaced(value, "\\", "\\\\"); }
 
-  // Records an installed version in the uninstall entry, installed in folder.
-  void RecordInstalled(const std::string& version, const std::string& folder) {
-    CreateDirectoryA(folder.c_str(), nullptr);
+  // Records an installed version in the uninstall entry, installed in folder (made unless
+  // the entry is to name a folder that is gone).
+  void RecordInstalled(const std::string& version, const std::string& folder,
+                       bool makeFolder = true) {
+    if (makeFolder) CreateDirectoryA(folder.c_str(), nullptr);
     REGISTRY entry(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, kIniKey, REGISTRY_CREATE);
     ASSERT_TRUE(entry.Write("UninstallPath", folder.c_str()));
     ASSERT_TRUE(entry.Write("DisplayVersion", version.c_str()));
@@ -300,19 +302,24 @@ TEST_F(WizardRun, CancelWithNoKeepsThePage) {
 }
 
 // InstallPath: "*" and a full path gives that path; anything else is appended to the Program
-// Files folder without a separator.
+// Files folder without a separator. An earlier installation whose folder is gone decides
+// nothing.
 TEST_F(WizardRun, InstallPathWithAndWithoutStar) {
   const std::string programfiles = GetSystemPath(SYSPATH_PROGRAMFILES).CharPtr();
   ASSERT_FALSE(programfiles.empty());
   const struct {
     const char* Setting;
     std::string Shown;
+    bool GoneInstallation;  // the uninstall entry names a folder that no longer exists
   } cases[] = {
-      {"*C:\\Custom\\Place", "C:\\Custom\\Place"},
-      {"Q", programfiles + "Q"},
+      {"*C:\\Custom\\Place", "C:\\Custom\\Place", false},
+      {"Q", programfiles + "Q", false},
+      {"*C:\\Custom\\Place", "C:\\Custom\\Place", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Setting);
+    SCOPED_TRACE(std::string(c.Setting) + (c.GoneInstallation ? ", folder gone" : ""));
+    UninstallEntry::Delete(STRING(kIniKey));
+    if (c.GoneInstallation) RecordInstalled("0.50", Dir + "\\gone", false);
     WriteSettings(std::string("InstallPath=") + Escaped(c.Setting) + "\n");
     Start();
     HWND page = WalkToDestination();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Test of tools/package on a fixture product: the output folder, the archives' members (unzip
 # -Z1), names taken literally (blanks, quotes, "..", leading dashes), and the refusals that
-# pack nothing: a bad setup.cfg, a link leading out of the product, a CopyToDest entry outside
-# it, an output folder in use.
+# pack nothing: a bad setup.cfg, the vendors' usual mistakes (each with its line), a link
+# leading out of the product, a CopyToDest entry outside it, an output folder in use; and
+# tools/demo --help.
 #   package_test.sh SOURCE_DIR CFGCHECK SCRATCH_DIR
 set -euo pipefail
 source_dir=$1
@@ -124,6 +125,41 @@ refused "bad advertisement file" "$advert/extra/werbung.cfg: line 3: \"AppName\"
 rm -- "$advert/extra/werbung.cfg"
 refused "missing advertisement file" 'Advertise names "extra/werbung.cfg", which the product does not hold' \
   "$advert"
+
+# The mistakes vendors make, each named with its line and key.
+mistake() { # what expected-message setup.cfg-lines...
+  local what=$1 message=$2
+  shift 2
+  local folder="$scratch/mistake"
+  rm -rf -- "$folder"
+  cp -r -- "$product" "$folder"
+  printf '%s\n' "$@" >>"$folder/setup.cfg"
+  refused "$what" "$message" "$folder"
+}
+mistake "shortcut target not in the product" \
+  'line 11: "StartmenuOpts" entry "Guide;guide.chm": the target "guide.chm" is not in the product' \
+  'StartmenuOpts_0=|Guide;guide.chm'
+mistake "file type without its command" \
+  'line 11: "FileTypes" entry 1 (".fx;Fx.Doc=Fixture;fx.ico"): no open command: the third field "fx.ico" is an icon' \
+  'FileTypes=.fx;Fx.Doc=Fixture;fx.ico'
+mistake "UTF-8 text" 'line 11: "StartmenuName": UTF-8 text' $'StartmenuName=Fixture N\xc3\xb6tes'
+mistake "trailing blank in InstallPath" 'line 11: "InstallPath": ends in a blank' 'InstallPath=Fixture '
+nosetup="$scratch/nosetup"
+cp -r -- "$product" "$nosetup"
+sed -i 's/|Setup.exe|/|/' "$nosetup/setup.cfg"
+refused "no setup.exe for the uninstall entry" 'line 8: "CopyToDest" does not name setup.exe' "$nosetup"
+noname="$scratch/noname"
+cp -r -- "$product" "$noname"
+sed -i '/^AppName=/d' "$noname/setup.cfg"
+refused "no AppName" '"AppName" is required' "$noname"
+licence="$scratch/licence"
+cp -r -- "$product" "$licence"
+mv -- "$licence/LIZENZ.TXT" "$licence/Lizenz.txt"
+refused "licence file in other case" 'the licence file Lizenz.txt must be named LIZENZ.TXT' "$licence"
+
+if ! "$source_dir/tools/demo" --help >"$scratch/log" 2>&1 || ! grep -q '^usage: tools/demo' "$scratch/log"; then
+  fail "tools/demo --help prints no usage: $(cat "$scratch/log")"
+fi
 
 mkdir "$scratch/busy"
 echo keep >"$scratch/busy/user.txt"

@@ -3,14 +3,18 @@
 // works with, and every language's merge of it is checked entry by entry.
 #include "tools/cfgcheck/cfgcheck.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "approot/logit.h"
 #include "framework/containers/hash.h"
 #include "framework/containers/localizesettings.h"
+#include "framework/strings/tokenwalk.h"
 #include "setup/settingkeys.h"
 
 namespace {
@@ -142,11 +146,10 @@ bool StaysInside(const STRING& path) {
   if (path.IsEmpty() || path.Pos(":") >= 0) return false;
   STRING parts = path;
   parts.Replace("\\", "/");
-  for (int i = 0;; i++) {
-    STRING part = parts.Token(i, "/");
-    if (!part.Buffer) return true;
+  STRING part;
+  for (TOKENWALK walk(parts, "/"); walk.Next(part);)
     if (part.IsEmpty() || part == "." || part == "..") return false;
-  }
+  return true;
 }
 
 bool IsInteger(const STRING& text) {
@@ -178,6 +181,13 @@ void ShortcutProblems(const STRING& entry, std::vector<std::string>& out) {
   }
 }
 
+// An icon field as FileTypes takes it: a file ending in ".ico", or any file with ",index".
+bool LooksLikeIcon(const STRING& field) {
+  if (field.Length() > 4 && field.Right(4) == ".ico") return true;
+  const int comma = field.Pos(",");
+  return comma > 0 && field.Pos(" ") < 0 && IsInteger(field.Mid(comma + 1));
+}
+
 void FileTypeProblems(const STRING& entry, std::vector<std::string>& out) {
   if (FieldCount(entry) > 5)
     out.push_back("more than five fields (extension;class=description;open;icon;options)");
@@ -195,7 +205,11 @@ void FileTypeProblems(const STRING& entry, std::vector<std::string>& out) {
     out.push_back("the class name must hold no \"\\\"");
   if (description.IsEmpty()) out.push_back("no description (class=description)");
   if (open.IsEmpty()) out.push_back("no open command (\"{null}\" registers none)");
-  if (icon.IsEmpty()) out.push_back("no icon");
+  if (icon.IsEmpty() && LooksLikeIcon(open))
+    out.push_back(std::string("no open command: the third field ") + Quoted(open).CharPtr() +
+                  " is an icon; the fields are extension;class=description;open command;icon");
+  else if (icon.IsEmpty())
+    out.push_back("no icon");
   if (!options.IsEmpty() && options.Pos("{textedit}") < 0)
     out.push_back(std::string("the options ") + Quoted(options).CharPtr() +
                   " have no effect; only \"{textedit}\" (exact case) is known");
@@ -237,24 +251,165 @@ const LISTKEY kListKeys[] = {{SETUPKEY::StartmenuOpts, ShortcutProblems},
                              {SETUPKEY::AskOverwrite, OverwriteProblems},
                              {SETUPKEY::ProtectedFiles, ProtectionProblems}};
 
-// The problems of every entry of value, as '"Key" entry n ("entry"): problem'.
-std::vector<std::string> ListProblems(const LISTKEY& list, const STRING& value) {
-  std::vector<std::string> lines;
-  for (int i = 0;; i++) {
-    STRING entry = value.Token(i, "|");
-    if (!entry.Buffer) break;
+// The problems of every entry of value, each with its entry: '"Key" entry n ("entry"): problem'.
+std::vector<std::pair<STRING, std::string>> ListProblems(const LISTKEY& list, const STRING& value) {
+  std::vector<std::pair<STRING, std::string>> lines;
+  STRING entry;
+  for (TOKENWALK walk(value, "|"); walk.Next(entry);) {
     entry.Strip('B', " \t");
     if (entry.IsEmpty()) continue;
     std::vector<std::string> problems;
     list.Rules(entry, problems);
     for (const std::string& problem : problems) {
       STRING line;
-      line.Format("\"%s\" entry %d (%s): %s", list.Key.Name, i + 1, Quoted(entry).CharPtr(),
-                  problem.c_str());
-      lines.push_back(line.CharPtr());
+      line.Format("\"%s\" entry %d (%s): %s", list.Key.Name, walk.Index() + 1,
+                  Quoted(entry).CharPtr(), problem.c_str());
+      lines.emplace_back(entry, line.CharPtr());
     }
   }
   return lines;
+}
+
+// One line of the file that sets a key: its number, the key as written and the value.
+struct SETLINE {
+  int Number;
+  STRING Key;
+  STRING Value;
+};
+
+// The key a line's key feeds after the merge: without its language suffix and continuation
+// number.
+STRING BaseKeyOf(const STRING& key, const STRINGARRAY& suffixes) {
+  STRING name = key;
+  STRING suffix = SuffixOf(key, suffixes);
+  if (suffix.Buffer) name = key.Left(key.Length() - suffix.Length());
+  STRING base = ContinuedKey(name);
+  return base.Buffer ? base : name;
+}
+
+// "line n: " for the first line feeding key whose value holds text (or, when none does, the
+// first line feeding key); empty when no line sets the key.
+STRING WhereIs(const std::vector<SETLINE>& lines, const char* key, const STRING& text,
+               const STRINGARRAY& suffixes) {
+  int first = 0;
+  for (const SETLINE& line : lines) {
+    if (!(BaseKeyOf(line.Key, suffixes) == key)) continue;
+    if (!first) first = line.Number;
+    if (text.IsEmpty() || line.Value.Pos(text.CharPtr()) >= 0) {
+      first = line.Number;
+      break;
+    }
+  }
+  STRING where("");
+  if (first) where.Format("line %d: ", first);
+  return where;
+}
+
+// Whether text holds bytes above 0x7F and every one of them belongs to a well-formed UTF-8
+// sequence of two to four bytes: text an editor saved as UTF-8, which Windows-1252 shows as
+// two or three wrong letters per character.
+bool IsUtf8Text(const STRING& text) {
+  bool multibyte = false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.CharPtr());
+  for (int i = 0, n = text.Length(); i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      i++;
+      continue;
+    }
+    const int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                       : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (!length || i + length > n) return false;
+    for (int k = 1; k < length; k++)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    multibyte = true;
+    i += length;
+  }
+  return multibyte;
+}
+
+// The languages' merges of table, one per suffix.
+std::vector<HASH> Merges(const HASH& table, const STRINGARRAY& suffixes) {
+  std::vector<HASH> merges;
+  for (int s = 0; s < suffixes.NumItems(); s++) {
+    merges.push_back(table);
+    LocalizeSettings(merges.back(), *suffixes.Get(s));
+  }
+  return merges;
+}
+
+// " [.ger .hun]" when only some of the languages are meant, else "".
+STRING LanguagesNote(const std::vector<bool>& hit, const STRINGARRAY& suffixes) {
+  STRING note("");
+  int count = 0;
+  for (size_t s = 0; s < hit.size(); s++)
+    if (hit[s]) note.Append(count++ ? " " : "").Append(*suffixes.Get((int)s));
+  if (count == 0 || count == (int)hit.size()) return STRING("");
+  return " [" || note || "]";
+}
+
+// The keys without which the product cannot be installed and removed as the user expects.
+const struct {
+  const SETTINGKEY& Key;
+  const char* Why;
+} kRequired[] = {
+    {SETUPKEY::AppName,
+     "the product's name in the wizard, its shortcuts and the list of installed programs"},
+    {SETUPKEY::AppVersion, "the version the welcome page compares with the installed one"},
+    {SETUPKEY::IniKey,
+     "the name of the uninstall entry; without it the product cannot be removed"},
+};
+
+// Problems of the whole settings, each judged in every language's merge.
+void WholeFileProblems(const HASH& table, const std::vector<SETLINE>& lines,
+                       const STRINGARRAY& suffixes, STRINGARRAY& report) {
+  const std::vector<HASH> merges = Merges(table, suffixes);
+  for (const auto& required : kRequired) {
+    std::vector<bool> empty;
+    for (const HASH& merged : merges) {
+      HASH copy = merged;
+      STRING value = copy[required.Key.Name];
+      value.NonNull().Strip('B', " \t");
+      empty.push_back(value.IsEmpty());
+    }
+    if (std::find(empty.begin(), empty.end(), true) == empty.end()) continue;
+    report.Add(WhereIs(lines, required.Key.Name, STRING(""), suffixes) || Quoted(STRING(required.Key.Name)) ||
+               " is required (" || STRING(required.Why) || ")" || LanguagesNote(empty, suffixes));
+  }
+  std::vector<bool> blank;
+  for (const HASH& merged : merges) {
+    HASH copy = merged;
+    const STRING path = copy[SETUPKEY::InstallPath.Name];
+    blank.push_back(path.Length() > 0 &&
+                    (path[path.Length() - 1] == ' ' || path[path.Length() - 1] == '\t'));
+  }
+  if (std::find(blank.begin(), blank.end(), true) != blank.end())
+    report.Add(WhereIs(lines, SETUPKEY::InstallPath.Name, STRING(""), suffixes) ||
+               "\"InstallPath\": ends in a blank, which Windows drops from folder names, so "
+               "copying fails midway; remove it" || LanguagesNote(blank, suffixes));
+
+  // The uninstall entry starts the removal with the installed copy of setup.exe.
+  bool entry = false;
+  for (const HASH& merged : merges) {
+    HASH copy = merged;
+    STRING key = copy[SETUPKEY::IniKey.Name];
+    entry |= !key.NonNull().Strip('B', " \t").IsEmpty();
+  }
+  if (!entry) return;
+  bool copied = false;
+  for (const HASH& merged : merges) {
+    HASH copy = merged;
+    const STRING list = copy[SETUPKEY::CopyToDest.Name];
+    STRING item;
+    for (TOKENWALK walk(list, "|"); walk.Next(item);)
+      copied |= item.Strip('B', " \t") == "setup.exe";
+  }
+  if (!copied)
+    report.Add(WhereIs(lines, SETUPKEY::CopyToDest.Name, STRING(""), suffixes) ||
+               "\"CopyToDest\" does not name setup.exe: the uninstall entry would start the "
+               "removal with a setup.exe that is not installed; add setup.exe and the language "
+               "libraries (setupenglish.dll, setupgerman.dll, setupfrench.dll, "
+               "setuphungarian.dll)");
 }
 
 }  // namespace
@@ -268,6 +423,7 @@ STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes, CFG
   STRINGARRAY lines(text, "\n");
   STRINGARRAY seen;  // keys of earlier lines
   std::vector<int> seenline;
+  std::vector<SETLINE> setlines;
   for (int n = 0; n < lines.NumItems(); n++) {
     const STRING& line = *lines.Get(n);
     std::vector<std::string> reports;
@@ -297,13 +453,23 @@ STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes, CFG
     }
     seen.Add(key);
     seenline.push_back(n + 1);
+    setlines.push_back(SETLINE{n + 1, key, one[key]});
+    // A byte-order mark before the first key is reported with the key.
+    const STRING bare = n == 0 && key.Left(3) == "\xEF\xBB\xBF" ? key.Mid(3) : key;
+    if (IsUtf8Text(bare) || IsUtf8Text(one[key]))
+      report.Add(where ||
+                 "UTF-8 text; the installer reads Windows-1252 and would show every accented "
+                 "letter as two or three others (\"N\xC3\x83\xC2\xB6tes\" for \"N\xC3\xB6tes\"): save the "
+                 "file as Windows-1252");
     STRING problem = KeyProblem(key, keys, suffixes, kind);
     if (problem.Buffer) report.Add(where || problem);
   }
 
+  if (kind != CFGFILE_SETTINGS) return report;
+  WholeFileProblems(table, setlines, suffixes, report);
+
   // Entry by entry, in the value each language reads. A problem that not every language sees
   // names the languages that do.
-  if (kind != CFGFILE_SETTINGS) return report;
   for (const LISTKEY& list : kListKeys) {
     std::vector<std::string> order;
     std::vector<STRING> languages;
@@ -312,7 +478,10 @@ STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes, CFG
       HASH merged = table;
       LocalizeSettings(merged, *suffixes.Get(s));
       if (!merged.Contains(list.Key.Name)) continue;
-      for (const std::string& problem : ListProblems(list, merged[list.Key.Name])) {
+      for (const auto& found : ListProblems(list, merged[list.Key.Name])) {
+        const std::string problem =
+            std::string(WhereIs(setlines, list.Key.Name, found.first, suffixes).CharPtr()) +
+            found.second;
         size_t at = 0;
         while (at < order.size() && order[at] != problem) at++;
         if (at == order.size()) {
@@ -332,6 +501,94 @@ STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes, CFG
   return report;
 }
 
+namespace {
+
+// A path as the installation compares it: "\\" as "/", letters in lower case.
+std::string Normal(const STRING& path) {
+  std::string normal(path.CharPtr());
+  for (char& c : normal) c = c == '\\' ? '/' : (char)std::tolower((unsigned char)c);
+  return normal;
+}
+
+// Whether a named file is looked at: relative and not resolved elsewhere.
+bool IsProductPath(const STRING& path) {
+  return !path.IsEmpty() && path.Pos(":") < 0 && path.Pos("%") < 0 && path[0] != '\\' &&
+         path[0] != '/';
+}
+
+// The program of a command line: the quoted first part, or the text up to the first blank.
+STRING ProgramOf(const STRING& command) {
+  STRING text = command;
+  text.Strip('L', " \t");
+  if (text.Left(1) == "\"") return text.Mid(1).Token(0, "\"", TOKEN_NONULL);
+  return text.Token(0, " \t", TOKEN_NONULL);
+}
+
+}  // namespace
+
+STRINGARRAY CFGCHECK::CheckTargets(const STRING& text, const STRINGARRAY& suffixes,
+                                   const STRINGARRAY& files) {
+  std::vector<std::string> present;
+  for (int i = 0; i < files.NumItems(); i++) present.push_back(Normal(*files.Get(i)));
+  const STRINGARRAY loose = Entries(text, SETUPKEY::CopyToDest.Name, suffixes);
+  for (int i = 0; i < loose.NumItems(); i++) present.push_back(Normal(*loose.Get(i)));
+  auto missing = [&](const STRING& path) {
+    return IsProductPath(path) &&
+           std::find(present.begin(), present.end(), Normal(path)) == present.end();
+  };
+  // The lines that set each key, to name where an entry was written.
+  std::vector<SETLINE> lines;
+  STRINGARRAY split(text, "\n");
+  for (int n = 0; n < split.NumItems(); n++) {
+    HASH one = Parse(*split.Get(n), nullptr);
+    const STRINGARRAY keys = one.Keys();
+    if (keys.NumItems()) lines.push_back(SETLINE{n + 1, *keys.Get(0), one[*keys.Get(0)]});
+  }
+  STRINGARRAY report;
+  auto add = [&](const SETTINGKEY& key, const STRING& entry, const char* what,
+                 const STRING& path) {
+    STRING line = WhereIs(lines, key.Name, entry, suffixes) || Quoted(STRING(key.Name));
+    if (!(entry == path)) line = line || " entry " || Quoted(entry);
+    line = line || ": " || STRING(what) || " " || Quoted(path) ||
+           " is not in the product (files/ or CopyToDest)";
+    for (int i = 0; i < report.NumItems(); i++)
+      if (*report.Get(i) == line) return;
+    report.Add(line);
+  };
+  const STRINGARRAY shortcuts = Entries(text, SETUPKEY::StartmenuOpts.Name, suffixes);
+  for (int i = 0; i < shortcuts.NumItems(); i++) {
+    const STRING entry = *shortcuts.Get(i);
+    STRING target = Field(entry, 1);
+    target.Strip('L', "*#");
+    const bool internet = target.iPos("http://") == 0 || target.iPos("https://") == 0;
+    if (!internet && missing(target)) add(SETUPKEY::StartmenuOpts, entry, "the target", target);
+    const STRING icon = Field(entry, 3).Token(0, ":", TOKEN_NONULL);
+    if (missing(icon)) add(SETUPKEY::StartmenuOpts, entry, "the icon", icon);
+  }
+  const STRINGARRAY types = Entries(text, SETUPKEY::FileTypes.Name, suffixes);
+  for (int i = 0; i < types.NumItems(); i++) {
+    const STRING entry = *types.Get(i);
+    const STRING open = Field(entry, 2);
+    if (!(open == "{null}") && !Field(entry, 3).IsEmpty() && missing(ProgramOf(open)))
+      add(SETUPKEY::FileTypes, entry, "the program", ProgramOf(open));
+    const STRING icon = Field(entry, 3).Token(0, ",", TOKEN_NONULL);
+    if (missing(icon)) add(SETUPKEY::FileTypes, entry, "the icon", icon);
+  }
+  const STRINGARRAY firewall = Entries(text, SETUPKEY::AddToFirewall.Name, suffixes);
+  for (int i = 0; i < firewall.NumItems(); i++)
+    if (missing(*firewall.Get(i)))
+      add(SETUPKEY::AddToFirewall, *firewall.Get(i), "the program", *firewall.Get(i));
+  const STRINGARRAY icons = Entries(text, SETUPKEY::UninstallIcon.Name, suffixes);
+  for (int i = 0; i < icons.NumItems(); i++)
+    if (missing(*icons.Get(i)))
+      add(SETUPKEY::UninstallIcon, *icons.Get(i), "the icon", *icons.Get(i));
+  const STRINGARRAY run = Entries(text, SETUPKEY::RunAfterInstall.Name, suffixes);
+  for (int i = 0; i < run.NumItems(); i++)
+    if (missing(ProgramOf(*run.Get(i))))
+      add(SETUPKEY::RunAfterInstall, *run.Get(i), "the program", ProgramOf(*run.Get(i)));
+  return report;
+}
+
 STRINGARRAY CFGCHECK::Entries(const STRING& text, const char* key, const STRINGARRAY& suffixes) {
   const HASH table = Parse(text, nullptr);
   STRINGARRAY entries;
@@ -340,9 +597,8 @@ STRINGARRAY CFGCHECK::Entries(const STRING& text, const char* key, const STRINGA
     LocalizeSettings(merged, *suffixes.Get(s));
     if (!merged.Contains(key)) continue;
     const STRING value = merged[key];
-    for (int i = 0;; i++) {
-      STRING entry = value.Token(i, "|");
-      if (!entry.Buffer) break;
+    STRING entry;
+    for (TOKENWALK walk(value, "|"); walk.Next(entry);) {
       entry.Strip('B', " \t");
       bool known = entry.IsEmpty();
       for (int k = 0; k < entries.NumItems() && !known; k++)
@@ -351,6 +607,29 @@ STRINGARRAY CFGCHECK::Entries(const STRING& text, const char* key, const STRINGA
     }
   }
   return entries;
+}
+
+namespace {
+
+template <size_t N>
+STRING KeyTable(const SETTINGKEY (&keys)[N]) {
+  STRING table("| key | default | type | meaning |\n|---|---|---|---|\n");
+  for (const SETTINGKEY& key : keys) {
+    STRING meaning(key.Meaning);
+    meaning.Replace("|", "\\|");
+    STRING dflt = !key.Default ? STRING("absent")
+                  : *key.Default ? "`" || STRING(key.Default) || "`"
+                                 : STRING("empty");
+    table.Append("| `").Append(key.Name).Append("` | ").Append(dflt).Append(" | ");
+    table.Append(key.Type).Append(" | ").Append(meaning).Append(" |\n");
+  }
+  return table;
+}
+
+}  // namespace
+
+STRING CFGCHECK::Reference(CFGFILE kind) {
+  return kind == CFGFILE_ADVERTISEMENT ? KeyTable(ADVERTKEY::All) : KeyTable(SETUPKEY::All);
 }
 
 bool CFGCHECK::Read(const char* path, STRING& text) {

@@ -31,9 +31,25 @@ class CFGCHECK {
   static STRINGARRAY Check(const STRING& text, const STRINGARRAY& suffixes,
                            CFGFILE kind = CFGFILE_SETTINGS);
 
+  // The problems of the files the settings name inside the installation: shortcut targets
+  // and icons, file-type programs and icons, UninstallIcon, AddToFirewall and RunAfterInstall
+  // must each be one of files (the product's files, relative, "/" between folders) or a loose
+  // file of CopyToDest, compared ignoring case as Windows does. Absolute paths, "%PATH%\"
+  // and internet addresses are not looked at.
+  static STRINGARRAY CheckTargets(const STRING& text, const STRINGARRAY& suffixes,
+                                  const STRINGARRAY& files);
+
   // The nonempty entries ("|"-separated, trimmed of blanks and tabs) of key in the value
   // any language reads, each once, in the order of the languages.
   static STRINGARRAY Entries(const STRING& text, const char* key, const STRINGARRAY& suffixes);
+
+  // The Markdown table of the keys of one kind of file, generated from the installer's own
+  // list of keys (setup/settingkeys.h): one row per key with its default ("absent" when the
+  // key's presence matters, "empty" for ""), its type and its meaning. docs/setup-cfg.md holds
+  // it between the marker lines ReferenceBegin and ReferenceEnd.
+  static STRING Reference(CFGFILE kind);
+  static constexpr const char* ReferenceBegin = "<!-- generated: cfgcheck --reference";
+  static constexpr const char* ReferenceEnd = "<!-- end of generated table -->";
 
   // Reads the file at path as the installer's runtime does (text mode: "\r\n" is "\n", a 0x1A
   // byte ends the data). False when the file cannot be read.

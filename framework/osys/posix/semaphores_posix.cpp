@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <new>
 #include <string>
@@ -51,6 +52,10 @@ struct PEVENT {
 struct PMUTEX {
   pthread_mutex_t mutex;
   int refs;
+  // Ownership depth and owner, changed only by the owning thread while it holds the mutex, so
+  // that closing the last handle releases exactly the levels its closing owner holds.
+  std::atomic<int> depth;
+  std::atomic<pthread_t> owner;
   std::string name;  // empty: unnamed
 };
 
@@ -75,6 +80,7 @@ PMUTEX* NewMutex() {
     return nullptr;
   }
   m->refs = 1;
+  m->depth = 0;
   return m;
 }
 
@@ -89,9 +95,14 @@ int LockMutex(PMUTEX* m, long timeout) {
     timespec ts = Deadline(timeout);
     rc = pthread_mutex_timedlock(&m->mutex, &ts);
   }
-  if (rc == 0) return 0;
+  if (rc == 0) {
+    if (m->depth++ == 0) m->owner = pthread_self();
+    return 0;
+  }
   if (rc == EOWNERDEAD) {
     pthread_mutex_consistent(&m->mutex);
+    m->depth = 1;
+    m->owner = pthread_self();
     return 1;
   }
   if (rc == EBUSY || rc == ETIMEDOUT) return -1;
@@ -214,8 +225,11 @@ MUTEXSEM::~MUTEXSEM() {
   if (last) {
     // A mutex still held by its closing owner is unlocked first, as closing the last handle
     // of a Windows mutex does.
-    while (pthread_mutex_unlock(&m->mutex) == 0) {
-    }
+    if (m->depth > 0 && pthread_equal(m->owner, pthread_self()))
+      while (m->depth > 0) {
+        m->depth--;
+        pthread_mutex_unlock(&m->mutex);
+      }
     ok = pthread_mutex_destroy(&m->mutex) == 0;
     delete m;
   }
@@ -245,7 +259,13 @@ int MUTEXSEM::WinObtain(long timeout) {
 
 bool MUTEXSEM::Release() {
   PMUTEX* m = static_cast<PMUTEX*>(hmux);
-  int ok = m && pthread_mutex_unlock(&m->mutex) == 0;
+  // Only the owner may release: another thread's release fails and changes nothing.
+  int ok = m && m->depth > 0 && pthread_equal(m->owner, pthread_self());
+  if (ok) {
+    m->depth--;
+    ok = pthread_mutex_unlock(&m->mutex) == 0;
+    if (!ok) m->depth++;
+  }
   LogitIf(11, "MUTEXSEM::Release %08x rc= %d\n", HandleValue(hmux), ok);
   return ASSERTCHECKINFO(ok, "handle= %08x", HandleValue(hmux));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -13,6 +14,7 @@ TEST(ZipCharset, ConvertsCp437AndUtf8ToCp1252) {
     bool utf8;
     std::string out;
     bool substituted;
+    size_t length = std::string::npos;  // bytes converted; the whole text unless given
   } cases[] = {
       {"plain ASCII.txt", false, "plain ASCII.txt", false},
       {"\x80\x81\x8E\x94\x99\x9A\xE1", false, "\xC7\xFC\xC4\xF6\xD6\xDC\xDF", false},  // ÇüÄöÖÜß
@@ -25,13 +27,15 @@ TEST(ZipCharset, ConvertsCp437AndUtf8ToCp1252) {
       {"\xC0\xAF", true, "__", true},                    // overlong "/"
       {"\xED\xA0\x80", true, "___", true},               // surrogate
       {"a\xE2\x82", true, "a__", true},                  // cut short
+      {"a\xE2\x82\xAC", true, "a__", true, 3},           // cut by the length: nothing past it
       {"\xFF", true, "_", true},
       {std::string("a\0b", 3), false, "a_b", true},
       {std::string("a\0b", 3), true, "a_b", true},
   };
   for (const CASE& c : cases) {
     bool substituted = !c.substituted;
-    EXPECT_EQ(ZipTextToCp1252(c.in.data(), c.in.size(), c.utf8, &substituted), c.out) << c.in;
+    const size_t length = std::min(c.length, c.in.size());
+    EXPECT_EQ(ZipTextToCp1252(c.in.data(), length, c.utf8, &substituted), c.out) << c.in;
     EXPECT_EQ(substituted, c.substituted) << c.in;
   }
 }

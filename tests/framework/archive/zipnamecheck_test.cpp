@@ -53,6 +53,9 @@ TEST(ZipNameCheck, RefusesNamesThatLeaveTheFolder) {
       {"com9.dat", "device"},
       {"LPT1/x", "device"},
       {"conin$", "device"},
+      {"CONIN$", "device"},
+      {"CONOUT$", "device"},
+      {"conout$.txt", "device"},
       {"COM\xB9", "device"},
       {"lpt\xB2.txt", "device"},
   };

@@ -254,12 +254,14 @@ TEST_F(ZipReaderTest, DamagedMemberNeverReplacesTheOldFile) {
     uint32_t crcXor;
     int64_t sizeDelta;
     int expected;
+    bool refusedBeforeData;  // no byte reaches the sink or the progress callback
   } cases[] = {
-      {"wrong CRC, deflated", true, 0x1, 0, ZIP_ERR_CRC},
-      {"wrong CRC, stored", false, 0x80000000, 0, ZIP_ERR_CRC},
-      {"inflates past its declared size", true, 0, -1000, ZIP_ERR_SIZE},
-      {"inflates short of its declared size", true, 0, 1000, ZIP_ERR_SIZE},
-      {"stored sizes differ", false, 0, 10, ZIP_ERR_SIZE},
+      {"wrong CRC, deflated", true, 0x1, 0, ZIP_ERR_CRC, false},
+      {"wrong CRC, stored", false, 0x80000000, 0, ZIP_ERR_CRC, false},
+      {"inflates past its declared size", true, 0, -1000, ZIP_ERR_SIZE, false},
+      {"inflates short of its declared size", true, 0, 1000, ZIP_ERR_SIZE, false},
+      {"stored sizes differ", false, 0, 10, ZIP_ERR_SIZE, true},
+      {"stored, compressed size 10 bytes more than its size", false, 0, -10, ZIP_ERR_SIZE, true},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,9 +270,16 @@ TEST_F(ZipReaderTest, DamagedMemberNeverReplacesTheOldFile) {
     m.sizeDelta = c.sizeDelta;
     ASSERT_EQ(OpenArchive(TestZipWrite({m})), ZIP_OK) << reader_.ErrorText();
     PIECESINK sink;
-    EXPECT_EQ(reader_.Extract(0, sink, nullptr, nullptr), c.expected);
+    size_t progressCalls = 0;
+    auto progress = [](void* ctx, uint64_t, uint64_t) { ++*static_cast<size_t*>(ctx); };
+    EXPECT_EQ(reader_.Extract(0, sink, progress, &progressCalls), c.expected);
     EXPECT_FALSE(sink.finished);
     EXPECT_TRUE(sink.data.empty());  // discarded
+    if (c.refusedBeforeData) {
+      EXPECT_EQ(sink.pieces, 0u);
+      EXPECT_EQ(progressCalls, 0u);
+      EXPECT_NE(std::string(reader_.ErrorText()).find("sizes differ"), std::string::npos);
+    }
     EXPECT_NE(std::string(reader_.ErrorText()).find("sub/file.dat"), std::string::npos);
 
     fs::create_directories(dir_ / "dest" / "sub");

@@ -1,6 +1,6 @@
 // Tests of EVENTSEM, MUTEXSEM and CRITSECT across threads, for both builds: manual-reset
 // events and their timeouts, recursive and named mutexes, abandoned mutexes, releases by a
-// thread that does not own the mutex, and the trace lines.
+// thread that does not own the mutex, the scoped guards, and the trace lines.
 #include "framework/osys/semaphores.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +176,36 @@ TEST_F(SemaphoreTest, CriticalSectionIsReentrantAndExclusive) {
         std::this_thread::yield();
         counter = v + 1;
         cs.Leave();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(counter, 8000);
+}
+
+// The scoped guards: held for their scope only; a guard that did not obtain releases nothing.
+TEST_F(SemaphoreTest, ScopedLocksHoldForTheirScopeOnly) {
+  MUTEXSEM m(false, nullptr);
+  {
+    MUTEXLOCK hold(m);
+    EXPECT_TRUE(hold.Obtained());
+    EXPECT_FALSE(OnOtherThread([&] { return m.Obtain(0); }));
+    // Not obtained within its timeout: leaving its scope releases nothing.
+    EXPECT_FALSE(OnOtherThread([&] { return MUTEXLOCK(m, 0).Obtained(); }));
+  }
+  EXPECT_TRUE(OnOtherThread([&] { return m.Obtain(0) && m.Release(); }));
+  EXPECT_FALSE(MUTEXLOCK(nullptr).Obtained());
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
+
+  CRITSECT cs;
+  long counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; i++) {
+        CRITSECTLOCK hold(cs);
+        long v = counter;
+        std::this_thread::yield();
+        counter = v + 1;
       }
     });
   for (std::thread& t : threads) t.join();
