@@ -3,7 +3,7 @@
 // "AUTODIR" changes to the folder of the program file, loads the external hook library
 // "SETUPHOOK.dll" from the program directory when there is one, and then does exactly one of:
 // a command verb, the removal (REMOVE:key), the installation. "ORDER" with a value runs
-// neither driver.
+// neither driver. An installation's result is the exit code (setup/exitcodes.h).
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "approot/programdir.h"
@@ -38,7 +38,7 @@ int AppMain(int argc, char** argv, char** envp) {
     if (TestArgValue("REMOVE", 0))
       SETUP::Uninstall(programpath);
     else
-      SETUP::Install();
+      exitcode = SETUP::Install();
   }
 
   if (hooklibrary.Library) {

@@ -21,6 +21,7 @@
 #include "lang/ids.h"
 #include "setup/advertpage.h"
 #include "setup/destpage.h"
+#include "setup/exitcodes.h"
 #include "setup/finishpage.h"
 #include "setup/install/copypage.h"
 #include "setup/install/shortcutpage.h"
@@ -187,15 +188,15 @@ int Install() {
 
   if (!LoadSettings() || gSettings.Keys().NumItems() == 0) {
     StopWithError(IDS_ERROR_NOSETTINGS);
-    return 0;
+    return SETUPEXIT::CouldNotStart;
   }
   if (!LibrariesPresent()) {
     StopWithError(IDS_ERROR_NODAO);
-    return 0;
+    return SETUPEXIT::PrerequisiteMissing;
   }
   if (!ActiveSyncPresent()) {
     StopWithError(IDS_ERROR_NOACTIVESYNC);
-    return 0;
+    return SETUPEXIT::PrerequisiteMissing;
   }
   ChooseProductHook();
 
@@ -236,7 +237,9 @@ int Install() {
     OpenProgramGroup();
     CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }
-  return 0;
+  const int exitcode = result ? SETUPEXIT::Installed : SETUPEXIT::Cancelled;
+  Logit("SETUP::Install exit code %d\n", exitcode);
+  return exitcode;
 }
 
 }  // namespace SETUP

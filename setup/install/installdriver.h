@@ -6,7 +6,7 @@
 
 namespace SETUP {
 
-// Runs the installation; returns 0.
+// Runs the installation; returns its exit code (setup/exitcodes.h).
 int Install();
 
 }  // namespace SETUP

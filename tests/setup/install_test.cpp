@@ -25,6 +25,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "lang/ids.h"
+#include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
 #include "tests/approot/testwin.h"
 #include "tests/setup/grouptest.h"
@@ -392,7 +393,7 @@ class InstallTest : public SETUPRUN {
               "NuVex Demo has been installed.\nThe read-me file in its folder tells what it contains.");
     Press(IDCANCEL);
     EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_INSTALL_DONE), "$PROGRAM", kAppName));
-    EXPECT_EQ(Child->Wait(kTimeout), 0) << "exit code";
+    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Installed) << "exit code";
     // The new program group is opened in a folder window (another process, which must not
     // outlive the test).
     std::vector<HWND> windows;

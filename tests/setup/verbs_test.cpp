@@ -10,6 +10,7 @@
 
 #include "framework/osys/registry.h"
 #include "lang/ids.h"
+#include "setup/exitcodes.h"
 #include "tests/approot/testwin.h"
 #include "tests/setup/regtest.h"
 #include "tests/setup/setuprun.h"
@@ -364,8 +365,11 @@ TEST_F(VerbRun, VerbRemovalOrInstallation) {
       {"/DELETEFILE:none.txt /REMOVE:NuVexVerbNotInstalled", nullptr},
   };
   for (const auto& c : cases) {
-    // What the drivers show is theirs; here only the choice counts.
-    EXPECT_EQ(RunVerb(c.Arguments, c.Driver ? kAnyBoxes : 0), 0) << c.Arguments;
+    // What the drivers show is theirs; here only the choice counts. Without a setup.cfg the
+    // installation cannot start and says so in its exit code.
+    EXPECT_EQ(RunVerb(c.Arguments, c.Driver ? kAnyBoxes : 0),
+              c.Driver == install ? SETUPEXIT::CouldNotStart : 0)
+        << c.Arguments;
     const std::string lines = LogLines(Log);
     EXPECT_EQ(Contains(lines, install), c.Driver == install) << c.Arguments << "\n" << lines;
     EXPECT_EQ(Contains(lines, uninstall), c.Driver == uninstall) << c.Arguments << "\n" << lines;

@@ -16,6 +16,7 @@
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
 #include "lang/ids.h"
+#include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
 #include "tests/approot/testwin.h"
 #include "tests/framework/archive/testzipwriter.h"
@@ -119,7 +120,7 @@ class WizardRun : public SETUPRUN {
   void CancelWizard() {
     Press(IDCANCEL);
     EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
-    EXPECT_EQ(Child->Wait(kTimeout), 0);
+    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Cancelled);
   }
   std::string HookCalls() { return LogLines(Dir + "\\SETUPHOOK.log"); }
 
@@ -208,7 +209,7 @@ TEST_F(WizardRun, WholeInstallation) {
   Press(IDCANCEL);  // Finish
 
   EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_INSTALL_DONE), "$PROGRAM", kAppName));
-  EXPECT_EQ(Child->Wait(kTimeout), 0);
+  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Installed);
 
   EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\readme.txt"), "Read me");
   EXPECT_EQ(GetFileAttributesA((Dest + "\\temp.del").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -486,7 +487,7 @@ TEST_F(WizardRun, UnreadableSettingsStopWithTheErrorBox) {
     EXPECT_EQ(TESTWIN::MessageBoxText(box), LanguageString(IDS_ERROR_NOSETTINGS));
     EXPECT_FALSE(FrameShowing());
     ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
-    EXPECT_EQ(Child->Wait(kTimeout), 0);
+    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CouldNotStart);
     EXPECT_EQ(HookCalls(), "");
     EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
   }
@@ -524,7 +525,7 @@ class PrerequisiteRun : public WizardRun {
     Start("", exe);
     if (box) {
       EXPECT_EQ(AnswerBox(IDOK), LanguageString(box));
-      EXPECT_EQ(Child->Wait(kTimeout), 0);
+      EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::PrerequisiteMissing);
       EXPECT_EQ(HookCalls(), "");
     } else {
       ASSERT_TRUE(WaitForPage(WelcomeHeading()));
