@@ -71,16 +71,9 @@ void StopWithError(int textid) {
   WINNUVEX::ErrorMsgBox(nullptr, Text(IDS_SETUP_TITLE).CharPtr(), Text(textid).CharPtr());
 }
 
-// The text of a registry value, cut at its first zero byte; empty when it cannot be read.
-STRING ReadText(REGISTRY& key, const char* name) {
-  BINARY value;
-  if (!key.Read(name, value)) return STRING("");
-  return STRING(STRING(value).CharPtr());
-}
-
 STRING ReadSharedTools(const char* subkey, const char* name) {
   REGISTRY key(HKEY_LOCAL_MACHINE, kSharedTools, subkey, REGISTRY_READ);
-  return ReadText(key, name);
+  return key.ReadText(name).NonNull();  // a missing value reads as empty
 }
 
 bool Loads(const STRING& library) {
@@ -120,7 +113,7 @@ bool LibrariesPresent() {
 bool ActiveSyncPresent() {
   if (!SETUP::GetSettingInt(SETUPKEY::ActiveSyncInstall)) return true;
   REGISTRY key(HKEY_LOCAL_MACHINE, kAppPaths, "CEAppMgr.exe", REGISTRY_READ);
-  gCeAppMgrPath = ReadText(key, nullptr);
+  gCeAppMgrPath = key.ReadText(nullptr).NonNull();
   FILENAME manager;
   manager = gCeAppMgrPath;
   const bool present = !gCeAppMgrPath.IsEmpty() && manager.Exists();
