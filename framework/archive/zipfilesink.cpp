@@ -18,26 +18,28 @@ int ZIPFILESINK::Open(const char* target) {
   target_ = target ? target : "";
   // No file of that name yet: nothing to protect, write it in place. Any failure here (an
   // existing file above all) takes the way over a temporary file, which reports its own errors.
-  file_ = SYSPORT::OpenShared(target_.c_str(), "wbx");
-  size_t slash = target_.find_last_of("/\\");
-  std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  file_ = SYSPORT::OpenShared(target_.CharPtr(), "wbx");
+  // The target's folder with its separator ("" for a name without one).
+  int folder = target_.Length();
+  while (folder > 0 && target_.Buffer[folder - 1] != '/' && target_.Buffer[folder - 1] != '\\') folder--;
   // A short name of its own: the target's name plus a suffix could pass the path length limit.
   for (int attempt = 0; attempt < 100 && !file_; attempt++) {
     char name[48];
     std::snprintf(name, sizeof name, "~nvx%lx_%x.tmp", SYSPORT::CurrentProcessId(),
                   gTempCounter.fetch_add(1));
-    temp_ = folder + name;
-    file_ = SYSPORT::OpenShared(temp_.c_str(), "wbx");
+    temp_.Make(folder, target_.Buffer);
+    temp_.Append(name);
+    file_ = SYSPORT::OpenShared(temp_.CharPtr(), "wbx");
     if (file_) break;
     // A file of that name left by another run: try the next name; any other failure ends
     // with the system's reason.
     int err = SYSPORT::LastError();
-    if (SYSPORT::FileSize(temp_.c_str()) >= 0) continue;
+    if (SYSPORT::FileSize(temp_.CharPtr()) >= 0) continue;
     SYSPORT::SetLastError(err);
     break;
   }
   if (!file_) {
-    temp_.clear();
+    temp_.Free();
     return ZIP_ERR_WRITE;
   }
   // The reader writes in large pieces; a stream buffer would only add a copy.
@@ -53,13 +55,13 @@ int ZIPFILESINK::Finish() {
   if (!file_) return 0;
   bool ok = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (ok && !temp_.empty()) ok = SYSPORT::MoveReplace(temp_.c_str(), target_.c_str()) != 0;
+  if (ok && !temp_.IsEmpty()) ok = SYSPORT::MoveReplace(temp_.Buffer, target_.Buffer) != 0;
   if (!ok) {
     int err = SYSPORT::LastError();
-    std::remove(Written().c_str());
+    std::remove(Written());
     SYSPORT::SetLastError(err);
   }
-  temp_.clear();
+  temp_.Free();
   return ok;
 }
 
@@ -67,7 +69,7 @@ void ZIPFILESINK::Discard() {
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(Written().c_str());
+    std::remove(Written());
   }
-  temp_.clear();
+  temp_.Free();
 }

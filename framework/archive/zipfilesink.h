@@ -8,10 +8,10 @@
 #define NUVEX_ARCHIVE_ZIPFILESINK_H
 
 #include <cstdio>
-#include <string>
 
 #include "framework/archive/zipresult.h"
 #include "framework/archive/zipsink.h"
+#include "framework/strings/strings.h"
 
 class ZIPFILESINK : public ZIPSINK {
  public:
@@ -33,15 +33,15 @@ class ZIPFILESINK : public ZIPSINK {
 
   // The temporary file's name while one is open ("" while the target is written in place), for
   // tests and messages.
-  const char* TempName() const { return temp_.c_str(); }
+  const char* TempName() const { return temp_.Buffer ? temp_.Buffer : ""; }
 
  private:
   // The file being written: the temporary file, or the target itself.
-  const std::string& Written() const { return temp_.empty() ? target_ : temp_; }
+  const char* Written() const { return temp_.IsEmpty() ? target_.Buffer : temp_.Buffer; }
 
   FILE* file_ = nullptr;
-  std::string target_;
-  std::string temp_;
+  STRING target_;
+  STRING temp_;
 };
 
 #endif

@@ -9,18 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "framework/archive/zipbuffer.h"
 #include "framework/archive/zipinput.h"
 #include "framework/archive/zipresult.h"
 #include "framework/archive/zipsink.h"
+#include "framework/strings/strings.h"
 
 // One member as the central directory lists it.
 struct ZIPMEMBER {
-  std::string name;          // code page 1252, "/" between folders ("\" is turned into "/")
+  STRING name;               // code page 1252, "/" between folders ("\" is turned into "/")
   uint64_t size = 0;         // uncompressed size
   uint64_t compressedSize = 0;
   uint16_t method = 0;       // 0 stored, 8 deflated; others are listed but not extracted
@@ -55,7 +54,7 @@ class ZIPREADER {
   // Sum of the members' uncompressed sizes.
   uint64_t TotalSize() const { return total_; }
   // The archive comment in code page 1252 ("" when none).
-  const char* Comment() const { return comment_.c_str(); }
+  const char* Comment() const { return comment_.Buffer ? comment_.Buffer : ""; }
   // Index of the member of that name ("\" and "/" alike, ASCII case ignored), or -1.
   long Find(const char* name) const;
 
@@ -71,7 +70,7 @@ class ZIPREADER {
   // The last operation's result and a text naming the archive, the member and the problem.
   // Failures are logged too (class ZIPREADER).
   int LastError() const { return error_; }
-  const char* ErrorText() const { return errorText_.c_str(); }
+  const char* ErrorText() const { return errorText_.Buffer ? errorText_.Buffer : ""; }
 
  private:
   struct INFLATER;
@@ -81,23 +80,23 @@ class ZIPREADER {
   int ExtractMember(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context);
   int ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress, void* context);
   int ReadDirectory();
-  int ParseDirectory(const std::vector<unsigned char>& cd, uint64_t declared, uint64_t cdStart);
+  int ParseDirectory(const ZIPBUFFER& cd, uint64_t declared, uint64_t cdStart);
   int CheckLayout(uint64_t cdStart);
   int CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROGRESS progress, void* ctx);
-  int MakeFolders(const std::string& path, size_t from);
+  int MakeFolders(const STRING& path, int end, int from);
 
   ZIPINPUT input_;
-  std::string path_;
+  STRING path_;
   std::vector<ZIPMEMBER> members_;
   std::vector<uint64_t> limits_;  // per member: where the next record begins
   uint64_t total_ = 0;
-  std::string comment_;
+  STRING comment_;
   int error_ = ZIP_OK;
-  std::string errorText_;
+  STRING errorText_;
   std::unique_ptr<INFLATER> inflater_;
-  std::vector<unsigned char> out_;
-  mutable std::unordered_map<std::string, size_t> byName_;
-  std::unordered_set<std::string> madeFolders_;
+  ZIPBUFFER out_;
+  mutable std::vector<uint32_t> byName_;  // member indexes in the order of their lookup keys
+  STRING lastFolder_;  // the folder made last, with its parents: none of them is made again
 };
 
 #endif

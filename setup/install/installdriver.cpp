@@ -23,6 +23,7 @@
 #include "setup/destpage.h"
 #include "setup/exitcodes.h"
 #include "setup/finishpage.h"
+#include "setup/hooks/xavhooks.h"
 #include "setup/install/copypage.h"
 #include "setup/install/shortcutpage.h"
 #include "setup/install/uninstallentry.h"
@@ -125,13 +126,13 @@ bool ActiveSyncPresent() {
 // The built-in hook family of the main product line: by AppName "XAV" and its version, unless
 // an external library gave its own NewSetupHook.
 void ChooseProductHook() {
-  if (!(SETUP::GetSetting(SETUPKEY::AppName) == "XAV") || NewSetupHook != SETUP::NewSetupHookDummy)
-    return;
-  const STRING version = SETUP::GetSetting(SETUPKEY::AppVersion);
-  const double v = (version.IsEmpty() ? STRING("4.00") : version).atof();
-  const int family = v < 4.8 ? 4 : (v < 5.6 ? 5 : 6);
-  Logit("SETUP::Install product hook family %d for version %g is not part of this build\n",
-        family, v);
+  if (NewSetupHook != SETUP::NewSetupHookDummy) return;
+  NEWSETUPHOOKPROC family = SETUP::ProductHookForInstall(SETUP::GetSetting(SETUPKEY::AppName),
+                                                         SETUP::GetSetting(SETUPKEY::AppVersion));
+  if (!family) return;
+  NewSetupHook = family;
+  Logit("SETUP::Install product hook family %d for version %s\n",
+        SETUP::ProductHookFamily(family), SETUP::GetSetting(SETUPKEY::AppVersion).CharPtr());
 }
 
 // The first destination: the folder of an existing installation, else InstallPath ("*" and a
