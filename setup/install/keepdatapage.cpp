@@ -23,9 +23,7 @@ STRING Text(int id) { return OSYS::GetStringFromResource(id); }
 
 STRING ManagerPath() {
   REGISTRY key(HKEY_LOCAL_MACHINE, kAppPaths, "CEAppMgr.exe", REGISTRY_READ);
-  BINARY value;
-  if (!key.Read(nullptr, value)) return STRING("");
-  return STRING(STRING(value).CharPtr());
+  return key.ReadText(nullptr).NonNull();
 }
 
 }  // namespace

@@ -23,13 +23,6 @@
 
 namespace {
 
-// Hook types of the removal thread.
-constexpr int kHookRemovalStarts = 11;       // NewSetupHook, datum: remove-user-data flag
-constexpr int kHookEntryRead = 14;           // NewSetupHook, datum: installed folder
-constexpr int kHookRemovalEnds = 12;         // NewSetupHook
-constexpr int kSetupHookEntryRead = 3;       // SetupHook, text: installed folder
-constexpr int kSetupHookRemovalEnds = 4;     // SetupHook, no text
-
 const char* const kServiceTitle = "Nuvex Service-Control";
 const char kNuVexVendor[] = "NuVex";
 const char kTalvoVendor[] = "Talvo";
@@ -117,13 +110,6 @@ void RemoveDesktopIcons(const STRINGARRAY& icons, STRINGARRAY& left) {
     DeleteRecorded(desktop, *icons.Get(i) || ".LNK", left, true);
 }
 
-// The text of a registry value, cut at its first zero byte; empty when it cannot be read.
-STRING ReadText(REGISTRY& key, const char* name) {
-  BINARY value;
-  if (!key.Read(name, value)) return STRING("");
-  return STRING(STRING(value).CharPtr());
-}
-
 bool KeyExists(HKEY root, const char* base, const char* key) {
   REGISTRY probe(root, base, key, REGISTRY_READ);
   return probe.IsOpen() != 0;
@@ -161,7 +147,7 @@ void RemoveUserData(STRINGARRAY& left) {
     if (plainkey && !bases[i].IsEmpty()) standard[i] = bases[i] || tail;
   REGISTRY settings(HKEY_CURRENT_USER, kRegistryVendorKey, gRemoveKey.CharPtr(), REGISTRY_READ);
   FILENAME recorded;
-  recorded = ReadText(settings, kApplicationDataDir);
+  recorded = settings.ReadText(kApplicationDataDir).NonNull();
   settings.Close();
   // A data folder recorded elsewhere than the two standard ones is never deleted.
   if (!recorded.IsEmpty() && !(recorded == standard[0]) && !(recorded == standard[1]))
@@ -219,7 +205,7 @@ int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
   const int removedata = gRemoveUserData == "1";
   Logit("SETUP::ActualRemove key=%s, installed=%s, userdata=%d\n", gRemoveKey.CharPtr(),
         gInstalledDir.CharPtr(), removedata);
-  if (NewSetupHook) NewSetupHook(kHookRemovalStarts, 0, frame, progress, nullptr, removedata);
+  CallNewSetupHook(NEWHOOK_REMOVESTART, 0, frame, progress, nullptr, removedata);
   UninstallEntry entry(gRemoveKey);
   const STRINGARRAY files = entry.ReadList(UNINSTALLVALUE::UninstallFiles);
   const STRING group = entry.Read(UNINSTALLVALUE::UninstallStartmenu);
@@ -229,10 +215,9 @@ int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
   const STRINGARRAY classes = entry.ReadList(UNINSTALLVALUE::UninstallRootClasses);
   const STRINGARRAY firewall = entry.ReadList(UNINSTALLVALUE::UninstallFirewall);
   entry.Close();
-  if (fpSetupHook) fpSetupHook(kSetupHookEntryRead, gInstalledDir.CharPtr());
-  if (NewSetupHook)
-    NewSetupHook(kHookEntryRead, 0, frame, progress, nullptr,
-                 reinterpret_cast<intptr_t>(gInstalledDir.CharPtr()));
+  CallSetupHook(SETUPHOOK_REMOVEFOLDER, gInstalledDir.CharPtr());
+  CallNewSetupHook(NEWHOOK_REMOVEENTRYREAD, 0, frame, progress, nullptr,
+                   reinterpret_cast<intptr_t>(gInstalledDir.CharPtr()));
 
   RemoveService();
   RemoveFiles(files, protect, left);
@@ -253,8 +238,8 @@ int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
   const int autostart = OSYS::SetAutostart(gRemoveKey.CharPtr(), nullptr);
   Logit("SETUP::ActualRemove autostart value %s removed=%d\n", gRemoveKey.CharPtr(), autostart);
 
-  if (fpSetupHook) fpSetupHook(kSetupHookRemovalEnds, nullptr);
-  if (NewSetupHook) NewSetupHook(kHookRemovalEnds, 0, frame, progress, nullptr, 0);
+  CallSetupHook(SETUPHOOK_REMOVEEND, nullptr);
+  CallNewSetupHook(NEWHOOK_REMOVEEND, 0, frame, progress, nullptr, 0);
   Logit("SETUP::ActualRemove done, %d items left\n", left.NumItems());
   return left.NumItems();
 }

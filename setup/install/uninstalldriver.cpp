@@ -15,8 +15,10 @@
 #include "approot/winnuvex.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
+#include "framework/osys/handleowner.h"
 #include "framework/osys/osys.h"
 #include "lang/ids.h"
+#include "setup/hooks/xavhooks.h"
 #include "setup/install/feedbackpage.h"
 #include "setup/install/keepdatapage.h"
 #include "setup/install/removepage.h"
@@ -28,10 +30,6 @@
 #include "setup/setuphook.h"
 
 namespace {
-
-// NewSetupHook types of the uninstall driver.
-constexpr int kHookBeforeRemovalWizard = 3;
-constexpr int kHookAfterRemovalWizard = 4;
 
 const char kMutexPrefix[] = "NuVex_Uninstall_";
 const char kMissingTitle[] = "NuVex Uninstall";
@@ -59,28 +57,22 @@ void BuildSteps(SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
   steps[SETUPSTEP_TABLESIZE - 1].idstep = STEPGUARD;
 }
 
-// The named mutex that keeps two uninstallers of one product apart; owns its handle.
+// The named mutex that keeps two uninstallers of one product apart.
 class REMOVALMUTEX {
  public:
   explicit REMOVALMUTEX(const STRING& product) {
     // A backslash would make the name a namespace path, which the system refuses.
     STRING name = kMutexPrefix || product;
     name.Replace("\\", "_");
-    Handle = CreateMutexA(nullptr, FALSE, name.CharPtr());
+    Handle.Reset(CreateMutexA(nullptr, FALSE, name.CharPtr()));
     Existed = Handle && GetLastError() == ERROR_ALREADY_EXISTS;
     Logit("SETUP::Uninstall mutex %s, existed=%d\n", name.CharPtr(), Existed ? 1 : 0);
   }
-  ~REMOVALMUTEX() { Close(); }
-  REMOVALMUTEX(const REMOVALMUTEX&) = delete;
-  REMOVALMUTEX& operator=(const REMOVALMUTEX&) = delete;
-  void Close() {
-    if (Handle) CloseHandle(Handle);
-    Handle = nullptr;
-  }
+  void Close() { Handle.Reset(); }
   bool Existed = false;
 
  private:
-  HANDLE Handle = nullptr;
+  KERNELHANDLE Handle;
 };
 
 // A folder name for comparisons: normal form, no trailing backslash.
@@ -148,10 +140,14 @@ void ScheduleRelocatedFiles(const FILENAME& temp, const STRINGARRAY& names) {
   }
 }
 
+// The built-in hook family that removes the main product line's versions 5 and 6, by the
+// removal key; it replaces an external hook too.
 void ChooseProductHook() {
-  if (gRemoveKey == "XAV5" || gRemoveKey == "XAV6")
-    Logit("SETUP::Uninstall product hook family of %s is not part of this build\n",
-          gRemoveKey.CharPtr());
+  NEWSETUPHOOKPROC family = SETUP::ProductHookForRemoval(gRemoveKey);
+  if (!family) return;
+  NewSetupHook = family;
+  Logit("SETUP::Uninstall product hook family %d for %s\n", SETUP::ProductHookFamily(family),
+        gRemoveKey.CharPtr());
 }
 
 }  // namespace
@@ -211,15 +207,14 @@ int Uninstall(const STRING& programpath) {
 
   ChooseProductHook();
   SETUPDIALOGBOX frame(title.CharPtr(), Text(IDS_REMOVE_CANCEL_QUESTION).CharPtr(), -1);
-  if (NewSetupHook)
-    NewSetupHook(kHookBeforeRemovalWizard, 0, frame.hWnd, nullptr, nullptr,
-                 reinterpret_cast<intptr_t>(gRemoveKey.CharPtr()));
+  CallNewSetupHook(NEWHOOK_REMOVALSTART, 0, frame.hWnd, nullptr, nullptr,
+                   reinterpret_cast<intptr_t>(gRemoveKey.CharPtr()));
   frame.pfnHook = NewSetupHook;
   SetOwnFiles(ownfiles);
   const int result = frame.RunSteps(steps, STEPFINISH);
   Logit("SETUP::Uninstall wizard result=%d, gRemoveUserData=%s\n", result,
         gRemoveUserData.CharPtr());
-  if (NewSetupHook) NewSetupHook(kHookAfterRemovalWizard, 0, nullptr, nullptr, nullptr, 0);
+  CallNewSetupHook(NEWHOOK_REMOVALWIZARDDONE, 0, nullptr, nullptr, nullptr, 0);
 
   if (relocated) ScheduleRelocatedFiles(temp, ownfiles);
   return 0;
