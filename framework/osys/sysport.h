@@ -39,6 +39,14 @@ int MoveReplace(const char* from, const char* to);
 // Creates one folder (its parent must exist). 1 when it was created or is already a folder.
 int MakeDir(const char* name);
 
+// Text mode of files opened with "r": the Windows runtime turns "\r\n" into "\n" and ends the
+// data at a 0x1A byte; the native build applies the same rules here, so both read a file alike.
+// TextModeLength applies them to data (size bytes read from such a file with BINARY::Load or
+// fread) in place and answers the bytes that remain; ReadText reads up to size bytes of text
+// from a stream opened with "r", 0 at its end.
+size_t TextModeLength(char* data, size_t size);
+size_t ReadText(FILE* f, char* buffer, size_t size);
+
 unsigned long CurrentThreadId();
 unsigned long CurrentProcessId();
 

@@ -88,6 +88,11 @@ int MakeDir(const char* name) {
   return 0;
 }
 
+// The runtime's text mode has applied the rules already.
+size_t TextModeLength(char* data, size_t size) { return size; }
+
+size_t ReadText(FILE* f, char* buffer, size_t size) { return std::fread(buffer, 1, size, f); }
+
 unsigned long CurrentThreadId() { return GetCurrentThreadId(); }
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 

@@ -12,6 +12,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/strings/tokenwalk.h"
 #include "framework/windows/control.h"
 #include "lang/ids.h"
 #include "setup/hooks/xavhooks.h"
@@ -249,11 +250,9 @@ bool IsProtectedFolder(const STRING& folder) {
   if (target.Length() <= 2) return true;
   if (target.Left(2) == "\\\\") {
     int parts = 0;
-    for (int i = 0;; i++) {
-      STRING part = target.Token(i, "\\");
-      if (!part.Buffer) break;
+    STRING part;
+    for (TOKENWALK walk(target, "\\"); walk.Next(part);)
       if (!part.IsEmpty()) parts++;
-    }
     if (parts <= 2) return true;
   }
 

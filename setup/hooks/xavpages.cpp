@@ -8,6 +8,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/strings/tokenwalk.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
@@ -76,9 +77,8 @@ int SubsystemsPage(FAMILYSTATE& state, SETUPDIALOGBOX* frame, DATADIALOG* page) 
   }
   STRINGARRAY entries(kMaxSubsystems);
   const STRING list = Text(IDS_XAV_SUBSYSTEMS);
-  for (int i = 0; entries.NumItems() < kMaxSubsystems; i++) {
-    STRING entry = list.Token(i, "|");
-    if (!entry.Buffer) break;
+  STRING entry;
+  for (TOKENWALK walk(list, "|"); entries.NumItems() < kMaxSubsystems && walk.Next(entry);) {
     entry.Strip('B');
     if (!entry.IsEmpty()) entries.Add(entry);
   }
