@@ -56,6 +56,15 @@ double Seconds();
 // Sleeps the calling thread.
 void SleepMs(unsigned long ms);
 
+// A thread that runs function(argument), through the C runtime's thread start. Null when it
+// could not be started. JoinThread waits for it to end and releases it.
+typedef void (*THREADPROC)(void* argument);
+void* StartThread(THREADPROC function, void* argument);
+void JoinThread(void* thread);
+
+// The processors the process may run on (at least 1).
+int ProcessorCount();
+
 }  // namespace SYSPORT
 
 #endif

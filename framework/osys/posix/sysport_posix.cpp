@@ -114,4 +114,38 @@ void SleepMs(unsigned long ms) {
   nanosleep(&ts, nullptr);
 }
 
+namespace {
+struct THREADSTART {
+  THREADPROC function;
+  void* argument;
+  pthread_t thread;
+};
+void* ThreadEntry(void* start) {
+  THREADSTART* s = static_cast<THREADSTART*>(start);
+  s->function(s->argument);
+  return nullptr;
+}
+}  // namespace
+
+void* StartThread(THREADPROC function, void* argument) {
+  THREADSTART* s = new THREADSTART{function, argument, pthread_t()};
+  if (pthread_create(&s->thread, nullptr, ThreadEntry, s) != 0) {
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+void JoinThread(void* thread) {
+  THREADSTART* s = static_cast<THREADSTART*>(thread);
+  if (!s) return;
+  pthread_join(s->thread, nullptr);
+  delete s;
+}
+
+int ProcessorCount() {
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? (int)n : 1;
+}
+
 }  // namespace SYSPORT
