@@ -356,9 +356,10 @@ class InstallTest : public SETUPRUN {
         << LogLines(Log);
     ASSERT_TRUE(WaitFor([&] { return Enabled(IDC_FRAME_NEXT); }, kCopyTimeout))
         << "Next never came on during the copy; log:\n" << LogLines(Log);
+    // The copy thread gives Cancel back last, after the closing text.
+    ASSERT_TRUE(WaitFor([&] { return Enabled(IDCANCEL); }));
     EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), LanguageString(IDS_COPY_DONE));
     EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_PAGE_PROGRESS), PBM_GETPOS, 0, 0), 100);
-    ASSERT_TRUE(WaitFor([&] { return Enabled(IDCANCEL); }));
     Press(IDC_FRAME_NEXT);
 
     // Program group: for the current user, the desktop icon offered and ticked (DesktopIcon 2).
