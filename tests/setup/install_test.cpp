@@ -27,9 +27,9 @@
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/regtest.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
 
@@ -72,27 +72,6 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
   std::string text;
   for (size_t i = 0; i < items.size(); i++) text += (i ? separator : "") + items[i];
   return text;
-}
-
-// Deletes a folder with everything below it.
-void DeleteTree(const std::string& dir) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = data.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = dir + "\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        DeleteTree(path);
-      } else {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryA(dir.c_str());
 }
 
 // Top-level windows of other processes with that caption (the folder window the
@@ -226,9 +205,9 @@ class InstallTest : public SETUPRUN {
     REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32);
     REGTEST::DeleteTree(HKEY_CLASSES_ROOT, kExtension);
     REGTEST::DeleteTree(HKEY_CLASSES_ROOT, kClass);
-    DeleteTree(Group);
+    TESTWIN::DeleteTree(Group);
     DeleteFileA((Desktop + "\\" + kAppName + ".LNK").c_str());
-    DeleteTree(Top);
+    TESTWIN::DeleteTree(Top);
   }
   // The folder windows of other processes showing the program group.
   static std::vector<HWND> GroupWindows() {
@@ -295,8 +274,8 @@ class InstallTest : public SETUPRUN {
   static std::string SettingsKey() { return std::string("Software\\NuVex\\") + kIniKey; }
   static constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
   void CleanUpRemoval() {
-    DeleteTree(UserDataFolder());
-    DeleteTree(CommonDataFolder());
+    TESTWIN::DeleteTree(UserDataFolder());
+    TESTWIN::DeleteTree(CommonDataFolder());
     REGTEST::DeleteTree(HKEY_CURRENT_USER, SettingsKey());
     HKEY run = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
@@ -305,7 +284,7 @@ class InstallTest : public SETUPRUN {
     }
     if (!Temp.empty()) {
       DropPendingDeletions(Temp);
-      DeleteTree(Temp);
+      TESTWIN::DeleteTree(Temp);
     }
     if (!SavedTemp.empty()) SetEnvironmentVariableA("TEMP", SavedTemp.c_str());
   }

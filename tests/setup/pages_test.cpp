@@ -10,7 +10,7 @@
 #include "setup/licencepage.h"
 #include "setup/licencetexts.h"
 #include "setup/welcomepage.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 
 namespace {
 

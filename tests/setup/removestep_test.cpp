@@ -22,10 +22,10 @@
 #include "setup/installstate.h"
 #include "setup/setuphook.h"
 #include "setup/setupstep.h"
-#include "tests/approot/testwin.h"
-#include "tests/framework/files/filecase.h"
-#include "tests/setup/regtest.h"
 #include "tests/setup/wizardtest.h"
+#include "tests/support/filecase.h"
+#include "tests/support/regtest.h"
+#include "tests/support/testwin.h"
 
 namespace {
 
