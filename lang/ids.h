@@ -57,6 +57,12 @@
 #define IDS_LEFT_FILE 3401
 #define IDS_LEFT_FOLDER 3402
 #define IDS_LEFT_KEY 3403
+// The list of command-line switches that /? and /HELP show, in four parts joined by line ends
+// (a string resource is read into at most 255 characters).
+#define IDS_SWITCHES_HELP1 3600
+#define IDS_SWITCHES_HELP2 3601
+#define IDS_SWITCHES_HELP3 3602
+#define IDS_SWITCHES_HELP4 3603
 
 // Results of the command verbs.
 #define IDS_PRINTER_ADDED 3300
