@@ -8,6 +8,7 @@
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
+#include "setup/install/feedbackmail.h"
 #include "setup/setupdialogbox.h"
 
 namespace {
