@@ -30,6 +30,12 @@
 
 // The removal of this build: it removes nothing yet and says so.
 #define IDS_REMOVAL_UNAVAILABLE 2940
+// The list of command-line switches that /? and /HELP show, in four parts joined by line ends
+// (a string resource is read into at most 255 characters).
+#define IDS_SWITCHES_HELP1 3600
+#define IDS_SWITCHES_HELP2 3601
+#define IDS_SWITCHES_HELP3 3602
+#define IDS_SWITCHES_HELP4 3603
 
 // Results of the command verbs.
 #define IDS_PRINTER_ADDED 3300

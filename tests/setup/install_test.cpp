@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,9 +26,9 @@
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/regtest.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
 
@@ -70,27 +71,6 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
   std::string text;
   for (size_t i = 0; i < items.size(); i++) text += (i ? separator : "") + items[i];
   return text;
-}
-
-// Deletes a folder with everything below it.
-void DeleteTree(const std::string& dir) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = data.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = dir + "\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        DeleteTree(path);
-      } else {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryA(dir.c_str());
 }
 
 // Top-level windows of other processes with that caption (the folder window the
@@ -141,9 +121,9 @@ class InstallTest : public SETUPRUN {
     REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32);
     REGTEST::DeleteTree(HKEY_CLASSES_ROOT, kExtension);
     REGTEST::DeleteTree(HKEY_CLASSES_ROOT, kClass);
-    DeleteTree(Group);
+    TESTWIN::DeleteTree(Group);
     DeleteFileA((Desktop + "\\" + kAppName + ".LNK").c_str());
-    DeleteTree(Top);
+    TESTWIN::DeleteTree(Top);
   }
   // The folder windows of other processes showing the program group.
   static std::vector<HWND> GroupWindows() {
@@ -332,6 +312,21 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
             "\"" + Dest + "\\Setup.exe\" -remove \"" + kIniKey + "\"");
   EXPECT_EQ(EntryValue("UninstallFiles"), Joined(Members, "|"));
   EXPECT_EQ(EntryValue("UninstallPath"), Dest);
+  EXPECT_EQ(EntryValue("InstallLocation"), Dest);
+  {
+    // The program list's size: the product's unpacked files in KiB, rounded up.
+    uint64_t bytes = 0;
+    for (const std::string& member : Members)
+      if (!member.empty() && member.back() != '/')
+        bytes += TESTWIN::ReadFileBytes(Product + "\\files\\" + Replaced(member, "/", "\\")).size();
+    const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32);
+    const auto size = values.find("EstimatedSize");
+    ASSERT_NE(size, values.end());
+    ASSERT_EQ(size->second.Type, (DWORD)REG_DWORD);
+    DWORD kib = 0;
+    std::memcpy(&kib, size->second.Data.data(), sizeof(kib));
+    EXPECT_EQ(kib, (bytes + 1023) / 1024);
+  }
   EXPECT_EQ(EntryValue("UninstallRootClasses"), std::string(kExtension) + "|" + kClass);
   EXPECT_EQ(EntryValue("UninstallProtect"), "");
   EXPECT_EQ(EntryValue("UninstallFirewall"), "demo.cmd");
@@ -386,10 +381,11 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
   }
   EXPECT_EQ(count, 6);
 
-  // The desktop icon: the entry marked "*", without its icon field.
+  // The desktop icon: the entry marked "*", with its icon like the program-group shortcut.
   const LINK icon = ReadLink(Desktop + "\\" + kAppName + ".LNK");
   ASSERT_TRUE(icon.Loaded);
   EXPECT_TRUE(SameText(icon.Path, Dest + "\\demo.cmd")) << icon.Path;
+  EXPECT_TRUE(SameText(icon.IconFile, Dest + "\\demo.ico")) << icon.IconFile;
   EXPECT_TRUE(SameText(icon.WorkingDir, Dest)) << icon.WorkingDir;
   EXPECT_EQ(icon.Description, kAppName);
 
@@ -397,7 +393,9 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
   EXPECT_EQ(ClassText(kExtension), kClass);
   EXPECT_EQ(ClassText(kClass), "NuVex Demo document");
   EXPECT_EQ(ClassText(std::string(kClass) + "\\DefaultIcon"), Dest + "\\demo.ico,0");
-  EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\open\\command"), Dest + "\\demo.cmd \"%1\"");
+  // The destination holds blanks: the program's path is quoted.
+  EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\open\\command"),
+            "\"" + Dest + "\\demo.cmd\" \"%1\"");
   EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\edit\\command"), "notepad %1");
 
   // The firewall exception, under the name of the shortcut that runs the program.
@@ -407,3 +405,107 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
 }
 
 }  // namespace
+
+// --- Unattended installations -----------------------------------------------------------------
+
+// A visible top-level window of the process that a silent run may not show: with frameAllowed
+// only the wizard frame (the progress of /SILENT) is allowed. Its caption and text, or "".
+std::string ForbiddenWindow(DWORD pid, bool frameAllowed) {
+  std::string found;
+  TESTWIN::FindTopWindow(pid, [&](HWND window) {
+    if (!IsWindowVisible(window)) return false;
+    if (frameAllowed && GetDlgItem(window, IDC_FRAME_NEXT)) return false;
+    found = TESTWIN::WindowText(window) + ": " + TESTWIN::MessageBoxText(window);
+    return true;
+  });
+  return found;
+}
+
+class SilentInstallTest : public InstallTest {
+ protected:
+  void TearDown() override {
+    if (!OtherGroup.empty()) TESTWIN::DeleteTree(OtherGroup);
+    InstallTest::TearDown();
+  }
+  // Runs setup.exe with the arguments without touching any of its windows, watching it until
+  // it ends; a window that a silent run may not show fails the test. The exit code, -1 when
+  // it did not end (waiting for an answer nobody gives).
+  int RunSilent(const std::string& arguments, bool frameAllowed) {
+    Child.reset(new TESTWIN::CHILDPROCESS());
+    EXPECT_TRUE(Child->Start(CommandLine("/LANG:ENGL " + arguments), Dir));
+    const DWORD start = GetTickCount();
+    int code = -1;
+    while ((code = Child->Wait(20)) == -1 && GetTickCount() - start < (DWORD)kCopyTimeout) {
+      const std::string window = ForbiddenWindow(Child->Id(), frameAllowed);
+      if (!window.empty()) {
+        ADD_FAILURE() << "a silent run showed the window " << window << "\n" << LogLines(Log);
+        return -1;
+      }
+    }
+    EXPECT_NE(code, -1) << "the silent run did not end\n" << LogLines(Log);
+    return code;
+  }
+  std::string OtherGroup;
+};
+
+// /VERYSILENT installs with the wizard's defaults and no window at all: the destination of
+// /DIR, the program group, the desktop icon that DesktopIcon ticks, and the /LOG record.
+TEST_F(SilentInstallTest, VerySilentWithDestinationAndRecord) {
+  const std::string record = Dir + "\\install record.log";
+  ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\" \"/LOG=" + record + "\"", false),
+            SETUPEXIT::Installed);
+  EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\readme.txt"),
+            TESTWIN::ReadFileBytes(Product + "\\files\\readme.txt"));
+  EXPECT_EQ(EntryValue("UninstallPath"), Dest);
+  EXPECT_TRUE(IsFile(Group + "\\" + kAppName + ".LNK"));
+  EXPECT_TRUE(IsFile(Desktop + "\\" + kAppName + ".LNK"));  // DesktopIcon=2 ticks it
+  EXPECT_TRUE(Contains(LogLines(Log), "SETUP::LicencePage skipped")) << LogLines(Log);
+  EXPECT_EQ(GroupWindows().size(), 0u) << "a silent run opens no folder window";
+  const std::string lines = LogLines(record);
+  for (const std::string& expected :
+       {" File " + Dest + "\\readme.txt\n", " Shortcut " + Group + "\\" + kAppName + ".LNK created\n",
+        std::string(" File type ") + kExtension + " (" + kClass + ") registered\n",
+        " Installed in " + Dest + ", exit code 0\n"})
+    EXPECT_TRUE(Contains(lines, expected)) << expected << " missing in the record:\n" << lines;
+}
+
+// /SILENT shows the progress and asks nothing; /GROUP names the program group (the entry keeps
+// StartmenuName), and a quoted value with blanks arrives whole although the command line splits
+// it.
+TEST_F(SilentInstallTest, SilentWithGroupAndSplitValues) {
+  OtherGroup = GROUPTEST::ShellFolder(SYSPATH_PROGRAMS) + "\\Acme Silent Tools";
+  ASSERT_EQ(RunSilent("/SILENT /DIR=\"" + Dest + "\" /GROUP=\"Acme Silent Tools\"", true),
+            SETUPEXIT::Installed);
+  EXPECT_TRUE(IsFile(Dest + "\\readme.txt"));
+  EXPECT_TRUE(IsFile(OtherGroup + "\\" + kAppName + ".LNK"));
+  EXPECT_FALSE(IsDir(Group));
+  EXPECT_TRUE(SameText(EntryValue("UninstallStartmenu"), OtherGroup)) << EntryValue("UninstallStartmenu");
+  EXPECT_EQ(EntryValue("DisplayName"), kGroupName);
+}
+
+// /NOICONS: no program group, no shortcut, no desktop icon.
+TEST_F(SilentInstallTest, NoIcons) {
+  ASSERT_EQ(RunSilent("/VERYSILENT /NOICONS /DIR:\"" + Dest + "\"", false), SETUPEXIT::Installed);
+  EXPECT_TRUE(IsFile(Dest + "\\readme.txt"));
+  EXPECT_FALSE(IsDir(Group));
+  EXPECT_FALSE(IsFile(Desktop + "\\" + kAppName + ".LNK"));
+  EXPECT_EQ(EntryValue("UninstallStartmenu"), "<missing>");
+}
+
+// /? lists the switches in a box of the user's language and installs nothing.
+TEST_F(InstallTest, HelpSwitchShowsTheSwitches) {
+  for (const char* help : {"/?", "/HELP"}) {
+    SCOPED_TRACE(help);
+    Child.reset(new TESTWIN::CHILDPROCESS());
+    ASSERT_TRUE(Child->Start(CommandLine(std::string("/LANG:GER ") + help), Dir));
+    const std::string text = AnswerBox(IDOK);
+    std::string expected;
+    for (int id : {IDS_SWITCHES_HELP1, IDS_SWITCHES_HELP2, IDS_SWITCHES_HELP3, IDS_SWITCHES_HELP4})
+      expected += (expected.empty() ? "" : "\n") + LanguageString(id, "setupgerman.dll");
+    EXPECT_EQ(Replaced(Replaced(text, " ", ""), "\n", ""), Replaced(Replaced(expected, " ", ""), "\n", ""));
+    EXPECT_TRUE(Contains(text, "-remove \"Schl\xFCssel\" /SILENT")) << text;
+    EXPECT_EQ(Child->Wait(kTimeout), 0);
+    EXPECT_FALSE(IsDir(Dest));
+    EXPECT_FALSE(Contains(LogLines(Log), "SETUP::Install")) << LogLines(Log);
+  }
+}

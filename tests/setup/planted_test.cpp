@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 #include "tests/setup/wizardtest.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 #include "tests/setup/setuprun.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testzipwriter.h"
 
 namespace fs = std::filesystem;
 

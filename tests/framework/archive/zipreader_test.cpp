@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/osys/sysport.h"
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testzipwriter.h"
 
 namespace fs = std::filesystem;
 

@@ -23,9 +23,9 @@
 #include "setup/hooks/xavhooks.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
-#include "tests/approot/testwin.h"
-#include "tests/framework/files/filecase.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/testwin.h"
+#include "tests/support/filecase.h"
+#include "tests/support/regtest.h"
 #include "tests/support/assertlog.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "framework/strings/strings.h"
 #include "lang/ids.h"
 #include "setup/install/uninstallentry.h"
-#include "tests/approot/testwin.h"
-#include "tests/framework/archive/testzipwriter.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/testwin.h"
+#include "tests/support/testzipwriter.h"
+#include "tests/support/regtest.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
 

@@ -1,5 +1,5 @@
 // testwin: child processes and message boxes for the start-up tests.
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -31,25 +31,6 @@ std::string OwnDir() {
 
 namespace {
 
-void DeleteTreeBelow(const std::string& dir) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    std::string path = dir + "\\" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      DeleteTreeBelow(path);
-      RemoveDirectoryA(path.c_str());
-    } else {
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileA(path.c_str());
-    }
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-}
-
 struct FINDWINDOW {
   DWORD Pid;
   const std::function<bool(HWND)>* Match;
@@ -73,7 +54,60 @@ bool IsMessageBox(HWND window) {
   return std::string(cls) == "#32770" && GetDlgItem(window, 0xFFFF);
 }
 
+void DeleteTreeBelow(const std::string& dir) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + "\\" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      DeleteTreeBelow(path);
+      RemoveDirectoryA(path.c_str());
+    } else {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(path.c_str());
+    }
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+}
+
 }  // namespace
+
+std::string RunCaptured(const std::string& cmdline, DWORD* exitcode) {
+  char temp[MAX_PATH], file[MAX_PATH];
+  GetTempPathA(sizeof(temp), temp);
+  GetTempFileNameA(temp, "nvx", 0, file);
+  SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+  HANDLE out = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOA si = {};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out;
+  si.hStdError = out;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi = {};
+  std::vector<char> line(cmdline.begin(), cmdline.end());
+  line.push_back(0);
+  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                     nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, 30000);
+    if (exitcode) GetExitCodeProcess(pi.hProcess, exitcode);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  CloseHandle(out);
+  std::string text = TESTFILES::ReadFileBytes(file);
+  DeleteFileA(file);
+  return text;
+}
+
+void DeleteTree(const std::string& dir) {
+  DeleteTreeBelow(dir);
+  RemoveDirectoryA(dir.c_str());
+}
 
 std::string FreshDir(const std::string& name) {
   char cwd[MAX_PATH] = "";
@@ -87,19 +121,6 @@ std::string FreshDir(const std::string& name) {
 bool CopyInto(const std::string& file, const std::string& dir, const std::string& newname) {
   std::string name = newname.empty() ? file.substr(file.find_last_of('\\') + 1) : newname;
   return CopyFileA(file.c_str(), (dir + "\\" + name).c_str(), FALSE) != 0;
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out);
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 std::string LogLines(const std::string& path) {

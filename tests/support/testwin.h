@@ -2,13 +2,15 @@
 // own and to drive the message boxes it shows: fresh folders, file copies, a child process
 // owner, and finding, reading and answering a message box (a top-level "#32770" dialog).
 // Used by the approot and setup test programs.
-#ifndef NUVEX_TESTS_APPROOT_TESTWIN_H
-#define NUVEX_TESTS_APPROOT_TESTWIN_H
+#ifndef NUVEX_TESTS_SUPPORT_TESTWIN_H
+#define NUVEX_TESTS_SUPPORT_TESTWIN_H
 
 #include <windows.h>
 
 #include <functional>
 #include <string>
+
+#include "tests/support/testfiles.h"
 
 namespace TESTWIN {
 
@@ -21,10 +23,16 @@ std::string BinDir();
 std::string OwnDir();
 // An empty folder name inside the test's scratch folder (emptied when it exists).
 std::string FreshDir(const std::string& name);
+// Runs a command line without a window, its standard output and error caught in a file, waits
+// up to 30 s for it and returns the output ("" when it could not be started); the exit code
+// goes to *exitcode when given.
+std::string RunCaptured(const std::string& cmdline, DWORD* exitcode = nullptr);
+// Deletes a folder with everything below it (read-only files too); nothing when it is missing.
+void DeleteTree(const std::string& dir);
 
 bool CopyInto(const std::string& file, const std::string& dir, const std::string& newname = "");
-bool WriteFileBytes(const std::string& path, const std::string& bytes);
-std::string ReadFileBytes(const std::string& path);
+using TESTFILES::ReadFileBytes;
+using TESTFILES::WriteFileBytes;
 
 // A started program; ended (killed) when the owner goes while it still runs.
 class CHILDPROCESS {

@@ -1,8 +1,8 @@
 // regtest: what the settings and uninstall-entry tests need to look at Wine's registry
 // directly, past the classes under test: raw values with their types, keys in a chosen view,
 // unique names for the keys a test makes, and the system's list of installed programs.
-#ifndef NUVEX_TESTS_SETUP_REGTEST_H
-#define NUVEX_TESTS_SETUP_REGTEST_H
+#ifndef NUVEX_TESTS_SUPPORT_REGTEST_H
+#define NUVEX_TESTS_SUPPORT_REGTEST_H
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // testzipwriter: a tiny ZIP writer for the tests, so that archives of any shape can be built
 // in memory in both builds (Wine runs no Linux tools).
-#ifndef NUVEX_TESTS_ARCHIVE_TESTZIPWRITER_H
-#define NUVEX_TESTS_ARCHIVE_TESTZIPWRITER_H
+#ifndef NUVEX_TESTS_SUPPORT_TESTZIPWRITER_H
+#define NUVEX_TESTS_SUPPORT_TESTZIPWRITER_H
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // scratch directory, made fresh, and an empty record of assertion reports; files are written,
 // read and listed with the C runtime and Win32 directly (never through the code under test);
 // and on Wine a symbolic link is made on the Unix side, where Wine itself cannot make one.
-#ifndef NUVEX_TESTS_FILES_FILECASE_H
-#define NUVEX_TESTS_FILES_FILECASE_H
+#ifndef NUVEX_TESTS_SUPPORT_FILECASE_H
+#define NUVEX_TESTS_SUPPORT_FILECASE_H
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
 // regtest: direct registry access and the installed-programs list for the setup tests.
-#include "tests/setup/regtest.h"
+#include "tests/support/regtest.h"
 
 #include <cstdio>
 #include <vector>
+
+#include "tests/support/testwin.h"
 
 namespace REGTEST {
 
@@ -79,32 +81,7 @@ std::string InstalledProgramsList() {
   if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES)
     program = std::string(windir) + "\\system32\\uninstaller.exe";
 
-  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE readend, writeend;
-  if (!CreatePipe(&readend, &writeend, &inherit, 0)) return "";
-  SetHandleInformation(readend, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA start = {};
-  start.cb = sizeof(start);
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdOutput = writeend;
-  start.hStdError = writeend;
-  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION info = {};
-  std::string commandline = "\"" + program + "\" --list";
-  BOOL started = CreateProcessA(program.c_str(), &commandline[0], nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW, nullptr, nullptr, &start, &info);
-  CloseHandle(writeend);
-  std::string output;
-  if (started) {
-    char buf[4096];
-    DWORD got;
-    while (ReadFile(readend, buf, sizeof(buf), &got, nullptr) && got > 0) output.append(buf, got);
-    WaitForSingleObject(info.hProcess, 20000);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-  }
-  CloseHandle(readend);
-  return output;
+  return TESTWIN::RunCaptured("\"" + program + "\" --list");
 }
 
 }  // namespace REGTEST

@@ -1,5 +1,7 @@
 // The tests' ZIP writer.
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testzipwriter.h"
+
+#include "tests/support/testfiles.h"
 
 #include <zlib.h>
 
@@ -141,19 +143,7 @@ std::string TestZipWrite(const std::vector<TESTZIPMEMBER>& members, const std::s
 }
 
 bool TestWriteFile(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return TESTFILES::WriteFileBytes(path, bytes);
 }
 
-std::string TestReadFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return "<missing>";
-  std::string s;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
+std::string TestReadFile(const std::string& path) { return TESTFILES::ReadFileBytes(path, "<missing>"); }

@@ -1,11 +1,12 @@
 // filecase: the shared fixture of the FILENAME tests.
-#include "filecase.h"
+#include "tests/support/filecase.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -91,14 +92,7 @@ bool FileCase::Write(const std::string& path, const std::string& bytes) {
 }
 
 std::string FileCase::Read(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return "<missing>";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
+  return TESTFILES::ReadFileBytes(path, "<missing>");
 }
 
 bool FileCase::IsFile(const std::string& path) {
