@@ -14,6 +14,7 @@
 #include "framework/strings/tokenwalk.h"
 #include "lang/ids.h"
 #include "setup/install/filetypes.h"
+#include "setup/install/installlog.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/install/unzipper.h"
 #include "setup/installstate.h"
@@ -21,8 +22,15 @@
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
+#include "setup/unattended.h"
 
 namespace {
+
+// A file in use waits for the next start of the system (unattended runs only).
+bool gRestartNeeded = false;
+// The last copy stopped at a member it could not extract.
+bool gCopyFailed = false;
+
 
 const char* const kArchives[] = {"setup.fil", "custom.fil"};
 const char* const kServiceTitle = "Nuvex Service-Control";
@@ -103,6 +111,19 @@ int ExtractArchive(int index, const COPYTHREAD& record, STRING& files) {
   for (size_t i = 0; i < unzipper.Count(); i++, size = unzipper.Next(member)) {
     while (!unzipper.Extract(member.CharPtr(), gDestDir.CharPtr(), OnMemberBytes, &progress)) {
       Logit("SETUP::ActualCopy %s: %s\n", archive.CharPtr(), unzipper.ErrorText());
+      // Nobody can close the program that holds the file: an unattended run has the system
+      // replace it when it starts next, and ends with the code that asks for the restart.
+      if (UNATTENDED::Silent() && unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr())) {
+        gRestartNeeded = true;
+        INSTALLLOG::Line("%s is in use: replaced at the next start of the system",
+                         UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()).CharPtr());
+        break;
+      }
+      if (UNATTENDED::Silent()) {
+        INSTALLLOG::Line("Could not copy %s: %s", member.CharPtr(), unzipper.ErrorText());
+        Logit("SETUP::ActualCopy aborted at %s (unattended)\n", member.CharPtr());
+        return 0;
+      }
       if (!AskRetry(member)) {
         Logit("SETUP::ActualCopy aborted at %s\n", member.CharPtr());
         return 0;
@@ -144,6 +165,9 @@ void CopyLooseFiles() {
 
 namespace SETUP {
 
+bool RestartNeeded() { return gRestartNeeded; }
+bool CopyFailed() { return gCopyFailed; }
+
 unsigned __stdcall ActualCopy(void* argument) {
   OSYS::ThreadInit();
   const COPYTHREAD& record = *static_cast<const COPYTHREAD*>(argument);
@@ -158,8 +182,10 @@ unsigned __stdcall ActualCopy(void* argument) {
   StoreEmptyWhenMissing(SETUPKEY::AskOverwrite);
   StoreEmptyWhenMissing(SETUPKEY::ProtectedFiles);
   STRING files("");
+  gCopyFailed = false;
   for (int index = 0; index < 2; index++) {
     if (!ExtractArchive(index, record, files)) {
+      gCopyFailed = true;
       // Files already extracted stay; the user may go back or cancel.
       EnableButton(record.Frame, IDC_FRAME_BACK);
       EnableButton(record.Frame, IDCANCEL);

@@ -24,6 +24,12 @@ namespace SETUP {
 // Returns 0.
 unsigned __stdcall ActualCopy(void* record);
 
+// Whether a file of this installation waits for the next start of the system (an unattended
+// run replaces a file in use then).
+bool RestartNeeded();
+// Whether the last copy stopped at a member it could not extract.
+bool CopyFailed();
+
 }  // namespace SETUP
 
 #endif

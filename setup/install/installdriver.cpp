@@ -25,6 +25,7 @@
 #include "setup/finishpage.h"
 #include "setup/hooks/xavhooks.h"
 #include "setup/install/copypage.h"
+#include "setup/install/copystep.h"
 #include "setup/install/installlog.h"
 #include "setup/install/shortcutpage.h"
 #include "setup/install/uninstallentry.h"
@@ -241,9 +242,14 @@ int Install() {
     if (!UNATTENDED::Silent()) OpenProgramGroup();
     CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }
-  const int exitcode = result ? SETUPEXIT::Installed : SETUPEXIT::Cancelled;
+  const int exitcode = result ? (RestartNeeded() ? SETUPEXIT::RestartNeeded : SETUPEXIT::Installed)
+                              : (CopyFailed() ? SETUPEXIT::CopyFailed : SETUPEXIT::Cancelled);
   Logit("SETUP::Install exit code %d\n", exitcode);
-  INSTALLLOG::Line("%s in %s, exit code %d", result ? "Installed" : "Cancelled, not installed",
+  INSTALLLOG::Line("%s in %s, exit code %d",
+                   exitcode == SETUPEXIT::Installed       ? "Installed"
+                   : exitcode == SETUPEXIT::RestartNeeded ? "Installed, complete after a restart"
+                   : exitcode == SETUPEXIT::CopyFailed    ? "Copying failed, not installed"
+                                                          : "Cancelled, not installed",
                    gDestDir.CharPtr(), exitcode);
   return exitcode;
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -29,6 +30,7 @@
 #include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
 #include "tests/support/regtest.h"
+#include "tests/support/testzipwriter.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
 
@@ -508,4 +510,85 @@ TEST_F(InstallTest, HelpSwitchShowsTheSwitches) {
     EXPECT_FALSE(IsDir(Dest));
     EXPECT_FALSE(Contains(LogLines(Log), "SETUP::Install")) << LogLines(Log);
   }
+}
+
+// The questions a silent run cannot ask take their safe answers: a file AskOverwrite names
+// keeps the user's version; a file in use is replaced when the system starts next, and the run
+// ends with 3010.
+TEST_F(SilentInstallTest, SafeAnswersAndTheRestartCode) {
+  const std::string record = Dir + "\\record.log";
+  const std::string shipped = TESTWIN::ReadFileBytes(Product + "\\files\\readme.txt");
+  ASSERT_FALSE(shipped.empty());
+  std::string settings = TESTWIN::ReadFileBytes(Dir + "\\setup.cfg");
+  ASSERT_TRUE(TESTWIN::WriteFileBytes(Dir + "\\setup.cfg",
+                                      settings + "\nAskOverwrite=docs/demo.ini;Replace the settings?\n"));
+  ASSERT_TRUE(CreateDirectoryA(Top.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(Dest.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((Dest + "\\docs").c_str(), nullptr));
+  ASSERT_TRUE(TESTWIN::WriteFileBytes(Dest + "\\docs\\demo.ini", "the user's settings"));
+  ASSERT_TRUE(TESTWIN::WriteFileBytes(Dest + "\\readme.txt", "old read-me"));
+  // A program holds the read-me open, sharing nothing.
+  HANDLE held = CreateFileA((Dest + "\\readme.txt").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const int code = RunSilent("/VERYSILENT \"/DIR=" + Dest + "\" \"/LOG=" + record + "\"", false);
+  CloseHandle(held);
+  EXPECT_EQ(code, SETUPEXIT::RestartNeeded) << LogLines(Log);
+
+  EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\docs\\demo.ini"), "the user's settings");
+  EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\readme.txt"), "old read-me");
+  // The checked new version waits beside it, and the system knows to move it.
+  const std::string pending = Dest + "\\readme.txt." + std::to_string(Child->Id()) + ".new";
+  EXPECT_EQ(TESTWIN::ReadFileBytes(pending), shipped);
+  const char* const kSession = "System\\CurrentControlSet\\Control\\Session Manager";
+  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSession);
+  const auto renames = values.find("PendingFileRenameOperations");
+  ASSERT_NE(renames, values.end());
+  std::string lower = renames->second.Data;
+  for (char& c : lower) c = (char)std::tolower((unsigned char)c);
+  std::string wanted = "readme.txt." + std::to_string(Child->Id()) + ".new";
+  EXPECT_NE(lower.find(wanted), std::string::npos);
+  const std::string lines = LogLines(record);
+  EXPECT_TRUE(Contains(lines, "Kept the existing " + Dest + "\\docs\\demo.ini")) << lines;
+  EXPECT_TRUE(Contains(lines, Dest + "\\readme.txt is in use: replaced at the next start")) << lines;
+  EXPECT_TRUE(Contains(lines, "Installed, complete after a restart in " + Dest + ", exit code 3010"))
+      << lines;
+  // The system is not restarted here: the pending move is taken back.
+  std::string kept;
+  const std::string& data = renames->second.Data;
+  for (size_t at = 0; at < data.size() && data[at];) {
+    const std::string from = data.c_str() + at;
+    at += from.size() + 1;
+    const std::string to = at < data.size() ? data.c_str() + at : "";
+    at += to.size() + 1;
+    std::string name = from;
+    for (char& c : name) c = (char)std::tolower((unsigned char)c);
+    if (name.find(wanted) == std::string::npos) kept += from + '\0' + to + '\0';
+  }
+  HKEY session = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSession, 0, KEY_SET_VALUE, &session), ERROR_SUCCESS);
+  if (kept.empty())
+    RegDeleteValueA(session, "PendingFileRenameOperations");
+  else
+    RegSetValueExA(session, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                   reinterpret_cast<const BYTE*>(kept.c_str()), (DWORD)kept.size() + 1);
+  RegCloseKey(session);
+  DeleteFileA(pending.c_str());
+}
+
+// A member that cannot be extracted at all ends a silent run with the copy-failed code, without
+// a question and without going on to the shortcuts.
+TEST_F(SilentInstallTest, DamagedMemberEndsWithCopyFailed) {
+  TESTZIPMEMBER good, damaged;
+  good.name = "good.txt";
+  good.data = "good";
+  damaged.name = "damaged.txt";
+  damaged.data = "damaged";
+  damaged.crcXor = 0x5555;
+  ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil", TestZipWrite({good, damaged})));
+  EXPECT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::CopyFailed);
+  EXPECT_FALSE(IsFile(Dest + "\\damaged.txt"));
+  EXPECT_FALSE(IsDir(Group));
+  EXPECT_TRUE(Contains(LogLines(Log), "SETUP::ActualCopy aborted at damaged.txt (unattended)"))
+      << LogLines(Log);
 }
