@@ -128,4 +128,17 @@
 // The finish page's picture in setup.exe itself; pure red in it shows as the dialog colour.
 #define IDB_FINISH 2070
 
+// The mail dialog of the feedback mail: its template, title (string 2995 up to its first "|"),
+// controls (receiver, sender, subject, text, status line, send button; Cancel is IDCANCEL),
+// and the message of a mail refused because a header field holds a line break.
+#define IDD_MAILDIALOG 2090
+#define IDS_MAIL_TITLE 2995
+#define IDC_MAIL_RECEIVER 1001
+#define IDC_MAIL_SENDER 1002
+#define IDC_MAIL_SUBJECT 1003
+#define IDC_MAIL_TEXT 1004
+#define IDC_MAIL_STATUS 1005
+#define IDC_MAIL_SEND 1009
+#define IDS_MAIL_LINEBREAK 3500
+
 #endif
