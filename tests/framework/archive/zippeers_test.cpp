@@ -104,14 +104,12 @@ class ZipPeersTest : public ::testing::Test {
     TestWriteFile((src / "data" / "empty.txt").string(), "");
     TestWriteFile((src / "data" / "sub" / "deep.ini").string(), "[deep]\nkey=value\n");
     TestWriteFile((src / "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC.txt").string(), "non-ASCII name\n");
-    // One modification time on an even second for every entry: the DOS time keeps two-second
-    // steps (the writers round an odd second up), while unzip shows the exact time of the
-    // extra field, so a file written at hh:mm:59 would list a minute apart.
-    const auto when = fs::last_write_time(src / "readme.txt");
-    const auto even = when - std::chrono::duration_cast<fs::file_time_type::duration>(
-                                 (when.time_since_epoch() % std::chrono::seconds(120)));
-    for (const auto& entry : fs::recursive_directory_iterator(src)) fs::last_write_time(entry, even);
-    fs::last_write_time(src, even);
+    // Whole minutes: the MS-DOS time has two-second steps and writers round an odd second up,
+    // which at second 59 is the next minute, while unzip lists the exact time of the extra
+    // field.
+    const auto minute = std::chrono::time_point_cast<std::chrono::minutes>(fs::file_time_type::clock::now());
+    for (auto& e : fs::recursive_directory_iterator(src)) fs::last_write_time(e.path(), minute);
+    fs::last_write_time(src, minute);
   }
   static fs::path root_;
 };
