@@ -48,6 +48,21 @@ std::string NameKey(const char* name) {
   return key;
 }
 
+// The file a name lands on as Windows compares names: "\\" and "/" alike, the letters of code
+// page 1252 without regard to case, and trailing dots and blanks dropped.
+std::string TargetKey(const std::string& name) {
+  std::string key = NameKey(name.c_str());
+  for (char& c : key) {
+    unsigned char u = (unsigned char)c;
+    if ((u >= 0xC0 && u <= 0xDE && u != 0xD7) || u == 0x8A || u == 0x8C || u == 0x8E)
+      c = (char)(u + (u >= 0xC0 ? 0x20 : 0x10));
+    else if (u == 0x9F)
+      c = (char)0xFF;
+  }
+  while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
+  return key;
+}
+
 }  // namespace
 
 struct ZIPREADER::INFLATER {
@@ -68,8 +83,11 @@ struct ZIPREADER::INFLATER {
 // A write failure with the system's reason.
 int ZIPREADER::FailWrite(const ZIPMEMBER& member, const char* what) {
   char why[256];
-  SYSPORT::ErrorText(SYSPORT::LastError(), why, sizeof why);
-  return Fail(ZIP_ERR_WRITE, &member, (std::string(what) + ": " + why).c_str());
+  const int system = SYSPORT::LastError();
+  SYSPORT::ErrorText(system, why, sizeof why);
+  Fail(ZIP_ERR_WRITE, &member, (std::string(what) + ": " + why).c_str());
+  systemError_ = system;
+  return ZIP_ERR_WRITE;
 }
 
 ZIPREADER::ZIPREADER() {}
@@ -82,6 +100,7 @@ const ZIPMEMBER& ZIPREADER::Member(size_t index) const {
 
 int ZIPREADER::Fail(int code, const ZIPMEMBER* member, const char* detail) {
   error_ = code;
+  systemError_ = 0;
   errorText_ = path_;
   if (member) errorText_ += ": member \"" + member->name + "\"";
   errorText_ += ": ";
@@ -277,6 +296,19 @@ long ZIPREADER::Find(const char* name) const {
   return it == byName_.end() ? -1 : (long)it->second;
 }
 
+bool ZIPREADER::FindCollision(size_t* first, size_t* second) const {
+  std::unordered_map<std::string, size_t> seen;
+  for (size_t i = 0; i < members_.size(); i++) {
+    if (members_[i].isDirectory) continue;
+    auto placed = seen.emplace(TargetKey(members_[i].name), i);
+    if (placed.second) continue;
+    if (first) *first = placed.first->second;
+    if (second) *second = i;
+    return true;
+  }
+  return false;
+}
+
 int ZIPREADER::Extract(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context) {
   int rc = ExtractMember(index, sink, progress, context);
   if (rc != ZIP_OK) Logit("ZIPREADER::Extract index=%lu, error=%d, %s\n", (unsigned long)index, rc, ErrorText());
@@ -389,26 +421,32 @@ int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROG
 
 // Creates the folders of path from position from on, one per separator; folders made earlier
 // by this reader are not made again.
-int ZIPREADER::MakeFolders(const std::string& path, size_t from) {
+int ZIPREADER::MakeFolders(const std::string& path, size_t from,
+                           std::vector<std::string>* created) {
   for (size_t i = from; i <= path.size(); i++) {
     if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
     std::string folder = path.substr(0, i);
     if (folder.empty() || madeFolders_.count(folder)) continue;
-    if (!SYSPORT::MakeDir(folder.c_str())) return 0;
+    bool made = false;
+    if (!SYSPORT::MakeDir(folder.c_str(), &made)) return 0;
+    if (made && created) created->push_back(folder);
     madeFolders_.insert(folder);
   }
   return 1;
 }
 
-int ZIPREADER::ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context) {
-  int rc = ExtractToFolder(index, folder, progress, context);
+int ZIPREADER::ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
+                         ZIPEXTRACTED* done) {
+  int rc = ExtractToFolder(index, folder, progress, context, done);
   Logit("ZIPREADER::ExtractTo member=%s, folder=%s, error=%d%s%s\n", Member(index).name.c_str(),
         folder ? folder : "<NULL>", rc, rc ? ", " : "", ErrorText());
   return rc;
 }
 
-int ZIPREADER::ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress, void* context) {
+int ZIPREADER::ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress,
+                               void* context, ZIPEXTRACTED* done) {
   error_ = ZIP_OK;
+  systemError_ = 0;
   errorText_.clear();
   if (index >= members_.size()) return Fail(ZIP_ERR_NOTFOUND, nullptr, nullptr);
   const ZIPMEMBER& m = members_[index];
@@ -422,10 +460,18 @@ int ZIPREADER::ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS pro
   // member's folders.
   bool makeBase = trimmed > 0 && base[trimmed - 1] != ':';
   size_t end = m.isDirectory ? target.size() : target.find_last_of("/\\");
-  if (!MakeFolders(target.substr(0, end), makeBase ? trimmed : base.size()))
+  if (!MakeFolders(target.substr(0, end), makeBase ? trimmed : base.size(),
+                   done ? &done->Folders : nullptr))
     return FailWrite(m, "cannot create its folder");
   if (m.isDirectory) return ZIP_OK;
   ZIPFILESINK sink;
+  sink.KeepReplaced(done && done->Keep);
   if (sink.Open(target.c_str()) != ZIP_OK) return FailWrite(m, "cannot create the file");
-  return ExtractMember(index, sink, progress, context);
+  int rc = ExtractMember(index, sink, progress, context);
+  if (done && rc == ZIP_OK) {
+    done->Target = target;
+    done->Replaced = sink.Replaced();
+    done->Kept = sink.KeptName();
+  }
+  return rc;
 }

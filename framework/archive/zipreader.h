@@ -34,6 +34,17 @@ struct ZIPMEMBER {
   uint64_t localOffset = 0;  // where its local header lies in the archive
 };
 
+// What extracting one member into a folder changed on disk, for a caller that must be able to
+// undo it: the folders it created (outermost first), whether the file is new or replaced an
+// existing one, and where the replaced file was kept (Keep asks for that, see ZIPFILESINK).
+struct ZIPEXTRACTED {
+  bool Keep = false;                 // in: keep a replaced file instead of deleting it
+  std::vector<std::string> Folders;  // out: folders created for the member
+  std::string Target;                // out: the file written ("" for a folder member)
+  bool Replaced = false;             // out: the member replaced an existing file
+  std::string Kept;                  // out: the replaced file's temporary name, with Keep
+};
+
 // Called while a member is extracted: bytes written so far of the member's size.
 typedef void (*ZIPPROGRESS)(void* context, uint64_t done, uint64_t size);
 
@@ -58,6 +69,10 @@ class ZIPREADER {
   const char* Comment() const { return comment_.c_str(); }
   // Index of the member of that name ("\" and "/" alike, ASCII case ignored), or -1.
   long Find(const char* name) const;
+  // Whether two file members would land on one file of a Windows folder (names compared as
+  // Windows does: case of code page 1252 letters ignored, trailing dots and blanks dropped);
+  // first and second (may be null) receive the earliest such pair.
+  bool FindCollision(size_t* first, size_t* second) const;
 
   // Extracts one member into a sink: the sink gets Finish when size and CRC-32 matched, Discard
   // otherwise. Never more than the declared size is inflated. progress may be null.
@@ -65,13 +80,17 @@ class ZIPREADER {
 
   // Extracts one member below folder, creating the folder and the member's sub-folders and
   // replacing an existing file only once the member is complete and checked. The name must
-  // pass ZipNameCheck. A folder member just creates its folder.
-  int ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context);
+  // pass ZipNameCheck. A folder member just creates its folder. done (may be null) records
+  // what was changed, also when the member fails (the folders made before the failure).
+  int ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
+                ZIPEXTRACTED* done = nullptr);
 
   // The last operation's result and a text naming the archive, the member and the problem.
   // Failures are logged too (class ZIPREADER).
   int LastError() const { return error_; }
   const char* ErrorText() const { return errorText_.c_str(); }
+  // The system's error code behind the last ZIP_ERR_WRITE (0 for other results).
+  int SystemError() const { return systemError_; }
 
  private:
   struct INFLATER;
@@ -79,12 +98,13 @@ class ZIPREADER {
   int Fail(int code, const ZIPMEMBER* member, const char* detail);
   int FailWrite(const ZIPMEMBER& member, const char* what);
   int ExtractMember(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context);
-  int ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress, void* context);
+  int ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
+                      ZIPEXTRACTED* done);
   int ReadDirectory();
   int ParseDirectory(const std::vector<unsigned char>& cd, uint64_t declared, uint64_t cdStart);
   int CheckLayout(uint64_t cdStart);
   int CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROGRESS progress, void* ctx);
-  int MakeFolders(const std::string& path, size_t from);
+  int MakeFolders(const std::string& path, size_t from, std::vector<std::string>* created);
 
   ZIPINPUT input_;
   std::string path_;
@@ -93,6 +113,7 @@ class ZIPREADER {
   uint64_t total_ = 0;
   std::string comment_;
   int error_ = ZIP_OK;
+  int systemError_ = 0;
   std::string errorText_;
   std::unique_ptr<INFLATER> inflater_;
   std::vector<unsigned char> out_;

@@ -36,8 +36,9 @@ long long StreamSize(FILE* f);
 // ReplaceFile: windows.h makes that a macro). 1 on success.
 int MoveReplace(const char* from, const char* to);
 
-// Creates one folder (its parent must exist). 1 when it was created or is already a folder.
-int MakeDir(const char* name);
+// Creates one folder (its parent must exist). 1 when it was created or is already a folder;
+// created (may be null) tells which.
+int MakeDir(const char* name, bool* created = nullptr);
 
 unsigned long CurrentThreadId();
 unsigned long CurrentProcessId();

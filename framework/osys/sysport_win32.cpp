@@ -78,9 +78,13 @@ int MoveReplace(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-int MakeDir(const char* name) {
+int MakeDir(const char* name, bool* created) {
+  if (created) *created = false;
   if (!name) return 0;
-  if (CreateDirectoryA(name, nullptr)) return 1;
+  if (CreateDirectoryA(name, nullptr)) {
+    if (created) *created = true;
+    return 1;
+  }
   DWORD err = GetLastError();
   DWORD attr = GetFileAttributesA(name);
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return 1;

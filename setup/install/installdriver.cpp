@@ -23,7 +23,9 @@
 #include "setup/destpage.h"
 #include "setup/exitcodes.h"
 #include "setup/finishpage.h"
+#include "setup/install/archivecheck.h"
 #include "setup/install/copypage.h"
+#include "setup/install/copystep.h"
 #include "setup/install/shortcutpage.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
@@ -32,6 +34,7 @@
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
+#include "setup/userquestions.h"
 #include "setup/welcomepage.h"
 
 namespace {
@@ -66,10 +69,37 @@ void BuildSteps(SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
   steps[SETUPSTEP_TABLESIZE - 1].idstep = STEPGUARD;
 }
 
-void StopWithError(int textid) {
-  Logit("SETUP::Install stopped before the wizard: %s\n", Text(textid).CharPtr());
-  WINNUVEX::ErrorMsgBox(nullptr, Text(IDS_SETUP_TITLE).CharPtr(), Text(textid).CharPtr());
+void StopWithMessage(const STRING& text) {
+  Logit("SETUP::Install stopped before the wizard: %s\n", text.CharPtr());
+  SETUP::ReportFailure(nullptr, Text(IDS_SETUP_TITLE), text);
 }
+
+void StopWithError(int textid) { StopWithMessage(Text(textid)); }
+
+// Keeps a second installer of the same product from running at the same time: a named mutex
+// per IniKey, held until the installation ends. The first holder wins; the others are told.
+class SINGLEINSTALL {
+ public:
+  explicit SINGLEINSTALL(const STRING& inikey) {
+    STRING name("NuVex_Setup_");
+    name.Append(inikey);
+    name.Replace("\\", "_");  // a backslash would name a namespace
+    Mutex = CreateMutexA(nullptr, FALSE, name.CharPtr());
+    Running = Mutex && GetLastError() == ERROR_ALREADY_EXISTS;
+    Logit("SETUP::Install mutex %s, another installation running=%d\n", name.CharPtr(),
+          Running ? 1 : 0);
+  }
+  ~SINGLEINSTALL() {
+    if (Mutex) CloseHandle(Mutex);
+  }
+  SINGLEINSTALL(const SINGLEINSTALL&) = delete;
+  SINGLEINSTALL& operator=(const SINGLEINSTALL&) = delete;
+
+  bool Running = false;
+
+ private:
+  HANDLE Mutex = nullptr;
+};
 
 // The text of a registry value, cut at its first zero byte; empty when it cannot be read.
 STRING ReadText(REGISTRY& key, const char* name) {
@@ -190,6 +220,13 @@ int Install() {
     StopWithError(IDS_ERROR_NOSETTINGS);
     return SETUPEXIT::CouldNotStart;
   }
+  SINGLEINSTALL single(GetSetting(SETUPKEY::IniKey));
+  if (single.Running) {
+    STRING text = Text(IDS_ALREADY_RUNNING);
+    ReplacePlaceholder(text, PLACEHOLDER::Program, GetSetting(SETUPKEY::AppName));
+    StopWithMessage(text);
+    return SETUPEXIT::AlreadyRunning;
+  }
   if (!LibrariesPresent()) {
     StopWithError(IDS_ERROR_NODAO);
     return SETUPEXIT::PrerequisiteMissing;
@@ -197,6 +234,11 @@ int Install() {
   if (!ActiveSyncPresent()) {
     StopWithError(IDS_ERROR_NOACTIVESYNC);
     return SETUPEXIT::PrerequisiteMissing;
+  }
+  STRING archiveproblem;
+  if (!CheckArchives(archiveproblem)) {
+    StopWithMessage(archiveproblem);
+    return SETUPEXIT::CouldNotStart;
   }
   ChooseProductHook();
 
@@ -237,7 +279,8 @@ int Install() {
     OpenProgramGroup();
     CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }
-  const int exitcode = result ? SETUPEXIT::Installed : SETUPEXIT::Cancelled;
+  const int exitcode =
+      result ? SETUPEXIT::Installed : (CopyFailed() ? SETUPEXIT::CopyFailed : SETUPEXIT::Cancelled);
   Logit("SETUP::Install exit code %d\n", exitcode);
   return exitcode;
 }

@@ -50,6 +50,8 @@ class WizardRun : public SETUPRUN {
     ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(NUVEX_TESTHOOK), Dir));
     Dest = Dir + "\\dest";
     UninstallEntry::Delete(STRING(kIniKey));
+    // The archives are checked before the wizard: every run has one.
+    ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil", TestZipWrite({{"readme.txt", "Read me"}})));
   }
   void TearDown() override { UninstallEntry::Delete(STRING(kIniKey)); }
 
@@ -491,6 +493,89 @@ TEST_F(WizardRun, UnreadableSettingsStopWithTheErrorBox) {
     EXPECT_EQ(HookCalls(), "");
     EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
   }
+}
+
+// The archives are opened and their directories checked before the wizard: a missing, cut or
+// colliding archive gets one message naming it, ends with the could-not-start code, and
+// nothing is written.
+TEST_F(WizardRun, UnusableArchiveStopsBeforeTheWizard) {
+  const std::string sound = TestZipWrite({{"readme.txt", "Read me"}, {"docs/a.txt", "a"}});
+  const struct {
+    const char* Name;
+    std::string Bytes;  // empty: no setup.fil
+    int Text;
+    const char* Shown;  // part of the message beside the archive's name
+  } cases[] = {
+      {"missing", "", IDS_ARCHIVE_MISSING, "setup.fil"},
+      {"cut", sound.substr(0, sound.size() / 2), IDS_ARCHIVE_DAMAGED, "cut short"},
+      {"collision", TestZipWrite({{"Docs/ReadMe.txt", "1"}, {"docs\\README.TXT", "2"}}),
+       IDS_ARCHIVE_COLLISION, "Docs/ReadMe.txt docs/README.TXT"},
+  };
+  WriteSettings("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileA((Dir + "\\setup.fil").c_str());
+    DeleteFileA((Dir + "\\SETUPHOOK.log").c_str());
+    if (!c.Bytes.empty()) {
+      ASSERT_TRUE(WriteFileBytes(Dir + "\\setup.fil", c.Bytes));
+    }
+    Start();
+    HWND box = TESTWIN::WaitForMessageBox(Child->Id(), kTimeout);
+    ASSERT_TRUE(box) << LogLines(Log);
+    const std::string text = Replaced(TESTWIN::MessageBoxText(box), "\n", " ");
+    const std::string lead = LanguageString(c.Text).substr(0, 20);
+    EXPECT_TRUE(Contains(text, Replaced(lead, "$FILE", "setup.fil"))) << text;
+    EXPECT_TRUE(Contains(text, c.Shown)) << text;
+    EXPECT_FALSE(FrameShowing());
+    ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
+    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CouldNotStart);
+    EXPECT_EQ(HookCalls(), "");
+    EXPECT_FALSE(Contains(LogLines(Log), "ASSERT")) << LogLines(Log);
+    EXPECT_EQ(GetFileAttributesA(Dest.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(UninstallEntry(STRING(kIniKey)).Exists());
+  }
+}
+
+// A second installer of the same product (the same IniKey) is told that one runs and ends
+// with its own code; once the first has ended, an installer starts normally.
+TEST_F(WizardRun, SecondInstallerOfTheProductEndsWithItsCode) {
+  WriteSettings("");
+  HANDLE first = CreateMutexA(nullptr, TRUE, (std::string("NuVex_Setup_") + kIniKey).c_str());
+  ASSERT_NE(first, nullptr);
+  Start();
+  EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_ALREADY_RUNNING), "$PROGRAM", kAppName));
+  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::AlreadyRunning);
+  EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
+  CloseHandle(first);
+  Start();
+  ASSERT_TRUE(WaitForPage(WelcomeHeading()));
+  CancelWizard();
+}
+
+// A copy that fails is told once, rolled back, and the run ends with the copy-failed code
+// when the user gives up: no file and no uninstall entry stay.
+TEST_F(WizardRun, FailedCopyEndsWithTheCopyFailedCode) {
+  TESTZIPMEMBER damaged;
+  damaged.name = "zz_damaged.bin";
+  damaged.data = std::string(3000, 'd');
+  damaged.deflate = true;
+  damaged.crcXor = 0x1234;
+  ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil",
+                            TestZipWrite({{"readme.txt", "Read me"}, {"docs/a.txt", "a"}, damaged})));
+  WriteSettings("");
+  Start();
+  ASSERT_TRUE(WalkToDestination());
+  Press(IDC_FRAME_NEXT);
+  const std::string text = AnswerBox(IDOK);
+  EXPECT_TRUE(Contains(text, "zz_damaged.bin")) << text;
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(Frame, IDC_FRAME_BACK)) != 0; }));
+  EXPECT_EQ(ControlText(CurrentPage(), IDC_PAGE_TEXT), LanguageString(IDS_COPY_ROLLEDBACK));
+  EXPECT_FALSE(NextEnabled());
+  Press(IDCANCEL);
+  EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
+  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CopyFailed);
+  EXPECT_EQ(GetFileAttributesA(Dest.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(UninstallEntry(STRING(kIniKey)).Exists());
 }
 
 // DAO 3.6 is looked for only on systems before Windows Server 2003 (a copy of setup.exe that
