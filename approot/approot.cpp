@@ -21,6 +21,7 @@
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/systemlibrary.h"
 #include "framework/strings/strings.h"
 #include "framework/strings/unicode.h"
 #include "framework/windows/helpfile.h"
@@ -178,6 +179,8 @@ HMODULE& GetKernel32() {
 }
 
 int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
+  // Before anything else loads a library: none is taken from the program's folder by name.
+  const int search = SYSTEMLIBRARY::RestrictSearch();
   pfnAppMain = appmain;
 
   STRING commandline(GetCommandLineA());
@@ -205,6 +208,10 @@ int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
         static_cast<unsigned>(GetCurrentThreadId()));
 
   AcquireArguments(slots, count, static_cast<int>(GetThreadLocale() & 0x3FF));
+  Logit("NUVEXAPP library search %s\n",
+        search == SYSTEMLIBRARY::SEARCH_SYSTEM_ONLY   ? "restricted to the system folder"
+        : search == SYSTEMLIBRARY::SEARCH_NO_CURRENT ? "without the current folder"
+                                                      : "unchanged");
 
   int result = 0;
   int argc = gArgs.NumItems();

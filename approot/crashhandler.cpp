@@ -1,14 +1,32 @@
-// crashhandler: the crash level and the unhandled-exception filter. The filter so far records
-// the fault in the log and leaves it to the system; the dump file is not written yet.
+// crashhandler: the crash level and the unhandled-exception filter. On a fault nothing else
+// handles, the filter asks the user whether a crash-information file is made; on Yes it writes
+// a minidump of the process to the desktop with the system's debugging library, compresses it
+// with gzip and opens the vendor's upload page. The process then ends.
 #include "approot/crashhandler.h"
 
 #include <windows.h>
+#include <dbghelp.h>
+#include <zlib.h>
 
+#include "approot/approot.h"
 #include "approot/logit.h"
+#include "approot/winnuvex.h"
+#include "framework/files/filename.h"
+#include "framework/osys/osys.h"
+#include "framework/osys/systemlibrary.h"
+#include "framework/strings/strings.h"
+
+// The vendor's crash-report address without a trailing slash; the build sets it
+// (NUVEX_CRASHREPORT_URL in CMake).
+#ifndef NUVEX_CRASHREPORT_URL
+#define NUVEX_CRASHREPORT_URL "https://www.nuvex.example"
+#endif
 
 namespace {
 
 const SIZE_T kReserveSize = 65536;
+const int kBlockSize = 4096;
+const int kMaxNumber = 99;
 
 volatile LONG gCrashLevel = 0;
 bool gFirstRequest = true;
@@ -18,6 +36,186 @@ void* gReserve = nullptr;
 void Install() {
   if (!gReserve) gReserve = HeapAlloc(GetProcessHeap(), 0, kReserveSize);
   SetUnhandledExceptionFilter(WriteDumpToFileHandler);
+}
+
+// The dump kinds by crash level modulo 5: the name in the file name and the dump type.
+struct DUMPKIND {
+  const char* Name;
+  DWORD Type;
+};
+const DUMPKIND kKinds[] = {
+    {"TINY", MiniDumpNormal},
+    {"MINI", MiniDumpWithProcessThreadData | MiniDumpWithIndirectlyReferencedMemory |
+                 MiniDumpScanMemory},
+    {"NUVEX", MiniDumpWithProcessThreadData | MiniDumpWithIndirectlyReferencedMemory |
+                  MiniDumpScanMemory | MiniDumpWithHandleData | MiniDumpWithDataSegs},
+    {"MIDI", MiniDumpWithPrivateReadWriteMemory | MiniDumpWithProcessThreadData |
+                 MiniDumpWithUnloadedModules | MiniDumpWithHandleData | MiniDumpWithDataSegs},
+    {"MAXI", MiniDumpWithProcessThreadData | MiniDumpWithUnloadedModules |
+                 MiniDumpWithHandleData | MiniDumpWithFullMemory},
+};
+
+typedef BOOL(WINAPI* MINIDUMPWRITEDUMP)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
+                                        PMINIDUMP_EXCEPTION_INFORMATION,
+                                        PMINIDUMP_USER_STREAM_INFORMATION,
+                                        PMINIDUMP_CALLBACK_INFORMATION);
+
+const char kQuestion[] =
+    "The program %s has encountered an error and will be terminated.\n\nYou can choose to "
+    "create a file containing crash-debugging information,\nwhich you can then upload or email "
+    "to NuVex.\n\n Filename: %s\n (in folder '%s')\n\nDo you now want to create and send the "
+    "crash-information (a web browser will open with an upload form to send the file)?";
+const char kQuestionGerman[] =
+    "Das Programm %s hat einen Fehler verursacht und muss beendet werden.\n\nSie k\366nnen eine "
+    "Datei mit Crash-Informationen erzeugen und diese dann\nper Web-Upload oder Email an NuVex "
+    "senden.\n\n Filename: %s\n (im Ordner '%s')\n\nWollen Sie die Crash-Informationen erzeugen "
+    "und an NuVex senden(zum Upload \366ffnet sich ein Web-Formular)?";
+
+bool Exists(const STRING& path) { return GetFileAttributesA(path.CharPtr()) != INVALID_FILE_ATTRIBUTES; }
+
+// The program tag: program name and version without dots, in upper case ("SETUP100").
+STRING ProgramTag() {
+  STRING tag = gProgramName || gProgramVersion;
+  tag.Replace(".", "");
+  return tag.ToUpper();
+}
+
+// The user's logon name with blanks as "_"; empty when it cannot be read.
+STRING UserPart() {
+  STRING user = OSYS::GetUserName();
+  user.NonNull();
+  return user.Replace(" ", "_");
+}
+
+// The first free dump file name in folder (neither it nor it with ".gz" exists); the last
+// number's name when all are taken.
+STRING DumpFileName(const STRING& folder, const STRING& tag, const STRING& user, const char* kind) {
+  STRING name;
+  for (int n = 0; n <= kMaxNumber; n++) {
+    name = "NuVex.CrashInfo." || tag || "." || user;
+    if (n > 0) name.Append(STRING::FromInt(n));
+    name.Append(".");
+    name.Append(kind);
+    name.Append(".dmp");
+    STRING path = folder || name;
+    if (!Exists(path) && !Exists(path || ".gz")) break;
+  }
+  return name;
+}
+
+// Writes the dump; false when the file cannot be created or the dump fails.
+bool WriteDump(MINIDUMPWRITEDUMP writedump, const STRING& path, DWORD type,
+               _EXCEPTION_POINTERS* exception) {
+  HANDLE file = CreateFileA(path.CharPtr(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Logit("NUVEXAPP::WriteDumpToFileHandler cannot create %s: %s\n", path.CharPtr(),
+          GetErrorText(-4711).CharPtr());
+    return false;
+  }
+  MINIDUMP_EXCEPTION_INFORMATION information = {GetCurrentThreadId(), exception, FALSE};
+  const BOOL ok = writedump(GetCurrentProcess(), GetCurrentProcessId(), file,
+                            static_cast<MINIDUMP_TYPE>(type), exception ? &information : nullptr,
+                            nullptr, nullptr);
+  if (!ok)
+    Logit("NUVEXAPP::WriteDumpToFileHandler MiniDumpWriteDump failed: %s\n",
+          GetErrorText(-4711).CharPtr());
+  CloseHandle(file);
+  return ok != 0;
+}
+
+// Compresses path into path + ".gz" in blocks of 4096 bytes and removes path once every block
+// is in the closed archive; on any failure the uncompressed dump stays and the partial archive
+// goes.
+void Compress(const STRING& path) {
+  const STRING gzpath = path || ".gz";
+  HANDLE in = CreateFileA(path.CharPtr(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return;
+  gzFile out = gzopen(gzpath.CharPtr(), "wb");
+  int blocks = 0;
+  bool ok = out != nullptr;
+  char block[kBlockSize];
+  for (DWORD got = 0; ok && ReadFile(in, block, kBlockSize, &got, nullptr) && got > 0;) {
+    ok = gzwrite(out, block, static_cast<unsigned>(got)) == static_cast<int>(got);
+    if (ok) blocks++;
+  }
+  CloseHandle(in);
+  if (out && gzclose(out) != Z_OK) ok = false;
+  if (ok && blocks > 0) {
+    DeleteFileA(path.CharPtr());
+  } else {
+    Logit("NUVEXAPP::WriteDumpToFileHandler compression failed, the dump stays uncompressed\n");
+    DeleteFileA(gzpath.CharPtr());
+  }
+}
+
+// The file name as it stands in the upload page's query: letters, digits and "-_.~" as they
+// are, every other byte as %XX.
+STRING QueryValue(const STRING& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  STRING value("");
+  for (int i = 0; i < text.Length(); i++) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      value.AppendBytes(&c, 1);
+    } else {
+      const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+      value.AppendBytes(escaped, 3);
+    }
+  }
+  return value;
+}
+
+void OpenUploadPage(const STRING& name) {
+  STRING address = NUVEX_CRASHREPORT_URL "/common/crashreport.php?filename=" || QueryValue(name);
+  if (IsGermanLocale()) address.Append("&html=htm");
+  OSYS::OpenDocument(address.CharPtr(), nullptr);
+}
+
+// Steps of the handler after the reserve is given back; the caller logs the end and closes
+// the log.
+void MakeCrashReport(_EXCEPTION_POINTERS* exception) {
+  STRING folder = GetSystemPath(SYSPATH_DESKTOP);
+  const STRING tag = ProgramTag();
+  const STRING user = UserPart();
+  const DUMPKIND& kind = kKinds[GetCrashLevel() % 5];
+
+  HMODULE dbghelp = SYSTEMLIBRARY::Load("dbghelp.dll");
+  MINIDUMPWRITEDUMP writedump =
+      dbghelp ? reinterpret_cast<MINIDUMPWRITEDUMP>(
+                    reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")))
+              : nullptr;
+  if (!writedump) {
+    Logit("NUVEXAPP::WriteDumpToFileHandler failed to load dll or proc address (%08x/%08x)\n",
+          static_cast<unsigned>(reinterpret_cast<uintptr_t>(dbghelp)),
+          static_cast<unsigned>(reinterpret_cast<uintptr_t>(writedump)));
+    return;
+  }
+
+  // Without a desktop the dump goes beside the program, and no page is opened.
+  const bool desktop = !folder.IsEmpty();
+  if (!desktop) {
+    FILENAME program;
+    program = OSYS::GetModuleFileName();
+    folder = program.DirPart();
+    if (folder.Length() > 0 && folder[folder.Length() - 1] != '\\') folder.Append("\\");
+  }
+  const STRING name = DumpFileName(folder, tag, user, kind.Name);
+  const STRING path = folder || name;
+
+  STRING question;
+  STRING shownfolder = folder;
+  shownfolder.Strip('R', "\\");
+  question.Format(IsGermanLocale() ? kQuestionGerman : kQuestion, tag.CharPtr(), name.CharPtr(),
+                  shownfolder.CharPtr());
+  if (!WINNUVEX::YesNoMsgBox(nullptr, gProgramName.CharPtr(), question.CharPtr())) return;
+
+  if (!WriteDump(writedump, path, kind.Type, exception)) return;
+  Compress(path);
+  Logit("NUVEXAPP::WriteDumpToFileHandler dump file written (%s)\n", path.CharPtr());
+  if (desktop) OpenUploadPage(name);
 }
 
 }  // namespace
@@ -49,8 +247,10 @@ long __stdcall WriteDumpToFileHandler(_EXCEPTION_POINTERS* exception) {
   if (exception && exception->ExceptionRecord)
     Logit("NUVEXAPP::WriteDumpToFileHandler exception %08lx at %p\n",
           exception->ExceptionRecord->ExceptionCode, exception->ExceptionRecord->ExceptionAddress);
+  MakeCrashReport(exception);
   Logit("NUVEXAPP::WriteDumpToFileHandler finished\n");
-  return EXCEPTION_CONTINUE_SEARCH;
+  LogitSetup("/LOGITCLOSE");
+  return EXCEPTION_EXECUTE_HANDLER;
 }
 
 // The system's context capture walks the frame-pointer chain: this function keeps its frame.

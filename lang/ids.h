@@ -104,13 +104,37 @@
 #define IDS_SETTINGS_BADLINES 3464
 #define IDS_SETTINGS_INIKEY 3465
 
+// The pages of the main product line's hooks: data folder and subsystems (templates, step
+// texts), the question whether an earlier version's settings are taken over (one "%s": the
+// earlier version's folder), the subsystems list ("|"-separated), the question before the
+// user's data folder is deleted at removal (two parts; "$PROGRAM", "$DIR"), and the notes on
+// the destination page when an earlier version was found (version 5 and version 6 products).
+#define IDD_PAGE_DATAFOLDER 2010
+#define IDD_PAGE_SUBSYSTEMS 2011
+#define IDS_DATAFOLDER_TITLE 2920
+#define IDS_DATAFOLDER_DESC 2921
+#define IDS_SUBSYSTEMS_TITLE 2922
+#define IDS_SUBSYSTEMS_DESC 2923
+#define IDS_XAV_IMPORT_QUESTION 2950
+#define IDS_XAV_SUBSYSTEMS 2951
+#define IDS_XAV_REMOVE_DATA1 3010
+#define IDS_XAV_REMOVE_DATA2 3011
+#define IDS_XAV5_DESTINATION_NOTE 3013
+#define IDS_XAV6_DESTINATION_NOTE 3014
+// The title of the removal's windows and messages.
+#define IDS_UNINSTALL_TITLE 2901
+
 // Controls of the pages (ids within each page template).
 #define IDC_PAGE_BUTTON 101
 #define IDC_PAGE_TEXT 201
+#define IDC_PAGE_TEXT2 202
 #define IDC_PAGE_CHECK 301
 #define IDC_PAGE_RADIO1 401
 #define IDC_PAGE_RADIO2 402
 #define IDC_PAGE_RADIO3 403
+#define IDC_PAGE_RADIO4 404
+#define IDC_PAGE_RADIO5 405
+#define IDC_PAGE_SUBSYSTEMLIST 501
 #define IDC_PAGE_HEADLINE1 650
 #define IDC_PAGE_HEADLINE2 651
 #define IDC_PAGE_PROGRESS 901

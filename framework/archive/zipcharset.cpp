@@ -75,10 +75,13 @@ uint32_t DecodeUtf8(const unsigned char* s, size_t len, size_t& i) {
 
 }  // namespace
 
-std::string ZipTextToCp1252(const char* text, size_t len, bool utf8, bool* substituted) {
+STRING ZipTextToCp1252(const char* text, size_t len, bool utf8, bool* substituted) {
   const unsigned char* s = (const unsigned char*)text;
-  std::string out;
-  out.reserve(len);
+  // A name has at most 65,535 bytes, and never more characters than bytes: the buffer is made
+  // once, at its final size or above.
+  STRING out(len < 32 ? 32 : (int)len + 1);
+  out.Make((int)len);
+  int n = 0;
   bool lost = false;
   for (size_t i = 0; i < len;) {
     uint32_t cp = utf8 ? DecodeUtf8(s, len, i) : (s[i] < 0x80 ? s[i] : kCp437High[s[i] - 0x80]);
@@ -89,8 +92,9 @@ std::string ZipTextToCp1252(const char* text, size_t len, bool utf8, bool* subst
       b = (unsigned char)ZIP_SUBSTITUTE;
       lost = true;
     }
-    out += (char)b;
+    out.Buffer[n++] = (char)b;
   }
+  out.Truncate(n);
   if (substituted) *substituted = lost;
   return out;
 }

@@ -5,7 +5,7 @@
 #define NUVEX_ARCHIVE_ZIPCHARSET_H
 
 #include <cstddef>
-#include <string>
+#include "framework/strings/strings.h"
 
 // Stands for a character that code page 1252 lacks (and for a damaged UTF-8 sequence). It is
 // allowed in Windows file names, unlike "?".
@@ -14,7 +14,7 @@ const char ZIP_SUBSTITUTE = '_';
 // Converts len bytes from code page 437 (utf8 false) or UTF-8 (utf8 true) to code page 1252.
 // Sets *substituted when some character had to be replaced by ZIP_SUBSTITUTE (a zero byte
 // is replaced too).
-std::string ZipTextToCp1252(const char* text, size_t len, bool utf8, bool* substituted);
+STRING ZipTextToCp1252(const char* text, size_t len, bool utf8, bool* substituted);
 
 // Whether len bytes are well-formed UTF-8 (plain ASCII is).
 bool ZipIsUtf8(const char* text, size_t len);

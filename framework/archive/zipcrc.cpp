@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define NUVEX_ZIPCRC_CLMUL 1
 #endif
@@ -64,8 +65,13 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldCrc(uint32_t crc, const un
   return (uint32_t)_mm_extract_epi32(_mm_xor_si128(x1, x2), 1);
 }
 
+// Asked of the processor directly (leaf 1: ECX bit 1 PCLMULQDQ, bit 19 SSE4.1); the compiler's
+// own feature query links a table of every processor model.
 bool HaveClmul() {
-  static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  static const bool have = [] {
+    unsigned a, b, c, d;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 1)) && (c & (1u << 19));
+  }();
   return have;
 }
 

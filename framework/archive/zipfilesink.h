@@ -13,10 +13,10 @@
 #define NUVEX_ARCHIVE_ZIPFILESINK_H
 
 #include <cstdio>
-#include <string>
 
 #include "framework/archive/zipresult.h"
 #include "framework/archive/zipsink.h"
+#include "framework/strings/strings.h"
 
 class ZIPFILESINK : public ZIPSINK {
  public:
@@ -44,24 +44,24 @@ class ZIPFILESINK : public ZIPSINK {
 
   // The temporary file's name while one is open ("" while the target is written in place), for
   // tests and messages.
-  const char* TempName() const { return temp_.c_str(); }
+  const char* TempName() const { return temp_.Buffer ? temp_.Buffer : ""; }
   // After Finish: whether the member replaced an existing file, and where that file was kept
   // ("" unless KeepReplaced).
   bool Replaced() const { return replaced_; }
-  const char* KeptName() const { return kept_.c_str(); }
+  const char* KeptName() const { return kept_.Buffer ? kept_.Buffer : ""; }
 
  private:
   // The file being written: the temporary file, or the target itself.
-  const std::string& Written() const { return temp_.empty() ? target_ : temp_; }
+  const char* Written() const { return temp_.IsEmpty() ? target_.Buffer : temp_.Buffer; }
 
-  // A free temporary name in folder (ends in a separator or is empty); "" when none is free.
-  static std::string FreeTempName(const std::string& folder);
+  // The next temporary name in the target's folder (folder: its length with the separator).
+  STRING NextTempName(int folder) const;
   int ReplaceKeeping();
 
   FILE* file_ = nullptr;
-  std::string target_;
-  std::string temp_;
-  std::string kept_;
+  STRING target_;
+  STRING temp_;
+  STRING kept_;
   bool keep_ = false;
   bool replaced_ = false;
 };

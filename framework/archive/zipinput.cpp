@@ -36,7 +36,11 @@ const unsigned char* ZIPINPUT::Get(uint64_t offset, size_t need, size_t* avail, 
     *error = ZIP_ERR_TRUNCATED;
     return nullptr;
   }
-  if (window_.empty()) window_.resize(WindowSize);
+  if (!window_.data()) window_ = ZIPBUFFER(WindowSize);
+  if (!window_.data()) {
+    *error = ZIP_ERR_MEMORY;
+    return nullptr;
+  }
   size_t n = size_ - offset < WindowSize ? (size_t)(size_ - offset) : WindowSize;
   windowLen_ = 0;
   if (!SYSPORT::SeekFile(file_, (long long)offset) || std::fread(window_.data(), 1, n, file_) != n) {

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+
+#include "framework/archive/zipbuffer.h"
 
 class ZIPINPUT {
  public:
@@ -23,7 +24,7 @@ class ZIPINPUT {
 
   // At least need bytes at offset (need at most WindowSize), and as many more as the window
   // holds: *avail receives their count. Null with *error = ZIP_ERR_TRUNCATED when the file ends
-  // first, ZIP_ERR_READ when reading fails.
+  // first, ZIP_ERR_READ when reading fails, ZIP_ERR_MEMORY when the window cannot be had.
   const unsigned char* Get(uint64_t offset, size_t need, size_t* avail, int* error);
 
   // Reads n bytes at offset into buf, past the window. ZIP_OK, ZIP_ERR_TRUNCATED or ZIP_ERR_READ.
@@ -34,7 +35,7 @@ class ZIPINPUT {
  private:
   FILE* file_ = nullptr;
   uint64_t size_ = 0;
-  std::vector<unsigned char> window_;
+  ZIPBUFFER window_;
   uint64_t windowStart_ = 0;
   size_t windowLen_ = 0;
 };

@@ -39,29 +39,58 @@ bool NameIsUtf8(const unsigned char* record, const char* name, size_t len) {
   return !dosHost && ZipIsUtf8(name, len);
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-
-// The lookup key of a name: "/" for "\", ASCII letters in lower case.
-std::string NameKey(const char* name) {
-  std::string key(name ? name : "");
-  for (char& c : key) c = c == '\\' ? '/' : Lower(c);
-  return key;
+// A name's character as lookups see it: "/" for "\", ASCII letters in lower case.
+unsigned char KeyChar(char c) {
+  if (c == '\\') return '/';
+  return (unsigned char)((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
 }
 
-// The file a name lands on as Windows compares names: "\\" and "/" alike, the letters of code
-// page 1252 without regard to case, and trailing dots and blanks dropped.
-std::string TargetKey(const std::string& name) {
-  std::string key = NameKey(name.c_str());
-  for (char& c : key) {
-    unsigned char u = (unsigned char)c;
-    if ((u >= 0xC0 && u <= 0xDE && u != 0xD7) || u == 0x8A || u == 0x8C || u == 0x8E)
-      c = (char)(u + (u >= 0xC0 ? 0x20 : 0x10));
-    else if (u == 0x9F)
-      c = (char)0xFF;
+// Orders names as lookups see them (<0, 0, >0).
+int CompareKeys(const char* a, const char* b) {
+  for (;; a++, b++) {
+    unsigned char x = KeyChar(*a), y = KeyChar(*b);
+    if (x != y || !x) return (int)x - (int)y;
   }
-  while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
-  return key;
 }
+
+// A name's character as Windows compares file names: as KeyChar, and the capitals of code page
+// 1252 in lower case too.
+unsigned char TargetChar(char c) {
+  unsigned char u = KeyChar(c);
+  if ((u >= 0xC0 && u <= 0xDE && u != 0xD7)) return (unsigned char)(u + 0x20);
+  if (u == 0x8A || u == 0x8C || u == 0x8E) return (unsigned char)(u + 0x10);
+  if (u == 0x9F) return 0xFF;
+  return u;
+}
+
+// The length of a name as Windows takes it: trailing dots and blanks dropped.
+size_t TargetLength(const char* name) {
+  size_t n = std::strlen(name);
+  while (n > 0 && (name[n - 1] == '.' || name[n - 1] == ' ')) n--;
+  return n;
+}
+
+// Orders names by the file they land on (<0, 0, >0).
+int CompareTargets(const char* a, const char* b) {
+  const size_t la = TargetLength(a), lb = TargetLength(b);
+  for (size_t i = 0;; i++) {
+    unsigned x = i < la ? TargetChar(a[i]) : 0, y = i < lb ? TargetChar(b[i]) : 0;
+    if (x != y || !x) return (int)x - (int)y;
+  }
+}
+
+// An empty text for a null STRING.
+const char* Text(const STRING& s) { return s.Buffer ? s.Buffer : ""; }
+
+// Empties a text, keeping its buffer.
+void Clear(STRING& s) {
+  if (s.Buffer)
+    s.Truncate(0);
+  else
+    s = "";
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -85,7 +114,9 @@ int ZIPREADER::FailWrite(const ZIPMEMBER& member, const char* what) {
   char why[256];
   const int system = SYSPORT::LastError();
   SYSPORT::ErrorText(system, why, sizeof why);
-  Fail(ZIP_ERR_WRITE, &member, (std::string(what) + ": " + why).c_str());
+  STRING detail(what);
+  detail.Append(": ").Append(why);
+  Fail(ZIP_ERR_WRITE, &member, detail.CharPtr());
   systemError_ = system;
   return ZIP_ERR_WRITE;
 }
@@ -102,9 +133,8 @@ int ZIPREADER::Fail(int code, const ZIPMEMBER* member, const char* detail) {
   error_ = code;
   systemError_ = 0;
   errorText_ = path_;
-  if (member) errorText_ += ": member \"" + member->name + "\"";
-  errorText_ += ": ";
-  errorText_ += detail ? detail : ZipResultText(code);
+  if (member) errorText_.Append(": member \"").Append(Text(member->name)).Append("\"");
+  errorText_.Append(": ").Append(detail ? detail : ZipResultText(code));
   return code;
 }
 
@@ -113,26 +143,22 @@ void ZIPREADER::Close() {
   members_.clear();
   limits_.clear();
   byName_.clear();
-  madeFolders_.clear();
+  lastFolder_.Free();
   total_ = 0;
-  comment_.clear();
+  comment_.Free();
 }
 
 int ZIPREADER::Open(const char* path) {
   Close();
   path_ = path ? path : "";
   error_ = ZIP_OK;
-  errorText_.clear();
-  int rc = input_.Open(path_.c_str());
+  Clear(errorText_);
+  int rc = input_.Open(path_.CharPtr());
   if (rc != ZIP_OK) return Fail(rc, nullptr, nullptr);
-  try {
-    rc = ReadDirectory();
-  } catch (const std::bad_alloc&) {
-    rc = Fail(ZIP_ERR_MEMORY, nullptr, nullptr);
-  }
+  rc = ReadDirectory();
   if (rc != ZIP_OK) Close();
-  Logit("ZIPREADER::Open archive=%s, members=%lu, error=%d%s%s\n", path_.c_str(),
-        (unsigned long)members_.size(), rc, rc ? ", " : "", errorText_.c_str());
+  Logit("ZIPREADER::Open archive=%s, members=%lu, error=%d%s%s\n", path_.CharPtr(),
+        (unsigned long)members_.size(), rc, rc ? ", " : "", ErrorText());
   return rc;
 }
 
@@ -143,7 +169,8 @@ int ZIPREADER::ReadDirectory() {
   if (size < kEndSize) return Fail(ZIP_ERR_NOTZIP, nullptr, nullptr);
   size_t tailLen = (size_t)std::min<uint64_t>(size, kEndSize + 0xFFFF + kLocator64Size + kEnd64Size);
   uint64_t tailStart = size - tailLen;
-  std::vector<unsigned char> tail(tailLen);
+  ZIPBUFFER tail(tailLen);
+  if (!tail.data()) return Fail(ZIP_ERR_MEMORY, nullptr, nullptr);
   int rc = input_.Read(tailStart, tail.data(), tailLen);
   if (rc != ZIP_OK) return Fail(rc, nullptr, nullptr);
 
@@ -194,7 +221,8 @@ int ZIPREADER::ReadDirectory() {
     }
   }
   if (cdSize != (size_t)cdSize) return Fail(ZIP_ERR_MEMORY, nullptr, nullptr);
-  std::vector<unsigned char> cd((size_t)cdSize);
+  ZIPBUFFER cd((size_t)cdSize);
+  if (cdSize > 0 && !cd.data()) return Fail(ZIP_ERR_MEMORY, nullptr, nullptr);
   rc = input_.Read(cdStart, cd.data(), cd.size());
   if (rc != ZIP_OK) return Fail(rc, nullptr, nullptr);
   rc = ParseDirectory(cd, count, cdStart - cdOffset);
@@ -203,7 +231,7 @@ int ZIPREADER::ReadDirectory() {
 }
 
 // Lists the central directory's records; shift is added to every local header offset.
-int ZIPREADER::ParseDirectory(const std::vector<unsigned char>& cd, uint64_t declared,
+int ZIPREADER::ParseDirectory(const ZIPBUFFER& cd, uint64_t declared,
                               uint64_t shift) {
   members_.reserve((size_t)std::min<uint64_t>(declared, cd.size() / kCentralSize));
   size_t pos = 0;
@@ -214,7 +242,8 @@ int ZIPREADER::ParseDirectory(const std::vector<unsigned char>& cd, uint64_t dec
     size_t nameLen = Get16(c + 28), extraLen = Get16(c + 30), commentLen = Get16(c + 32);
     size_t recLen = kCentralSize + nameLen + extraLen + commentLen;
     if (cd.size() - pos < recLen) return Fail(ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
-    ZIPMEMBER m;
+    members_.emplace_back();
+    ZIPMEMBER& m = members_.back();
     m.flags = Get16(c + 8);
     m.method = Get16(c + 10);
     m.dosTime = Get16(c + 12);
@@ -225,7 +254,9 @@ int ZIPREADER::ParseDirectory(const std::vector<unsigned char>& cd, uint64_t dec
     m.localOffset = Get32(c + 42);
     m.encrypted = (m.flags & 1) != 0;
     const char* rawName = (const char*)c + kCentralSize;
-    std::string utf8Name;  // from an Info-ZIP Unicode path field that matches the name
+    // From an Info-ZIP Unicode path field that matches the name.
+    const char* utf8Name = nullptr;
+    size_t utf8Len = 0;
 
     // Extra fields: ZIP64 sizes and offset, Unicode path.
     const unsigned char* x = c + kCentralSize + nameLen;
@@ -245,19 +276,20 @@ int ZIPREADER::ParseDirectory(const std::vector<unsigned char>& cd, uint64_t dec
         }
       } else if (id == 0x7075 && len >= 5 && d[0] == 1 &&
                  Get32(d + 1) == ZipCrc32(0, rawName, nameLen)) {
-        utf8Name.assign((const char*)d + 5, len - 5);
+        utf8Name = (const char*)d + 5, utf8Len = len - 5;
       }
       x = d + len;
     }
-    if (!utf8Name.empty())
-      m.name = ZipTextToCp1252(utf8Name.data(), utf8Name.size(), true, &m.substituted);
+    if (utf8Len > 0)
+      m.name = ZipTextToCp1252(utf8Name, utf8Len, true, &m.substituted);
     else
       m.name = ZipTextToCp1252(rawName, nameLen, NameIsUtf8(c, rawName, nameLen), &m.substituted);
-    std::replace(m.name.begin(), m.name.end(), '\\', '/');
-    m.isDirectory = !m.name.empty() && m.name.back() == '/';
+    const int length = m.name.Length();
+    for (int i = 0; i < length; i++)
+      if (m.name.Buffer[i] == '\\') m.name.Buffer[i] = '/';
+    m.isDirectory = length > 0 && m.name.Buffer[length - 1] == '/';
     m.localOffset += shift;
     total_ += m.size;
-    members_.push_back(std::move(m));
     pos += recLen;
   }
   // Some writers give the count of a large archive without ZIP64, modulo 65,536.
@@ -290,20 +322,35 @@ int ZIPREADER::CheckLayout(uint64_t cdStart) {
 }
 
 long ZIPREADER::Find(const char* name) const {
-  if (byName_.empty())
-    for (size_t i = members_.size(); i-- > 0;) byName_[NameKey(members_[i].name.c_str())] = i;
-  auto it = byName_.find(NameKey(name));
-  return it == byName_.end() ? -1 : (long)it->second;
+  if (byName_.size() != members_.size()) {
+    // Equal keys keep their archive order: the first member of a name is the one found.
+    byName_.resize(members_.size());
+    for (size_t i = 0; i < byName_.size(); i++) byName_[i] = (uint32_t)i;
+    std::stable_sort(byName_.begin(), byName_.end(), [this](uint32_t a, uint32_t b) {
+      return CompareKeys(Text(members_[a].name), Text(members_[b].name)) < 0;
+    });
+  }
+  const char* key = name ? name : "";
+  auto it = std::lower_bound(byName_.begin(), byName_.end(), key, [this](uint32_t i, const char* k) {
+    return CompareKeys(Text(members_[i].name), k) < 0;
+  });
+  if (it == byName_.end() || CompareKeys(Text(members_[*it].name), key) != 0) return -1;
+  return (long)*it;
 }
 
 bool ZIPREADER::FindCollision(size_t* first, size_t* second) const {
-  std::unordered_map<std::string, size_t> seen;
-  for (size_t i = 0; i < members_.size(); i++) {
-    if (members_[i].isDirectory) continue;
-    auto placed = seen.emplace(TargetKey(members_[i].name), i);
-    if (placed.second) continue;
-    if (first) *first = placed.first->second;
-    if (second) *second = i;
+  std::vector<uint32_t> files;
+  for (size_t i = 0; i < members_.size(); i++)
+    if (!members_[i].isDirectory) files.push_back((uint32_t)i);
+  // Equal names keep their archive order, so a pair is found with its earlier member first.
+  std::stable_sort(files.begin(), files.end(), [this](uint32_t a, uint32_t b) {
+    return CompareTargets(Text(members_[a].name), Text(members_[b].name)) < 0;
+  });
+  for (size_t k = 1; k < files.size(); k++) {
+    if (CompareTargets(Text(members_[files[k - 1]].name), Text(members_[files[k]].name)) != 0)
+      continue;
+    if (first) *first = files[k - 1];
+    if (second) *second = files[k];
     return true;
   }
   return false;
@@ -317,7 +364,7 @@ int ZIPREADER::Extract(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* 
 
 int ZIPREADER::ExtractMember(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context) {
   error_ = ZIP_OK;
-  errorText_.clear();
+  Clear(errorText_);
   if (!input_.IsOpen()) return Fail(ZIP_ERR_STATE, nullptr, nullptr);
   if (index >= members_.size()) return Fail(ZIP_ERR_NOTFOUND, nullptr, nullptr);
   const ZIPMEMBER& m = members_[index];
@@ -335,11 +382,7 @@ int ZIPREADER::ExtractMember(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, 
   if (rc == ZIP_OK && (data > limits_[index] || limits_[index] - data < m.compressedSize))
     rc = Fail(ZIP_ERR_OVERLAP, &m, "the member's data overlaps the next record");
   if (rc == ZIP_OK) {
-    try {
-      rc = CopyData(m, data, sink, progress, context);
-    } catch (const std::bad_alloc&) {
-      rc = Fail(ZIP_ERR_MEMORY, &m, nullptr);
-    }
+    rc = CopyData(m, data, sink, progress, context);
   } else if (error_ == ZIP_OK) {
     Fail(rc, &m, nullptr);
   }
@@ -371,8 +414,9 @@ int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROG
       if (progress) progress(ctx, done, m.size);
     }
   } else {
-    if (!inflater_) inflater_.reset(new INFLATER);
-    if (out_.empty()) out_.resize(kOutSize);
+    if (!inflater_) inflater_.reset(new (std::nothrow) INFLATER);
+    if (!out_.data()) out_ = ZIPBUFFER(kOutSize);
+    if (!inflater_ || !out_.data()) return Fail(ZIP_ERR_MEMORY, &m, nullptr);
     z_stream& z = inflater_->z;
     if (!inflater_->Start()) return Fail(ZIP_ERR_MEMORY, &m, nullptr);
     z.avail_in = 0;
@@ -419,26 +463,36 @@ int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROG
   return ZIP_OK;
 }
 
-// Creates the folders of path from position from on, one per separator; folders made earlier
-// by this reader are not made again.
-int ZIPREADER::MakeFolders(const std::string& path, size_t from,
-                           std::vector<std::string>* created) {
-  for (size_t i = from; i <= path.size(); i++) {
-    if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
-    std::string folder = path.substr(0, i);
-    if (folder.empty() || madeFolders_.count(folder)) continue;
-    bool made = false;
-    if (!SYSPORT::MakeDir(folder.c_str(), &made)) return 0;
-    if (made && created) created->push_back(folder);
-    madeFolders_.insert(folder);
+// Creates the folders of the first end bytes of path from position from on, one per separator;
+// the folder made last and its parents are not made again (members come folder by folder).
+int ZIPREADER::MakeFolders(const STRING& path, int end, int from, std::vector<STRING>* created) {
+  STRING folder;
+  folder.Make(end, path.Buffer);
+  char* f = folder.Buffer;
+  const char* last = Text(lastFolder_);
+  const int lastLen = lastFolder_.Length();
+  for (int i = from; i <= end; i++) {
+    if (i < end && !IsSeparator(f[i])) continue;
+    if (i == 0) continue;
+    // A folder that the last one lies in, or is, exists already.
+    if (i <= lastLen && (i == lastLen || IsSeparator(last[i])) && std::memcmp(f, last, (size_t)i) == 0)
+      continue;
+    char c = f[i];
+    f[i] = 0;
+    bool fresh = false;
+    int made = SYSPORT::MakeDir(f, &fresh);
+    if (made && fresh && created) created->push_back(STRING(f));
+    f[i] = c;
+    if (!made) return 0;
   }
+  if (end > 0 && (end != lastLen || std::memcmp(f, last, (size_t)end) != 0)) lastFolder_ = folder;
   return 1;
 }
 
 int ZIPREADER::ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
                          ZIPEXTRACTED* done) {
   int rc = ExtractToFolder(index, folder, progress, context, done);
-  Logit("ZIPREADER::ExtractTo member=%s, folder=%s, error=%d%s%s\n", Member(index).name.c_str(),
+  Logit("ZIPREADER::ExtractTo member=%s, folder=%s, error=%d%s%s\n", Text(Member(index).name),
         folder ? folder : "<NULL>", rc, rc ? ", " : "", ErrorText());
   return rc;
 }
@@ -447,31 +501,37 @@ int ZIPREADER::ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS pro
                                void* context, ZIPEXTRACTED* done) {
   error_ = ZIP_OK;
   systemError_ = 0;
-  errorText_.clear();
+  Clear(errorText_);
   if (index >= members_.size()) return Fail(ZIP_ERR_NOTFOUND, nullptr, nullptr);
   const ZIPMEMBER& m = members_[index];
   const char* why;
-  if (ZipNameCheck(m.name.c_str(), &why) != ZIP_OK) return Fail(ZIP_ERR_NAME, &m, why);
-  std::string base(folder && *folder ? folder : ".");
-  size_t trimmed = base.find_last_not_of("/\\") + 1;  // 0 for a root of separators only
-  std::string target = base + (trimmed < base.size() ? "" : "/") + m.name;
-  if (m.isDirectory) target.pop_back();
+  if (ZipNameCheck(Text(m.name), &why) != ZIP_OK) return Fail(ZIP_ERR_NAME, &m, why);
+  const char* base = folder && *folder ? folder : ".";
+  const int baseLen = (int)std::strlen(base);
+  int trimmed = baseLen;  // 0 for a root of separators only
+  while (trimmed > 0 && IsSeparator(base[trimmed - 1])) trimmed--;
+  STRING target(base);
+  if (trimmed == baseLen) target.Append("/");
+  target.Append(Text(m.name));
+  if (m.isDirectory) target.Truncate(target.Length() - 1);
   // The destination folder itself (unless it is a drive or file-system root), then the
   // member's folders.
   bool makeBase = trimmed > 0 && base[trimmed - 1] != ':';
-  size_t end = m.isDirectory ? target.size() : target.find_last_of("/\\");
-  if (!MakeFolders(target.substr(0, end), makeBase ? trimmed : base.size(),
-                   done ? &done->Folders : nullptr))
+  int end = target.Length();
+  if (!m.isDirectory)
+    while (end > 0 && !IsSeparator(target.Buffer[end - 1])) end--;
+  if (!m.isDirectory && end > 0) end--;  // the separator before the file's name
+  if (!MakeFolders(target, end, makeBase ? trimmed : baseLen, done ? &done->Folders : nullptr))
     return FailWrite(m, "cannot create its folder");
   if (m.isDirectory) return ZIP_OK;
   ZIPFILESINK sink;
   sink.KeepReplaced(done && done->Keep);
-  if (sink.Open(target.c_str()) != ZIP_OK) return FailWrite(m, "cannot create the file");
-  int rc = ExtractMember(index, sink, progress, context);
+  if (sink.Open(target.CharPtr()) != ZIP_OK) return FailWrite(m, "cannot create the file");
+  const int rc = ExtractMember(index, sink, progress, context);
   if (done && rc == ZIP_OK) {
     done->Target = target;
     done->Replaced = sink.Replaced();
-    done->Kept = sink.KeptName();
+    done->Kept = STRING(sink.KeptName());
   }
   return rc;
 }

@@ -9,18 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "framework/archive/zipbuffer.h"
 #include "framework/archive/zipinput.h"
 #include "framework/archive/zipresult.h"
 #include "framework/archive/zipsink.h"
+#include "framework/strings/strings.h"
 
 // One member as the central directory lists it.
 struct ZIPMEMBER {
-  std::string name;          // code page 1252, "/" between folders ("\" is turned into "/")
+  STRING name;               // code page 1252, "/" between folders ("\" is turned into "/")
   uint64_t size = 0;         // uncompressed size
   uint64_t compressedSize = 0;
   uint16_t method = 0;       // 0 stored, 8 deflated; others are listed but not extracted
@@ -38,11 +37,11 @@ struct ZIPMEMBER {
 // undo it: the folders it created (outermost first), whether the file is new or replaced an
 // existing one, and where the replaced file was kept (Keep asks for that, see ZIPFILESINK).
 struct ZIPEXTRACTED {
-  bool Keep = false;                 // in: keep a replaced file instead of deleting it
-  std::vector<std::string> Folders;  // out: folders created for the member
-  std::string Target;                // out: the file written ("" for a folder member)
-  bool Replaced = false;             // out: the member replaced an existing file
-  std::string Kept;                  // out: the replaced file's temporary name, with Keep
+  bool Keep = false;             // in: keep a replaced file instead of deleting it
+  std::vector<STRING> Folders;   // out: folders created for the member
+  STRING Target;                 // out: the file written (null for a folder member)
+  bool Replaced = false;         // out: the member replaced an existing file
+  STRING Kept;                   // out: the replaced file's temporary name, with Keep
 };
 
 // Called while a member is extracted: bytes written so far of the member's size.
@@ -66,12 +65,12 @@ class ZIPREADER {
   // Sum of the members' uncompressed sizes.
   uint64_t TotalSize() const { return total_; }
   // The archive comment in code page 1252 ("" when none).
-  const char* Comment() const { return comment_.c_str(); }
+  const char* Comment() const { return comment_.Buffer ? comment_.Buffer : ""; }
   // Index of the member of that name ("\" and "/" alike, ASCII case ignored), or -1.
   long Find(const char* name) const;
   // Whether two file members would land on one file of a Windows folder (names compared as
   // Windows does: case of code page 1252 letters ignored, trailing dots and blanks dropped);
-  // first and second (may be null) receive the earliest such pair.
+  // first and second (may be null) receive such a pair, in archive order.
   bool FindCollision(size_t* first, size_t* second) const;
 
   // Extracts one member into a sink: the sink gets Finish when size and CRC-32 matched, Discard
@@ -80,15 +79,14 @@ class ZIPREADER {
 
   // Extracts one member below folder, creating the folder and the member's sub-folders and
   // replacing an existing file only once the member is complete and checked. The name must
-  // pass ZipNameCheck. A folder member just creates its folder. done (may be null) records
-  // what was changed, also when the member fails (the folders made before the failure).
+  // pass ZipNameCheck. A folder member just creates its folder.
   int ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
                 ZIPEXTRACTED* done = nullptr);
 
   // The last operation's result and a text naming the archive, the member and the problem.
   // Failures are logged too (class ZIPREADER).
   int LastError() const { return error_; }
-  const char* ErrorText() const { return errorText_.c_str(); }
+  const char* ErrorText() const { return errorText_.Buffer ? errorText_.Buffer : ""; }
   // The system's error code behind the last ZIP_ERR_WRITE (0 for other results).
   int SystemError() const { return systemError_; }
 
@@ -101,24 +99,24 @@ class ZIPREADER {
   int ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
                       ZIPEXTRACTED* done);
   int ReadDirectory();
-  int ParseDirectory(const std::vector<unsigned char>& cd, uint64_t declared, uint64_t cdStart);
+  int ParseDirectory(const ZIPBUFFER& cd, uint64_t declared, uint64_t cdStart);
   int CheckLayout(uint64_t cdStart);
   int CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROGRESS progress, void* ctx);
-  int MakeFolders(const std::string& path, size_t from, std::vector<std::string>* created);
+  int MakeFolders(const STRING& path, int end, int from, std::vector<STRING>* created);
 
   ZIPINPUT input_;
-  std::string path_;
+  STRING path_;
   std::vector<ZIPMEMBER> members_;
   std::vector<uint64_t> limits_;  // per member: where the next record begins
   uint64_t total_ = 0;
-  std::string comment_;
+  STRING comment_;
   int error_ = ZIP_OK;
   int systemError_ = 0;
-  std::string errorText_;
+  STRING errorText_;
   std::unique_ptr<INFLATER> inflater_;
-  std::vector<unsigned char> out_;
-  mutable std::unordered_map<std::string, size_t> byName_;
-  std::unordered_set<std::string> madeFolders_;
+  ZIPBUFFER out_;
+  mutable std::vector<uint32_t> byName_;  // member indexes in the order of their lookup keys
+  STRING lastFolder_;  // the folder made last, with its parents: none of them is made again
 };
 
 #endif

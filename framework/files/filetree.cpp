@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <string>
 
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
@@ -96,57 +95,60 @@ bool PatternLeavesFolder(const char* pattern) {
   return ClimbsOut(pat);
 }
 
-bool StartsWith(const std::string& s, const char* prefix) {
-  return _strnicmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
+bool StartsWith(const STRING& s, const char* prefix) {
+  return _strnicmp(s.CharPtr(), prefix, std::strlen(prefix)) == 0;
 }
 
 // True when a folder name is the root of a drive or of a share, in any spelling: "C:", "C:\",
 // "\\", "\\server\share\", "\\?\C:\", "\\?\UNC\server\share", "\\.\C:". Deleting
 // below such a root would take the whole drive or share with it.
 bool IsRootName(const char* text) {
-  std::string s;
+  STRING s("");
   for (const char* p = text; *p; p++) {
     char c = (*p == '/') ? '\\' : *p;
     // Repeated separators count as one, except the two that open a UNC name.
-    if (c == '\\' && s.size() > 1 && s.back() == '\\') continue;
-    s += c;
+    if (c == '\\' && s.Length() > 1 && s[s.Length() - 1] == '\\') continue;
+    s.AppendBytes(&c, 1);
   }
   for (;;) {
-    if (!s.empty() && s.back() == '\\') {
-      s.pop_back();
-    } else if (s.size() > 2 && s.compare(s.size() - 2, 2, "\\.") == 0) {
-      s.resize(s.size() - 2);
+    const int n = s.Length();
+    if (n > 0 && s[n - 1] == '\\') {
+      s.Truncate(n - 1);
+    } else if (n > 2 && s[n - 2] == '\\' && s[n - 1] == '.') {
+      s.Truncate(n - 2);
     } else {
       break;
     }
   }
   bool device = false;
   if (StartsWith(s, "\\\\?\\UNC\\")) {
-    s = "\\\\" + s.substr(8);
+    s.CutLeft(6);
+    s[0] = '\\';
+    s[1] = '\\';
   } else if (StartsWith(s, "\\\\?\\") || StartsWith(s, "\\\\.\\")) {
-    s = s.substr(4);
+    s.CutLeft(4);
     device = true;
   }
-  if (s.empty()) return true;  // the root of the current drive
+  if (s.IsEmpty()) return true;  // the root of the current drive
   // Behind "\\?\" or "\\.\" a name without a folder is a drive, a volume or a device.
-  if (device && s.find('\\') == std::string::npos) return true;
-  if (s.size() == 2 && s[1] == ':') return true;
-  if (s.compare(0, 2, "\\\\") == 0) {
-    size_t share = s.find('\\', 2);
-    return share == std::string::npos || s.find('\\', share + 1) == std::string::npos;
+  if (device && s.Pos("\\") < 0) return true;
+  if (s.Length() == 2 && s[1] == ':') return true;
+  if (StartsWith(s, "\\\\")) {
+    const int share = s.Pos("\\", 2);
+    return share < 0 || s.Pos("\\", share + 1) < 0;
   }
   return false;
 }
 
 // The folder as the system resolves it ("." and ".." parts applied, relative names made
 // absolute); empty when it cannot be resolved.
-std::string FullPath(const char* path) {
+STRING FullPath(const char* path) {
+  STRING full("");
   DWORD size = GetFullPathNameA(path, 0, nullptr, nullptr);
-  if (size == 0) return "";
-  std::string full(size, '\0');
-  DWORD length = GetFullPathNameA(path, size, &full[0], nullptr);
-  if (length == 0 || length >= size) return "";
-  full.resize(length);
+  if (size == 0) return full;
+  full.Make((int)size);
+  DWORD length = GetFullPathNameA(path, size, full.Buffer, nullptr);
+  full.Truncate(length == 0 || length >= size ? 0 : (int)length);
   return full;
 }
 
@@ -244,8 +246,8 @@ int DeleteTree(PATHTEXT dir, PATHTEXT pattern, bool recursive) {
   }
   // The folder may come from the registry: its text and what the system makes of it
   // ("C:\app\..") are both checked, and a name that cannot be resolved is refused as well.
-  std::string full = FullPath(root.Buffer);
-  if (IsRootName(root.Buffer) || full.empty() || IsRootName(full.c_str())) {
+  STRING full = FullPath(root.Buffer);
+  if (IsRootName(root.Buffer) || full.IsEmpty() || IsRootName(full.CharPtr())) {
     Logit("FILENAME::DeleteTree %s is the root of a drive or share, nothing deleted\n",
           root.CharPtr());
     return 0;

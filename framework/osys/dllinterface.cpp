@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "approot/logit.h"
+#include "framework/osys/systemlibrary.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ int DLLINTERFACE::Load(const char* dllname, const char* funcname) {
   Logit("DLLINTERFACE::Load %s %s\n", Text(dllname), Text(funcname));
   Unload();
   if (!dllname) return 0;
-  Library = LoadLibraryA(dllname);
+  // A name without a folder is a system library: only the system folder's is taken, never one
+  // of that name beside the program or in the current folder.
+  Library = SYSTEMLIBRARY::IsBareName(dllname) ? SYSTEMLIBRARY::Load(dllname) : LoadLibraryA(dllname);
   if (!Library) {
     Logit("DLLINTERFACE::Load returns %d\n", 0);
     return 0;

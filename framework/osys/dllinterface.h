@@ -1,5 +1,5 @@
-// dllinterface: DLLINTERFACE loads a dynamic library by name and looks up functions in it, for
-// optional system functions that older Windows versions lack. It owns the loaded library and
+// dllinterface: DLLINTERFACE loads a dynamic library and looks up functions in it, for optional
+// system functions that older Windows versions lack and for the installer's own libraries. It owns the loaded library and
 // frees it on Unload, the next Load or destruction. dllinterface.cpp implements it.
 #ifndef NUVEX_OSYS_DLLINTERFACE_H
 #define NUVEX_OSYS_DLLINTERFACE_H
@@ -14,8 +14,9 @@ class DLLINTERFACE {
   DLLINTERFACE(const DLLINTERFACE&) = delete;
   DLLINTERFACE& operator=(const DLLINTERFACE&) = delete;
 
-  // Frees what is loaded, loads dllname through the system's search order and looks up
-  // funcname when one is given. 1 when the library was loaded and the named function found.
+  // Frees what is loaded, loads dllname and looks up funcname when one is given. A name
+  // without a folder ("kernel32.dll") is taken from the system folder only; a path is loaded
+  // as it stands. 1 when the library was loaded and the named function found.
   int Load(const char* dllname, const char* funcname = nullptr);
   // Address of the function name in the library; null name: the function found at Load.
   // Null when it is missing. Cast the result to the function's type.

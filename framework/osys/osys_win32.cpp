@@ -12,6 +12,7 @@
 #include "approot/approot.h"
 #include "approot/crashhandler.h"
 #include "approot/logit.h"
+#include "framework/osys/handleowner.h"
 #include "framework/osys/registry.h"
 #include "framework/windows/window.h"
 
@@ -131,21 +132,16 @@ STRING GetSystemPath(int type) {
       return STRING();
   }
 
-  char value[1024];
-  std::memset(value, 0, sizeof(value));
-  HKEY hkey = nullptr;
-  LONG rc = RegOpenKeyExA(root, key, 0, KEY_READ, &hkey);
-  if (rc == ERROR_SUCCESS) {
-    // One byte stays zero so that the text is terminated even when the value is not.
-    DWORD size = sizeof(value) - 1;
-    DWORD vtype = 0;
-    rc = RegQueryValueExA(hkey, name, nullptr, &vtype, (BYTE*)value, &size);
-    if (rc == ERROR_SUCCESS && vtype != REG_SZ && vtype != REG_EXPAND_SZ) rc = ERROR_INVALID_DATA;
-    RegCloseKey(hkey);
-  }
+  REGISTRY folders(root, key, nullptr, REGISTRY_READ);
+  BINARY bytes;
+  DWORD vtype = 0;
+  LONG rc = folders.IsOpen() ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  if (rc == ERROR_SUCCESS && !folders.Read(name, bytes, &vtype)) rc = ERROR_FILE_NOT_FOUND;
+  if (rc == ERROR_SUCCESS && vtype != REG_SZ && vtype != REG_EXPAND_SZ) rc = ERROR_INVALID_DATA;
+  const STRING value(bytes.Buffer && rc == ERROR_SUCCESS ? bytes.Buffer : "");
   char expanded[1024];
   if (rc == ERROR_SUCCESS) {
-    DWORD n = ExpandEnvironmentStringsA(value, expanded, sizeof(expanded));
+    DWORD n = ExpandEnvironmentStringsA(value.CharPtr(), expanded, sizeof(expanded));
     if (n == 0 || n > sizeof(expanded)) rc = ERROR_INSUFFICIENT_BUFFER;
   }
   if (rc != ERROR_SUCCESS) {
@@ -322,11 +318,11 @@ int OSYS::StartProgram(const char* program, const char* params, const char* work
               GetErrorText(-4711).CharPtr(0));
     }
   }
+  KERNELHANDLE process(pi.hProcess), thread(pi.hThread);
   if (processinfo) {
-    *processinfo = pi;
-  } else {
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    *processinfo = pi;  // the caller closes them
+    process.Release();
+    thread.Release();
   }
   Logit("StartProgram done ok= %d\n", 1);
   return 1;

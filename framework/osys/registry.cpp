@@ -99,7 +99,7 @@ int REGISTRY::Write(const char* name, int value) {
   return rc == ERROR_SUCCESS;
 }
 
-int REGISTRY::Read(const char* name, BINARY& out) {
+int REGISTRY::Read(const char* name, BINARY& out, DWORD* valuetype) {
   LONG rc = ERROR_INVALID_HANDLE;
   int ok = 0;
   if (Key) {
@@ -116,11 +116,18 @@ int REGISTRY::Read(const char* name, BINARY& out) {
       if (type == REG_SZ)
         while (size > 1 && buf[size - 1] == 0) size--;
       out = BINARY(buf.data(), (int)size, 96);
+      if (valuetype) *valuetype = type;
       ok = 1;
     }
   }
   LogitIf(2, "REGISTRY::Read key=%s, ok=%d, error=%d\n", Text(name), ok, (int)rc);
   return ok;
+}
+
+STRING REGISTRY::ReadText(const char* name) {
+  BINARY value;
+  if (!Key || !Read(name, value)) return STRING();
+  return STRING(value.Buffer ? value.Buffer : "");
 }
 
 int REGISTRY::Read(const char* name, void* buffer, DWORD* size) {

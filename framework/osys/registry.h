@@ -42,8 +42,14 @@ class REGISTRY {
   int Write(const char* name, const void* data, int size);    // REG_BINARY
   int Write(const char* name, int value);                     // REG_DWORD
   // A value of any type and size; a REG_SZ value without its trailing zero bytes (an empty
-  // one reads as one zero byte). out is unchanged on failure.
-  int Read(const char* name, BINARY& out);
+  // one reads as one zero byte). out is unchanged on failure; *type (when given) becomes the
+  // value's type on success.
+  int Read(const char* name, BINARY& out, DWORD* type = nullptr);
+  // The one way to read a text value: its bytes up to the first zero byte (a REG_SZ value
+  // without its terminator). A value that cannot be read (key not open, value missing) gives
+  // a null STRING, an empty value "" - so a caller can tell the two apart; a caller that takes
+  // a missing value as empty uses NonNull().
+  STRING ReadText(const char* name);
   // Into the caller's buffer of capacity *size; *size becomes the number of bytes read (0 on
   // failure); a zero byte follows them when there is room.
   int Read(const char* name, void* buffer, DWORD* size);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "approot/logit.h"
+#include "framework/osys/handleowner.h"
 
 int CodePageToCharset(int codepage, int def) {
   switch (codepage) {
@@ -45,9 +46,7 @@ HFONT CreateDeviceFont(HDC device, const char* face, int points, bool bold, bool
 
 HFONT CreateScreenFont(const char* face, int points, bool bold, bool italic, bool fixedpitch,
                        int codepage) {
-  HDC hdc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  const DCHANDLE hdc(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
   if (!ASSERTCHECK(hdc)) return nullptr;
-  HFONT font = CreateDeviceFont(hdc, face, points, bold, italic, fixedpitch, codepage);
-  DeleteDC(hdc);
-  return font;
+  return CreateDeviceFont(hdc.Get(), face, points, bold, italic, fixedpitch, codepage);
 }

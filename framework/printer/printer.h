@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "framework/osys/handleowner.h"
 #include "framework/osys/semaphores.h"
 
 class PRINTER {
@@ -55,10 +56,10 @@ class PRINTER {
   // A device context other than the dialog's may be installed by a derived class (the layout
   // is the same on any device); the fields are the printer's state between operations.
   MUTEXSEM lock;
-  HGLOBAL hDevMode;
+  GLOBALMEMORY hDevMode;  // the settings of the last dialog
   HDC hDC;
   RECT Margins;  // left, top, right, bottom in device units; right and bottom are coordinates
-  HFONT hFont;
+  GDIOBJECT<HFONT> hFont;
   SIZE CharSize;  // of "X" in the text font
   POINT Position;
   bool FirstPage;

@@ -29,9 +29,8 @@ PRINTER::PRINTER()
 
 PRINTER::~PRINTER() {
   // A printer left open (no EndDoc) is released with its unfinished job.
+  // The font and the settings go with their owners, after the device context.
   if (hDC) DeleteDC(hDC);
-  if (hFont) DeleteObject(hFont);
-  if (hDevMode) GlobalFree(hDevMode);
 }
 
 bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int current, int* copies,
@@ -56,16 +55,14 @@ bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int curre
   pd.nCopies = (WORD)(copies ? *copies : 1);
   // The settings of the last dialog are offered again. The default printer is asked for
   // without them: the system refuses that request when settings are passed in.
-  if (!returndefault) pd.hDevMode = hDevMode;
+  if (!returndefault) pd.hDevMode = hDevMode.Get();
   const bool confirmed = PrintDlgA(&pd) != 0;
-  if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  const GLOBALMEMORY devnames(pd.hDevNames);
   if (returndefault) {
-    if (pd.hDevMode) {
-      if (hDevMode) GlobalFree(hDevMode);
-      hDevMode = pd.hDevMode;
-    }
+    if (pd.hDevMode) hDevMode.Reset(pd.hDevMode);
   } else {
-    hDevMode = pd.hDevMode;
+    hDevMode.Release();  // handed to the dialog, which gives back the block to keep
+    hDevMode.Reset(pd.hDevMode);
   }
   if (const DWORD error = CommDlgExtendedError())
     Logit("PRINTER::PrinterDialog dialog error= %08x\n", (unsigned)error);
@@ -95,10 +92,8 @@ bool PRINTER::SetFont(const char* face, int points, bool bold, bool italic, bool
   if (!ASSERTCHECK(this->hDC)) return false;
   HFONT font = CreateDeviceFont(hDC, face, points, bold, italic, fixedpitch, codepage);
   if (!font) return false;
-  HFONT previous = hFont;
-  hFont = font;
-  SelectObject(hDC, hFont);
-  if (previous) DeleteObject(previous);
+  SelectObject(hDC, font);
+  hFont.Reset(font);  // the previous font, no longer selected, goes
   return true;
 }
 
@@ -145,8 +140,8 @@ bool PRINTER::NewPage() {
     SetMapMode(hDC, MM_TEXT);
     SetTextColor(hDC, RGB(0, 0, 0));
     SetBkMode(hDC, TRANSPARENT);
-    HGDIOBJ previous = SelectObject(hDC, hFont);
-    if (previous && previous != hFont) DeleteObject(previous);
+    HGDIOBJ previous = SelectObject(hDC, hFont.Get());
+    if (previous && previous != hFont.Get()) DeleteObject(previous);
     GetTextExtentPoint32A(hDC, "X", 1, &CharSize);
     Position.x = Margins.left;
     Position.y = Margins.top;
@@ -240,8 +235,7 @@ bool PRINTER::EndDoc() {
   hDC = nullptr;
   // The font and its cell were made for this printer's resolution; the next dialog may choose
   // another printer.
-  if (hFont) DeleteObject(hFont);
-  hFont = nullptr;
+  hFont.Reset();
   CharSize.cx = CharSize.cy = 0;
   Logit("PRINTER::EndDoc done\n");
   return ok;

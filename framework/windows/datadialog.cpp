@@ -58,7 +58,7 @@ int DATADIALOGBASE::PushItem(int id) {
   ASSERTCHECK(id!=IDHELP);
   for (int i = 0; i < Howmany; i++) {
     if (Items[i]->id != id) continue;
-    DATAPUSH* push = dynamic_cast<DATAPUSH*>(Items[i]);
+    DATAPUSH* push = Items[i]->AsPush();
     if (push)
       push->Push();
     else

@@ -17,6 +17,7 @@
 #include "framework/strings/strings.h"
 
 class STRINGARRAY;
+class DATAPUSH;
 class ENTRYFIELD;
 class RADIOBUTTON;
 class LISTCONTROL;
@@ -30,6 +31,8 @@ class DATAITEM {
   virtual void ToControl(HWND dialog) = 0;
   virtual void FromControl(HWND dialog) = 0;
   virtual ~DATAITEM();
+  // The push action item this is, or null.
+  virtual DATAPUSH* AsPush() { return nullptr; }
 
   DATAITEM(const DATAITEM&) = delete;
   DATAITEM& operator=(const DATAITEM&) = delete;
@@ -84,6 +87,7 @@ class DATAPUSH : public DATAITEM {
       : DATAITEM(id, value), action(action), userDatum(userDatum), parameter(parameter) {}
   void ToControl(HWND dialog) override;
   void FromControl(HWND dialog) override;
+  DATAPUSH* AsPush() override { return this; }
   void Push();
 };
 

@@ -81,7 +81,7 @@ LRESULT CALLBACK WINDOW::StaticWindowProc(HWND hwnd, UINT message, WPARAM wparam
 // manager, which runs after the dialog procedure returns 0; calling DefWindowProc as well would
 // process such messages (Alt+F4, menu keys) twice.
 static LRESULT DefaultProcessing(WINDOW* self, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (dynamic_cast<DIALOG*>(self)) return 0;
+  if (self->IsDialog()) return 0;
   return DefWindowProcA(self->hWnd, message, wparam, lparam);
 }
 

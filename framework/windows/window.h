@@ -58,6 +58,8 @@ class WINDOW : public BASEWINDOW {
   LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
   ~WINDOW() override;
   virtual int Destroy();
+  // A dialog's unhandled messages go to the dialog manager, a window's to DefWindowProc.
+  virtual bool IsDialog() const { return false; }
   virtual LRESULT OnCreate();
   virtual LRESULT OnActivate();
   virtual LRESULT OnDeactivate();
@@ -150,6 +152,7 @@ class DIALOG : public WINDOW {
 
   LRESULT OnPushButton(int button) override;  // End(id); IDCANCEL ends with 0
   LRESULT OnClose() override;                 // End(0)
+  bool IsDialog() const override { return true; }
 
   // The dialog filter: passes the framework's messages on to WndProc. WM_DESTROY reaches the
   // object once, through DIALOG's own filter (OnDestroy), whatever a hook or an override does.

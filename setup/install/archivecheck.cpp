@@ -36,18 +36,18 @@ int CheckArchive(const char* name, STRING& message) {
   size_t first = 0, second = 0;
   if (reader.FindCollision(&first, &second)) {
     STRING both;
-    both.Format("%s\n%s", reader.Member(first).name.c_str(), reader.Member(second).name.c_str());
+    both.Format("%s\n%s", reader.Member(first).name.CharPtr(), reader.Member(second).name.CharPtr());
     Logit("SETUP::CheckArchives %s: %s and %s land on one file\n", name,
-          reader.Member(first).name.c_str(), reader.Member(second).name.c_str());
+          reader.Member(first).name.CharPtr(), reader.Member(second).name.CharPtr());
     message = Message(IDS_ARCHIVE_COLLISION, name, both);
     return 0;
   }
   gFacts.Bytes += (int64_t)reader.TotalSize();
   for (size_t i = 0; i < reader.Count(); i++) {
-    const std::string& member = reader.Member(i).name;
-    if ((int)member.size() <= gFacts.LongestName) continue;
-    gFacts.LongestName = (int)member.size();
-    gFacts.Longest = STRING(member.c_str());
+    const STRING& member = reader.Member(i).name;
+    if (member.Length() <= gFacts.LongestName) continue;
+    gFacts.LongestName = member.Length();
+    gFacts.Longest = STRING(member.CharPtr());
     gFacts.Longest.Replace("/", "\\");
   }
   return 1;

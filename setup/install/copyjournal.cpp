@@ -69,9 +69,8 @@ void COPYJOURNAL::RecordFile(const STRING& target, bool replaced, const STRING& 
 }
 
 void COPYJOURNAL::Record(const ZIPEXTRACTED& done) {
-  for (const std::string& folder : done.Folders) RecordFolder(STRING(folder.c_str()));
-  if (!done.Target.empty())
-    RecordFile(STRING(done.Target.c_str()), done.Replaced, STRING(done.Kept.c_str()));
+  for (const STRING& folder : done.Folders) RecordFolder(folder);
+  if (!done.Target.IsEmpty()) RecordFile(done.Target, done.Replaced, done.Kept);
 }
 
 int COPYJOURNAL::Rollback() {

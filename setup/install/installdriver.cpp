@@ -13,6 +13,7 @@
 #include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/dllinterface.h"
+#include "framework/osys/handleowner.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
 #include "framework/strings/tokenwalk.h"
@@ -23,6 +24,7 @@
 #include "setup/destpage.h"
 #include "setup/exitcodes.h"
 #include "setup/finishpage.h"
+#include "setup/hooks/xavhooks.h"
 #include "setup/install/archivecheck.h"
 #include "setup/install/copypage.h"
 #include "setup/install/copystep.h"
@@ -84,33 +86,21 @@ class SINGLEINSTALL {
     STRING name("NuVex_Setup_");
     name.Append(inikey);
     name.Replace("\\", "_");  // a backslash would name a namespace
-    Mutex = CreateMutexA(nullptr, FALSE, name.CharPtr());
+    Mutex.Reset(CreateMutexA(nullptr, FALSE, name.CharPtr()));
     Running = Mutex && GetLastError() == ERROR_ALREADY_EXISTS;
     Logit("SETUP::Install mutex %s, another installation running=%d\n", name.CharPtr(),
           Running ? 1 : 0);
   }
-  ~SINGLEINSTALL() {
-    if (Mutex) CloseHandle(Mutex);
-  }
-  SINGLEINSTALL(const SINGLEINSTALL&) = delete;
-  SINGLEINSTALL& operator=(const SINGLEINSTALL&) = delete;
 
   bool Running = false;
 
  private:
-  HANDLE Mutex = nullptr;
+  KERNELHANDLE Mutex;
 };
-
-// The text of a registry value, cut at its first zero byte; empty when it cannot be read.
-STRING ReadText(REGISTRY& key, const char* name) {
-  BINARY value;
-  if (!key.Read(name, value)) return STRING("");
-  return STRING(STRING(value).CharPtr());
-}
 
 STRING ReadSharedTools(const char* subkey, const char* name) {
   REGISTRY key(HKEY_LOCAL_MACHINE, kSharedTools, subkey, REGISTRY_READ);
-  return ReadText(key, name);
+  return key.ReadText(name).NonNull();  // a missing value reads as empty
 }
 
 bool Loads(const STRING& library) {
@@ -150,7 +140,7 @@ bool LibrariesPresent() {
 bool ActiveSyncPresent() {
   if (!SETUP::GetSettingInt(SETUPKEY::ActiveSyncInstall)) return true;
   REGISTRY key(HKEY_LOCAL_MACHINE, kAppPaths, "CEAppMgr.exe", REGISTRY_READ);
-  gCeAppMgrPath = ReadText(key, nullptr);
+  gCeAppMgrPath = key.ReadText(nullptr).NonNull();
   FILENAME manager;
   manager = gCeAppMgrPath;
   const bool present = !gCeAppMgrPath.IsEmpty() && manager.Exists();
@@ -162,13 +152,13 @@ bool ActiveSyncPresent() {
 // The built-in hook family of the main product line: by AppName "XAV" and its version, unless
 // an external library gave its own NewSetupHook.
 void ChooseProductHook() {
-  if (!(SETUP::GetSetting(SETUPKEY::AppName) == "XAV") || NewSetupHook != SETUP::NewSetupHookDummy)
-    return;
-  const STRING version = SETUP::GetSetting(SETUPKEY::AppVersion);
-  const double v = (version.IsEmpty() ? STRING("4.00") : version).atof();
-  const int family = v < 4.8 ? 4 : (v < 5.6 ? 5 : 6);
-  Logit("SETUP::Install product hook family %d for version %g is not part of this build\n",
-        family, v);
+  if (NewSetupHook != SETUP::NewSetupHookDummy) return;
+  NEWSETUPHOOKPROC family = SETUP::ProductHookForInstall(SETUP::GetSetting(SETUPKEY::AppName),
+                                                         SETUP::GetSetting(SETUPKEY::AppVersion));
+  if (!family) return;
+  NewSetupHook = family;
+  Logit("SETUP::Install product hook family %d for version %s\n",
+        SETUP::ProductHookFamily(family), SETUP::GetSetting(SETUPKEY::AppVersion).CharPtr());
 }
 
 // The first destination: the folder of an existing installation, else InstallPath ("*" and a

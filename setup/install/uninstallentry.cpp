@@ -49,10 +49,7 @@ UninstallEntry::UninstallEntry(const STRING& name)
 }
 
 STRING UninstallEntry::Read(const char* value) {
-  BINARY data;
-  if (!Key.IsOpen() || !Key.Read(value, data)) return STRING();
-  // A string value comes without its trailing zero bytes; an empty one as a single zero byte.
-  return STRING(data.Buffer ? data.Buffer : "");
+  return Key.ReadText(value);
 }
 
 STRINGARRAY UninstallEntry::ReadList(const char* value) {

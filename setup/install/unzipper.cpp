@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "approot/logit.h"
 #include "framework/archive/zipnamecheck.h"
 #include "framework/archive/zipresult.h"
@@ -81,7 +83,7 @@ int64_t UNZIPPER::Next(STRING& name) {
     return 0;
   }
   const ZIPMEMBER& m = Reader.Member(Cursor++);
-  name = m.name.c_str();
+  name = m.name.CharPtr();
   return (int64_t)m.size;
 }
 
@@ -135,7 +137,7 @@ int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progre
   Error = "";
   Cause = COPYFAIL_NONE;
   // The member just handed out, else the first of that name.
-  long index = (Cursor > 0 && Reader.Member(Cursor - 1).name == member) ? (long)Cursor - 1
+  long index = (Cursor > 0 && std::strcmp(Reader.Member(Cursor - 1).name.CharPtr(), member) == 0) ? (long)Cursor - 1
                                                                          : Reader.Find(member);
   const char* why = "";
   if (index < 0) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/strings/strings.h"
+
 struct TESTZIPMEMBER {
   std::string name;          // stored bytes of the name
   std::string data;
@@ -26,6 +28,9 @@ const uint16_t kTestDosTime = (12 << 11) | (34 << 5) | 28;  // 12:34:56
 // ZIP64 end record is written when any member uses ZIP64.
 std::string TestZipWrite(const std::vector<TESTZIPMEMBER>& members, const std::string& comment = "",
                          const std::string& prefix = "");
+
+// A text of the reader as std::string, for exact comparisons ("" for a null text).
+inline std::string Str(const STRING& s) { return s.Buffer ? std::string(s.Buffer, s.StrLen) : ""; }
 
 // Writes bytes to a file; true on success.
 bool TestWriteFile(const std::string& path, const std::string& bytes);

@@ -1,5 +1,6 @@
 // Tests of the name conversion to code page 1252.
 #include "framework/archive/zipcharset.h"
+#include "tests/framework/archive/testzipwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(ZipCharset, ConvertsCp437AndUtf8ToCp1252) {
   for (const CASE& c : cases) {
     bool substituted = !c.substituted;
     const size_t length = std::min(c.length, c.in.size());
-    EXPECT_EQ(ZipTextToCp1252(c.in.data(), length, c.utf8, &substituted), c.out) << c.in;
+    EXPECT_EQ(Str(ZipTextToCp1252(c.in.data(), length, c.utf8, &substituted)), c.out) << c.in;
     EXPECT_EQ(substituted, c.substituted) << c.in;
   }
 }

@@ -94,7 +94,7 @@ TEST_F(ZipHostileTest, RefusesDamagedMembersWithoutKeepingTheirData) {
     EXPECT_TRUE(sink.discarded);
     EXPECT_FALSE(sink.finished);
     EXPECT_LE(sink.written, c.maxWritten);
-    EXPECT_NE(std::string(reader_.ErrorText()).find(reader_.Member(0).name), std::string::npos);
+    EXPECT_NE(std::string(reader_.ErrorText()).find(Str(reader_.Member(0).name)), std::string::npos);
   }
   // The 64-bit size of the ZIP64 field is listed as it stands.
   ASSERT_EQ(reader_.Open(Fixture("zip64-huge-claim.zip").c_str()), ZIP_OK);
@@ -105,12 +105,12 @@ TEST_F(ZipHostileTest, RefusesDamagedMembersWithoutKeepingTheirData) {
 TEST_F(ZipHostileTest, ConvertsNamesAndExtractsOnlyTheSafeOnes) {
   ASSERT_EQ(reader_.Open(Fixture("names.zip").c_str()), ZIP_OK) << reader_.ErrorText();
   ASSERT_EQ(reader_.Count(), 11u);
-  EXPECT_EQ(reader_.Member(0).name, "\xFC" "ber.txt");
-  EXPECT_EQ(reader_.Member(1).name, "Gr\xFC\xDF" "e \x80.txt");
-  EXPECT_EQ(reader_.Member(2).name, "_mega.txt");
+  EXPECT_EQ(Str(reader_.Member(0).name), "\xFC" "ber.txt");
+  EXPECT_EQ(Str(reader_.Member(1).name), "Gr\xFC\xDF" "e \x80.txt");
+  EXPECT_EQ(Str(reader_.Member(2).name), "_mega.txt");
   EXPECT_TRUE(reader_.Member(2).substituted);
   EXPECT_FALSE(reader_.Member(1).substituted);
-  EXPECT_EQ(reader_.Member(9).name, "sub/../../evil5.txt");
+  EXPECT_EQ(Str(reader_.Member(9).name), "sub/../../evil5.txt");
 
   fs::path work = fs::current_path() / "names";
   fs::remove_all(work);
@@ -119,7 +119,7 @@ TEST_F(ZipHostileTest, ConvertsNamesAndExtractsOnlyTheSafeOnes) {
   fs::current_path(work);
   std::set<size_t> safe = {0, 1, 2, 10};
   for (size_t i = 0; i < reader_.Count(); i++) {
-    SCOPED_TRACE(reader_.Member(i).name);
+    SCOPED_TRACE(Str(reader_.Member(i).name));
     EXPECT_EQ(reader_.ExtractTo(i, (work / "dest").string().c_str(), nullptr, nullptr),
               safe.count(i) ? ZIP_OK : ZIP_ERR_NAME)
         << reader_.ErrorText();
@@ -137,7 +137,7 @@ TEST_F(ZipHostileTest, ConvertsNamesAndExtractsOnlyTheSafeOnes) {
 TEST_F(ZipHostileTest, ListsMoreThan65535Members) {
   ASSERT_EQ(reader_.Open(Fixture("many.zip").c_str()), ZIP_OK) << reader_.ErrorText();
   ASSERT_EQ(reader_.Count(), 66000u);
-  EXPECT_EQ(reader_.Member(65999).name, "d49/f65999.txt");
+  EXPECT_EQ(Str(reader_.Member(65999).name), "d49/f65999.txt");
   EXPECT_EQ(reader_.Find("D07/F65507.TXT"), 65507);
   for (size_t i : {size_t(0), size_t(65535), size_t(65999)}) {
     ZIPMEMORYSINK sink;

@@ -166,7 +166,7 @@ TEST_F(ZipPeersTest, MatchesUnzipOnEveryWriter) {
       const ZIPMEMBER& m = reader.Member(i);
       const LISTED& l = listed[i];
       SCOPED_TRACE(l.name);
-      EXPECT_EQ(m.name, ZipTextToCp1252(l.name.data(), l.name.size(), true, nullptr));
+      EXPECT_EQ(Str(m.name), Str(ZipTextToCp1252(l.name.data(), l.name.size(), true, nullptr)));
       EXPECT_EQ(m.size, l.length);
       EXPECT_EQ(m.compressedSize - (m.encrypted ? 12 : 0), l.size);
       EXPECT_EQ(m.method, l.method == "Stored" ? 0 : l.method.rfind("Defl:", 0) == 0 ? 8 : -1);
@@ -187,7 +187,7 @@ TEST_F(ZipPeersTest, MatchesUnzipOnEveryWriter) {
         continue;
       }
       ASSERT_EQ(rc, ZIP_OK) << reader.ErrorText();
-      std::string path = dest + "/" + m.name;  // code page 1252 on disk
+      std::string path = dest + "/" + Str(m.name);  // code page 1252 on disk
       if (m.isDirectory) {
         EXPECT_TRUE(fs::is_directory(path));
         continue;

@@ -289,18 +289,18 @@ TEST_F(ZipReaderTest, ExtractToKeepsTheReplacedFileAndTellsWhatItChanged) {
   ASSERT_EQ(reader_.ExtractTo(1, Path("dest").c_str(), nullptr, nullptr, &created), ZIP_OK);
   EXPECT_TRUE(replaced.Replaced);
   EXPECT_TRUE(replaced.Folders.empty());
-  ASSERT_FALSE(replaced.Kept.empty());
-  EXPECT_EQ(TestReadFile(replaced.Kept), "original");
+  ASSERT_FALSE(replaced.Kept.IsEmpty());
+  EXPECT_EQ(TestReadFile(replaced.Kept.CharPtr()), "original");
   EXPECT_EQ(TestReadFile(Path("dest/old.txt")), "new bytes");
-  const std::string kept = fs::path(replaced.Kept).filename().string();
+  const std::string kept = fs::path(replaced.Kept.CharPtr()).filename().string();
   EXPECT_EQ(kept.substr(0, 4), "~nvx");
   EXPECT_EQ(kept.substr(kept.size() - 4), ".tmp");
   EXPECT_FALSE(created.Replaced);
-  EXPECT_TRUE(created.Kept.empty());
+  EXPECT_TRUE(created.Kept.IsEmpty());
   ASSERT_EQ(created.Folders.size(), 2u);
-  EXPECT_EQ(fs::path(created.Folders[0]), dir_ / "dest" / "deep");
-  EXPECT_EQ(fs::path(created.Folders[1]), dir_ / "dest" / "deep" / "er");
-  EXPECT_EQ(TestReadFile(created.Target), "fresh");
+  EXPECT_EQ(fs::path(created.Folders[0].CharPtr()), dir_ / "dest" / "deep");
+  EXPECT_EQ(fs::path(created.Folders[1].CharPtr()), dir_ / "dest" / "deep" / "er");
+  EXPECT_EQ(TestReadFile(created.Target.CharPtr()), "fresh");
 }
 
 TEST_F(ZipReaderTest, DamagedMemberNeverReplacesTheOldFile) {

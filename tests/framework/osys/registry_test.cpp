@@ -189,6 +189,39 @@ TEST_F(REGISTRYFIXTURE, ReadKeepsOtherTypesRaw) {
   EXPECT_EQ(type, (DWORD)REG_DWORD);
 }
 
+// Text values: up to the first zero byte; a value that cannot be read is null, an empty one "";
+// the type of what was read is handed out.
+TEST_F(REGISTRYFIXTURE, ReadTextTellsMissingFromEmpty) {
+  REGISTRY reg(nullptr, base.c_str(), 1);
+  ASSERT_TRUE(reg.Write("plain", "C:\\NuVex"));
+  ASSERT_TRUE(reg.Write("empty", ""));
+  SetRaw("expand", REG_EXPAND_SZ, std::string("%TEMP%\\x\0", 9));
+  SetRaw("zeroinside", REG_BINARY, std::string("a\0b", 3));
+  const struct {
+    const char* name;
+    const char* text;  // null: no text
+    DWORD type;
+  } cases[] = {{"plain", "C:\\NuVex", REG_SZ},
+               {"empty", "", REG_SZ},
+               {"expand", "%TEMP%\\x", REG_EXPAND_SZ},
+               {"zeroinside", "a", REG_BINARY},
+               {"missing", nullptr, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const STRING text = reg.ReadText(c.name);
+    if (c.text)
+      EXPECT_STREQ(text.Buffer, c.text);
+    else
+      EXPECT_EQ(text.Buffer, nullptr);
+    BINARY out;
+    DWORD type = 0;
+    EXPECT_EQ(reg.Read(c.name, out, &type), c.text ? 1 : 0);
+    EXPECT_EQ(type, c.type);
+  }
+  reg.Close();
+  EXPECT_EQ(reg.ReadText("plain").Buffer, nullptr);
+}
+
 TEST_F(REGISTRYFIXTURE, ReadIntoACallersBuffer) {
   REGISTRY reg(nullptr, base.c_str(), 1);
   ASSERT_TRUE(reg.Write("bin", "abcdef", 6));

@@ -19,7 +19,7 @@ namespace PRINTERTEST {
 class PROBE : public PRINTER {
  public:
   HDC Dc() const { return hDC; }
-  HFONT Font() const { return hFont; }
+  HFONT Font() const { return hFont.Get(); }
   RECT TextArea() const { return Margins; }
   SIZE Cell() const { return CharSize; }
   POINT At() const { return Position; }

@@ -1,0 +1,39 @@
+// systemlibrary: the restricted library search and loading system libraries from the system
+// folder by their full path.
+#include "framework/osys/systemlibrary.h"
+
+#include <cstring>
+
+namespace SYSTEMLIBRARY {
+
+int RestrictSearch() {
+  // Both functions are looked up: systems without them still start. kernel32 is always
+  // mapped, so asking for its handle loads nothing.
+  typedef BOOL(WINAPI * SETDEFAULTDLLDIRECTORIES)(DWORD);
+  typedef BOOL(WINAPI * SETDLLDIRECTORYA)(LPCSTR);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (!kernel) return SEARCH_UNCHANGED;
+  auto setdefault = reinterpret_cast<SETDEFAULTDLLDIRECTORIES>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  if (setdefault && setdefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return SEARCH_SYSTEM_ONLY;
+  auto setdirectory = reinterpret_cast<SETDLLDIRECTORYA>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryA")));
+  if (setdirectory && setdirectory("")) return SEARCH_NO_CURRENT;
+  return SEARCH_UNCHANGED;
+}
+
+HMODULE Load(const char* name) {
+  if (!name || !name[0] || !IsBareName(name)) return nullptr;
+  char path[MAX_PATH];
+  const UINT n = GetSystemDirectoryA(path, MAX_PATH);
+  const size_t length = std::strlen(name);
+  if (n == 0 || n + 1 + length >= MAX_PATH) return nullptr;
+  path[n] = '\\';
+  std::memcpy(path + n + 1, name, length + 1);
+  // The library's own imports come from its folder, the system folder, first.
+  return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+bool IsBareName(const char* name) { return name && !std::strpbrk(name, "\\/:"); }
+
+}  // namespace SYSTEMLIBRARY
