@@ -4,8 +4,6 @@
 // reduction gives the 32-bit remainder.
 #include "framework/archive/zipcrc.h"
 
-#include <zlib.h>
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -78,6 +76,28 @@ bool HaveClmul() {
 }  // namespace
 #endif
 
+namespace {
+
+// Byte at a time for what the folding leaves (and on processors without it), by a table made
+// on first use.
+uint32_t ByteCrc(uint32_t crc, const unsigned char* p, size_t n) {
+  static uint32_t table[256];
+  static const bool made = [] {
+    for (uint32_t i = 0; i < 256; i++) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    return true;
+  }();
+  (void)made;
+  crc = ~crc;
+  while (n--) crc = table[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+}  // namespace
+
 uint32_t ZipCrc32(uint32_t crc, const void* data, size_t n) {
   const unsigned char* p = (const unsigned char*)data;
 #ifdef NUVEX_ZIPCRC_CLMUL
@@ -87,6 +107,5 @@ uint32_t ZipCrc32(uint32_t crc, const void* data, size_t n) {
     p += blocks, n -= blocks;
   }
 #endif
-  // zlib takes at most 4 GiB per call on 32-bit builds; the reader's pieces are far smaller.
-  return (uint32_t)crc32(crc, p, (uInt)n);
+  return ByteCrc(crc, p, n);
 }
