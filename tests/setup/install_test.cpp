@@ -250,7 +250,9 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
       << LogLines(Log);
   ASSERT_TRUE(WaitFor([&] { return Enabled(IDC_FRAME_NEXT); }, kCopyTimeout))
       << "Next never came on during the copy; log:\n" << LogLines(Log);
-  EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), LanguageString(IDS_COPY_DONE));
+  // The thread gives Next back first and then says it is done.
+  EXPECT_TRUE(WaitFor([&] { return ControlText(page, IDC_PAGE_TEXT) == LanguageString(IDS_COPY_DONE); }))
+      << ControlText(page, IDC_PAGE_TEXT);
   EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_PAGE_PROGRESS), PBM_GETPOS, 0, 0), 100);
   ASSERT_TRUE(WaitFor([&] { return Enabled(IDCANCEL); }));
   Press(IDC_FRAME_NEXT);
