@@ -78,6 +78,21 @@ void StopWithMessage(const STRING& text) {
 
 void StopWithError(int textid) { StopWithMessage(Text(textid)); }
 
+// The lines of setup.cfg that set nothing, all in one message; the installation goes on.
+void ReportRejectedLines() {
+  const STRINGARRAY& rejected = gSettings.Rejected();
+  if (rejected.NumItems() == 0) return;
+  const int kShown = 10;
+  STRING list("");
+  for (int i = 0; i < rejected.NumItems() && i < kShown; i++)
+    list.Append(*rejected.Get(i)).Append("\n");
+  if (rejected.NumItems() > kShown) list.AppendFormat("(+%d)\n", rejected.NumItems() - kShown);
+  STRING text = Text(IDS_SETTINGS_BADLINES);
+  SETUP::ReplacePlaceholder(text, PLACEHOLDER::Reason, list);
+  Logit("SETUP::Install %d lines of the settings set nothing\n", rejected.NumItems());
+  SETUP::ReportFailure(nullptr, Text(IDS_SETUP_TITLE), text);
+}
+
 // Keeps a second installer of the same product from running at the same time: a named mutex
 // per IniKey, held until the installation ends. The first holder wins; the others are told.
 class SINGLEINSTALL {
@@ -206,8 +221,17 @@ int Install() {
   SETUPSTEP steps[SETUPSTEP_TABLESIZE];
   BuildSteps(steps);
 
+  if (SettingsAreUtf16()) {
+    StopWithError(IDS_SETTINGS_UTF16);
+    return SETUPEXIT::CouldNotStart;
+  }
   if (!LoadSettings() || gSettings.Keys().NumItems() == 0) {
     StopWithError(IDS_ERROR_NOSETTINGS);
+    return SETUPEXIT::CouldNotStart;
+  }
+  ReportRejectedLines();
+  if (GetSetting(SETUPKEY::IniKey).Length() > kMaxIniKeyLength) {
+    StopWithError(IDS_SETTINGS_INIKEY);
     return SETUPEXIT::CouldNotStart;
   }
   SINGLEINSTALL single(GetSetting(SETUPKEY::IniKey));

@@ -578,6 +578,52 @@ TEST_F(WizardRun, FailedCopyEndsWithTheCopyFailedCode) {
   EXPECT_FALSE(UninstallEntry(STRING(kIniKey)).Exists());
 }
 
+// A settings file saved as UTF-16 and an IniKey too long for a key name stop the run with
+// their own message; a UTF-8 byte-order mark is skipped (the first key is read), and lines that
+// set nothing are listed in one message, after which the wizard runs.
+TEST_F(WizardRun, SettingsFileProblemsAreToldOnce) {
+  const std::string plain = std::string("AppName=") + kAppName + "\nAppVersion=1.00\nIniKey=" +
+                            kIniKey + "\nInstallPath=*" + Escaped(Dest) + "\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char ch : plain) utf16 += std::string(1, ch) + '\0';
+  std::string utf16bare;
+  for (char ch : plain) utf16bare += std::string(1, ch) + '\0';
+  const struct {
+    const char* Name;
+    std::string Content;
+    int Box;             // the message's string, 0: none
+    const char* Listed;  // text the message holds besides; null: none
+    int Exit;            // -1: the wizard comes up
+  } cases[] = {
+      {"utf-16 with its mark", utf16, IDS_SETTINGS_UTF16, nullptr, SETUPEXIT::CouldNotStart},
+      {"utf-16 without a mark", utf16bare, IDS_SETTINGS_UTF16, nullptr, SETUPEXIT::CouldNotStart},
+      {"IniKey too long", Replaced(plain, kIniKey, std::string(256, 'k')), IDS_SETTINGS_INIKEY,
+       nullptr, SETUPEXIT::CouldNotStart},
+      {"utf-8 mark", "\xEF\xBB\xBF" + plain, 0, nullptr, -1},
+      {"lines without =", plain + "not a setting\nIniKey" + "\n", IDS_SETTINGS_BADLINES,
+       "line 5: not a setting line 6: IniKey", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(WriteFileBytes(Dir + "\\setup.cfg", c.Content));
+    Start();
+    if (c.Box) {
+      const std::string text = AnswerBox(IDOK);
+      const std::string lead = LanguageString(c.Box).substr(0, 30);
+      EXPECT_TRUE(Contains(text, lead)) << text;
+      if (c.Listed) EXPECT_TRUE(Contains(Replaced(text, "\n", " "), c.Listed)) << text;
+    }
+    if (c.Exit >= 0) {
+      EXPECT_EQ(Child->Wait(kTimeout), c.Exit);
+      EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
+      continue;
+    }
+    ASSERT_TRUE(WaitForPage(WelcomeHeading()));
+    EXPECT_FALSE(MessageBoxShowing(Child->Id()));
+    CancelWizard();
+  }
+}
+
 // DAO 3.6 is looked for only on systems before Windows Server 2003 (a copy of setup.exe that
 // Wine runs as Windows XP), and only for the entry dao360; found beside the shared files, the
 // wizard runs.
