@@ -197,8 +197,11 @@ int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
   TuneHeap();
   SetCrashLevel(0);
 
+  typedef BOOL(WINAPI * INITCOMMONCONTROLSEXPROC)(const INITCOMMONCONTROLSEX*);
   INITCOMMONCONTROLSEX controls = {sizeof(controls), 0x7FF};
-  InitCommonControlsEx(&controls);
+  if (auto init = reinterpret_cast<INITCOMMONCONTROLSEXPROC>(
+          SYSTEMLIBRARY::Function("comctl32.dll", "InitCommonControlsEx")))
+    init(&controls);
 
   _putenv("TZ=");
   _tzset();

@@ -60,6 +60,12 @@ ASSERTOBSERVER SetAssertObserver(ASSERTOBSERVER observer);
   ((expr) ? 1 : (AssertCheck(0, #expr, NUVEX_SOURCE_NAME, __LINE__, nullptr, 0), 0))
 #define ASSERTCHECKINFO(expr, ...) \
   ((expr) ? 1 : (AssertCheckFormat(#expr, NUVEX_SOURCE_NAME, __LINE__, __VA_ARGS__), 0))
+// ASSERTFAIL(text): reports a check that the caller has already found failed, under the
+// expression text given (the one the report names), this source file and line.
+// ASSERTFAILQUIET(text, info): the same with additional information, recorded without asking
+// the user. Both yield what AssertCheck answers.
+#define ASSERTFAIL(text) AssertCheck(0, text, NUVEX_SOURCE_NAME, __LINE__, nullptr, 0)
+#define ASSERTFAILQUIET(text, info) AssertCheck(0, text, NUVEX_SOURCE_NAME, __LINE__, info, 1)
 
 // Formats the additional information (at most 511 characters) and reports the failure.
 int AssertCheckFormat(const char* expression, const char* sourcefile, int line, const char* format,

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Times the copy step's extraction under Wine against its peer, a program that writes the same
-# files from memory with plain Win32 calls, both measured in this run under the same wineserver.
-# Builds both in build/bench-win (Release), makes the archives on the first run (kept in
-# build/bench-win/copybench), runs each program RUNS times in turn and prints the best and the
-# median seconds, the ratios ours/peer, the time per member at 2,000 against 20,000 members,
-# and the peak memory of extracting one 1 GiB member.
+# Times the copy step under Wine against its peer, a program that writes the same files from
+# memory with plain Win32 calls (the floor of any extraction), all measured in this run under
+# the same wineserver: the extraction core (copy_extract) and the copy page as the wizard runs
+# it (copy_page: the copy thread against real windows until Next is enabled, with the uninstall
+# entry, its pause of 500 ms left out). Builds them in build/bench-win (Release), makes the
+# archives on the first run (kept in build/bench-win/copybench), runs the three programs RUNS
+# times interleaved and prints the best and the median seconds, the ratios to the floor, the
+# time per member at 2,000 against 20,000 members, and the peak memory of extracting one 1 GiB
+# member.
 #   bench/run_copy_wine.sh [RUNS]     (default 5)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +19,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-i686-mingw32.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 fi
-cmake --build "$build" --target copy_extract write_files >/dev/null
+cmake --build "$build" --target copy_extract copy_page write_files >/dev/null
 python3 "$here/bench/make_copy_archives.py" "$work"
 
 "$here/tools/winenv" start "$build" >/dev/null
@@ -31,8 +34,19 @@ out="$work/out"
 run() {
   local program="$1" input="$2"
   rm -rf "$out" && mkdir -p "$out"
-  wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" </dev/null
+  if [ "$program" = copy_page ]; then
+    wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" \
+      "$(winpath "$build/bin/setupenglish.dll")" </dev/null
+  else
+    wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" </dev/null
+  fi
 }
+
+# The copy page reads "setup.fil" in the installer's folder.
+for n in 2000 20000; do
+  mkdir -p "$work/installer$n"
+  ln -f "$work/small$n.zip" "$work/installer$n/setup.fil"
+done
 
 # The value of field name in a line "program name=value ...".
 field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
@@ -40,32 +54,45 @@ field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
 # Best and median of the numbers on stdin, one a line.
 best_median() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2; printf "%s %s\n", v[1], m}'; }
 
-declare -A best median
+declare -A best median pagemem
 for n in 2000 20000; do
-  ours=() peer=()
+  ours=() page=() peer=()
   for ((i = 0; i < runs; i++)); do
     line=$(run copy_extract "$work/small$n.zip")
     ours+=("$(field "$line" seconds)")
+    line=$(run copy_page "$work/installer$n")
+    # Every member is recorded (the files and their folders).
+    [ "$(field "$line" members)" -ge "$n" ] || { echo "copy_page recorded too few members: $line" >&2; exit 1; }
+    page+=("$(field "$line" seconds)")
+    pagemem[$n]=$(field "$line" peak_ws_kib)
     line=$(run write_files "$work/small$n.txt")
     peer+=("$(field "$line" seconds)")
   done
   read -r best[ours$n] median[ours$n] < <(printf '%s\n' "${ours[@]}" | best_median)
+  read -r best[page$n] median[page$n] < <(printf '%s\n' "${page[@]}" | best_median)
   read -r best[peer$n] median[peer$n] < <(printf '%s\n' "${peer[@]}" | best_median)
 done
 
-echo "Copy step extraction under Wine, $runs runs each (seconds; ratio ours/peer, goal <= 1.3)"
-printf '%-8s %10s %10s %10s %10s %8s %8s %13s %13s\n' members "ours best" "ours med" "peer best" \
-  "peer med" "r best" "r med" "ours us/mbr" "peer us/mbr"
+echo "Copy step under Wine, $runs interleaved runs each (seconds; ratio to the plain-write floor)"
+printf '%-8s %-6s %10s %10s %10s %10s %8s %8s %10s\n' members what "best" "median" "floor best" \
+  "floor med" "r best" "r med" "us/member"
 for n in 2000 20000; do
-  awk -v n="$n" -v ob="${best[ours$n]}" -v om="${median[ours$n]}" -v pb="${best[peer$n]}" \
-    -v pm="${median[peer$n]}" 'BEGIN {
-      printf "%-8d %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f %13.1f %13.1f\n",
-             n, ob, om, pb, pm, ob / pb, om / pm, ob / n * 1e6, pb / n * 1e6 }'
+  for what in ours page; do
+    awk -v n="$n" -v w="$([ $what = ours ] && echo core || echo page)" -v ob="${best[$what$n]}" \
+      -v om="${median[$what$n]}" -v pb="${best[peer$n]}" -v pm="${median[peer$n]}" 'BEGIN {
+        printf "%-8d %-6s %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f %10.1f\n",
+               n, w, ob, om, pb, pm, ob / pb, om / pm, om / n * 1e6 }'
+  done
 done
-awk -v o2="${best[ours2000]}" -v o20="${best[ours20000]}" -v m2="${median[ours2000]}" \
-  -v m20="${median[ours20000]}" 'BEGIN {
-    printf "time per member at 20,000 / at 2,000 (ours, goal <= 1.2): best %.2f, median %.2f\n",
-           (o20 / 20000) / (o2 / 2000), (m20 / 20000) / (m2 / 2000) }'
+echo "(core: the extraction alone, goal <= 1.3; page: the copy page until Next, goal <= 1.15)"
+for what in ours page; do
+  awk -v w="$([ $what = ours ] && echo core || echo page)" -v o2="${best[${what}2000]}" \
+    -v o20="${best[${what}20000]}" -v m2="${median[${what}2000]}" -v m20="${median[${what}20000]}" 'BEGIN {
+      printf "%s: time per member at 20,000 / at 2,000 (goal <= 1.1): best %.2f, median %.2f\n",
+             w, (o20 / 20000) / (o2 / 2000), (m20 / 20000) / (m2 / 2000) }'
+done
+awk -v a="${pagemem[2000]}" -v b="${pagemem[20000]}" 'BEGIN {
+  printf "copy page peak working set: %.1f MiB at 2,000 members, %.1f MiB at 20,000\n", a / 1024, b / 1024 }'
 
 # Memory: the benchmark program's own peak working set and peak commit (GetProcessMemoryInfo),
 # before the extraction and after extracting one 1 GiB member; the peer's peaks show what an

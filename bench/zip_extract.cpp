@@ -1,7 +1,8 @@
-// zip_extract: times the ZIP reader against Info-ZIP unzip, 7-Zip and bsdtar on two archives
-// written by Info-ZIP zip: 20,000 files of 1 to 16 KiB, and eight files of 64 MiB (half text,
-// half incompressible). Prints the best of five runs per program and the ratios ours/peer
-// (below 1.0: ours is faster), and our peak memory.
+// zip_extract: times the ZIP reader, extracting in order and in parallel (ZIPPARALLEL, one
+// worker per processor), against Info-ZIP unzip, 7-Zip and bsdtar on two archives written by
+// Info-ZIP zip: 20,000 files of 1 to 16 KiB, and eight files of 64 MiB (half text, half
+// incompressible). The programs run interleaved, five rounds; prints the best time of each
+// and the ratios ours/peer (below 1.0: ours is faster), and our peak memory.
 //
 //   zip_extract [work folder]     (default: zipbench in the current folder)
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/archive/zipparallel.h"
 #include "framework/archive/zipreader.h"
 #include "framework/osys/sysport.h"
 
@@ -97,6 +99,25 @@ double Ours(const std::string& archive, const std::string& out) {
   return SYSPORT::Seconds() - t0;
 }
 
+ZIPNEXT Stop(void*, size_t, int result, const char* text) {
+  if (result == ZIP_OK) return ZIPNEXT_CONTINUE;
+  std::fprintf(stderr, "%s\n", text);
+  std::exit(1);
+}
+
+double Parallel(const std::string& archive, const std::string& out, int* workers) {
+  double t0 = SYSPORT::Seconds();
+  ZIPREADER reader;
+  if (reader.Open(archive.c_str()) != ZIP_OK) {
+    std::fprintf(stderr, "%s\n", reader.ErrorText());
+    std::exit(1);
+  }
+  ZIPPARALLEL pool(reader);
+  *workers = pool.Workers();
+  pool.ExtractAll(out.c_str(), Stop, nullptr);
+  return SYSPORT::Seconds() - t0;
+}
+
 double Peer(const std::string& command) {
   double t0 = SYSPORT::Seconds();
   if (Shell(command) != 0) {
@@ -115,8 +136,9 @@ int main(int argc, char** argv) {
     const char* name;
     bool (*make)(const fs::path&);
   } archives[] = {{"small", MakeSmallTree}, {"large", MakeLargeTree}};
-  std::printf("%-6s %9s %9s %9s %9s   %s\n", "", "ours s", "unzip s", "7z s", "bsdtar s",
-              "ours/unzip ours/7z ours/bsdtar");
+  std::printf("%-6s %9s %9s %9s %9s %9s   %s\n", "", "ours s", "par. s", "unzip s", "7z s",
+              "bsdtar s", "ours/unzip ours/7z ours/bsdtar par./bsdtar (goal <= 0.5)");
+  int workers = 0;
   for (const ARCHIVE& a : archives) {
     std::string zip = (work / (std::string(a.name) + ".zip")).string();
     if (!fs::exists(zip)) {
@@ -127,23 +149,26 @@ int main(int argc, char** argv) {
       fs::remove_all(src);
     }
     std::string out = (work / "out").string();
-    double best[4] = {1e9, 1e9, 1e9, 1e9};
+    double best[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
     for (int run = 0; run < 5; run++) {
-      for (int k = 0; k < 4; k++) {
+      for (int k = 0; k < 5; k++) {
         fs::remove_all(out);
         fs::create_directories(out);
         double t;
         if (k == 0) t = Ours(zip, out);
-        else if (k == 1) t = Peer("unzip -qq -o '" + zip + "' -d '" + out + "'");
-        else if (k == 2) t = Peer("7z x -y -bd -o'" + out + "' '" + zip + "' >/dev/null");
+        else if (k == 1) t = Parallel(zip, out, &workers);
+        else if (k == 2) t = Peer("unzip -qq -o '" + zip + "' -d '" + out + "'");
+        else if (k == 3) t = Peer("7z x -y -bd -o'" + out + "' '" + zip + "' >/dev/null");
         else t = Peer("bsdtar -xf '" + zip + "' -C '" + out + "'");
         if (t < best[k]) best[k] = t;
       }
     }
     fs::remove_all(out);
-    std::printf("%-6s %9.3f %9.3f %9.3f %9.3f   %10.2f %7.2f %11.2f\n", a.name, best[0], best[1],
-                best[2], best[3], best[0] / best[1], best[0] / best[2], best[0] / best[3]);
+    std::printf("%-6s %9.3f %9.3f %9.3f %9.3f %9.3f   %10.2f %7.2f %11.2f %11.2f\n", a.name,
+                best[0], best[1], best[2], best[3], best[4], best[0] / best[2], best[0] / best[3],
+                best[0] / best[4], best[1] / best[4]);
   }
+  std::printf("parallel: %d workers\n", workers);
   struct rusage ru;
   getrusage(RUSAGE_SELF, &ru);
   std::printf("peak memory of this process: %.1f MiB\n", ru.ru_maxrss / 1024.0);

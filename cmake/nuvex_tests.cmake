@@ -15,6 +15,9 @@ add_subdirectory(${NUVEX_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_
 # Wine prefix. tools/test starts the persistent wineserver and Xvfb that they share.
 set(NUVEX_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix of the tests")
 set(NUVEX_TEST_SCRATCH "${CMAKE_BINARY_DIR}/scratch")
+# The Wine settings shared with tools/winenv and tools/wine-run (NAME=VALUE lines).
+file(STRINGS "${CMAKE_SOURCE_DIR}/tools/wine.env" NUVEX_WINE_ENV REGEX "^[A-Z_]+=")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/wine.env")
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/gtest-results")
 
 # nuvex_add_test(name SOURCES a.cpp b.cpp [LIBS x y] [GUI] [ASSERTLOG] [TIMEOUT s])
@@ -45,10 +48,7 @@ function(nuvex_add_test name)
   set(env "NUVEX_TEST_SOURCE=${CMAKE_SOURCE_DIR}" "NUVEX_TEST_BINARY=${CMAKE_BINARY_DIR}"
           "GTEST_OUTPUT=xml:${report}")
   if(NUVEX_WINDOWS)
-    # A crashing test must end, not wait in Wine's debugger; shortcuts the tests make must not
-    # become menu entries of the Linux desktop.
-    list(APPEND env "WINEPREFIX=${NUVEX_WINEPREFIX}" "WINEDEBUG=-all"
-         "WINEDLLOVERRIDES=winedbg.exe,winemenubuilder.exe=d")
+    list(APPEND env "WINEPREFIX=${NUVEX_WINEPREFIX}" ${NUVEX_WINE_ENV})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_GUI)

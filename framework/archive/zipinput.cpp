@@ -32,16 +32,16 @@ const unsigned char* ZIPINPUT::Get(uint64_t offset, size_t need, size_t* avail, 
     *avail = windowLen_ - (size_t)(offset - windowStart_);
     return window_.data() + (offset - windowStart_);
   }
-  if (!file_ || need > WindowSize || offset > size_ || size_ - offset < need) {
+  if (!file_ || need > windowSize_ || offset > size_ || size_ - offset < need) {
     *error = ZIP_ERR_TRUNCATED;
     return nullptr;
   }
-  if (!window_.data()) window_ = ZIPBUFFER(WindowSize);
+  if (!window_.data()) window_ = ZIPBUFFER(windowSize_);
   if (!window_.data()) {
     *error = ZIP_ERR_MEMORY;
     return nullptr;
   }
-  size_t n = size_ - offset < WindowSize ? (size_t)(size_ - offset) : WindowSize;
+  size_t n = size_ - offset < windowSize_ ? (size_t)(size_ - offset) : windowSize_;
   windowLen_ = 0;
   if (!SYSPORT::SeekFile(file_, (long long)offset) || std::fread(window_.data(), 1, n, file_) != n) {
     *error = ZIP_ERR_READ;

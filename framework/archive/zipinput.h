@@ -11,7 +11,8 @@
 
 class ZIPINPUT {
  public:
-  ZIPINPUT() {}
+  // window: the size of the window (at most WindowSize).
+  explicit ZIPINPUT(size_t window = WindowSize) : windowSize_(window < WindowSize ? window : WindowSize) {}
   ~ZIPINPUT() { Close(); }
   ZIPINPUT(const ZIPINPUT&) = delete;
   ZIPINPUT& operator=(const ZIPINPUT&) = delete;
@@ -22,7 +23,7 @@ class ZIPINPUT {
   bool IsOpen() const { return file_ != nullptr; }
   uint64_t Size() const { return size_; }
 
-  // At least need bytes at offset (need at most WindowSize), and as many more as the window
+  // At least need bytes at offset (need at most the window's size), and as many more as the window
   // holds: *avail receives their count. Null with *error = ZIP_ERR_TRUNCATED when the file ends
   // first, ZIP_ERR_READ when reading fails, ZIP_ERR_MEMORY when the window cannot be had.
   const unsigned char* Get(uint64_t offset, size_t need, size_t* avail, int* error);
@@ -35,6 +36,7 @@ class ZIPINPUT {
  private:
   FILE* file_ = nullptr;
   uint64_t size_ = 0;
+  size_t windowSize_;
   ZIPBUFFER window_;
   uint64_t windowStart_ = 0;
   size_t windowLen_ = 0;

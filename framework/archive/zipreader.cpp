@@ -23,7 +23,6 @@ const uint32_t kEnd64Sig = 0x06064b50;
 const uint32_t kLocator64Sig = 0x07064b50;
 const size_t kEndSize = 22, kLocator64Size = 20, kEnd64Size = 56, kCentralSize = 46,
              kLocalSize = 30;
-const size_t kOutSize = 1 << 20;
 
 uint16_t Get16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] << 8); }
 uint32_t Get32(const unsigned char* p) { return (uint32_t)Get16(p) | (uint32_t)Get16(p + 2) << 16; }
@@ -57,7 +56,7 @@ int CompareKeys(const char* a, const char* b) {
 // 1252 in lower case too.
 unsigned char TargetChar(char c) {
   unsigned char u = KeyChar(c);
-  if ((u >= 0xC0 && u <= 0xDE && u != 0xD7)) return (unsigned char)(u + 0x20);
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return (unsigned char)(u + 0x20);
   if (u == 0x8A || u == 0x8C || u == 0x8E) return (unsigned char)(u + 0x10);
   if (u == 0x9F) return 0xFF;
   return u;
@@ -94,7 +93,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
-struct ZIPREADER::INFLATER {
+struct ZIPEXTRACTOR::INFLATER {
   z_stream z;
   bool ready = false;
   INFLATER() { std::memset(&z, 0, sizeof z); }
@@ -109,15 +108,18 @@ struct ZIPREADER::INFLATER {
   }
 };
 
+ZIPEXTRACTOR::ZIPEXTRACTOR(size_t window, size_t out) : input(window), outSize(out) {}
+ZIPEXTRACTOR::~ZIPEXTRACTOR() { delete inflater; }
+
 // A write failure with the system's reason.
-int ZIPREADER::FailWrite(const ZIPMEMBER& member, const char* what) {
+int ZIPREADER::FailWrite(ZIPEXTRACTOR& x, const ZIPMEMBER& member, const char* what) const {
   char why[256];
   const int system = SYSPORT::LastError();
   SYSPORT::ErrorText(system, why, sizeof why);
   STRING detail(what);
   detail.Append(": ").Append(why);
-  Fail(ZIP_ERR_WRITE, &member, detail.CharPtr());
-  systemError_ = system;
+  Fail(x, ZIP_ERR_WRITE, &member, detail.CharPtr());
+  x.systemError = system;
   return ZIP_ERR_WRITE;
 }
 
@@ -129,21 +131,21 @@ const ZIPMEMBER& ZIPREADER::Member(size_t index) const {
   return index < members_.size() ? members_[index] : kNone;
 }
 
-int ZIPREADER::Fail(int code, const ZIPMEMBER* member, const char* detail) {
-  error_ = code;
-  systemError_ = 0;
-  errorText_ = path_;
-  if (member) errorText_.Append(": member \"").Append(Text(member->name)).Append("\"");
-  errorText_.Append(": ").Append(detail ? detail : ZipResultText(code));
+int ZIPREADER::Fail(ZIPEXTRACTOR& x, int code, const ZIPMEMBER* member, const char* detail) const {
+  x.error = code;
+  x.systemError = 0;
+  x.errorText = path_;
+  if (member) x.errorText.Append(": member \"").Append(Text(member->name)).Append("\"");
+  x.errorText.Append(": ").Append(detail ? detail : ZipResultText(code));
   return code;
 }
 
 void ZIPREADER::Close() {
-  input_.Close();
+  own_.input.Close();
   members_.clear();
   limits_.clear();
   byName_.clear();
-  lastFolder_.Free();
+  own_.lastFolder.Free();
   total_ = 0;
   comment_.Free();
 }
@@ -151,10 +153,10 @@ void ZIPREADER::Close() {
 int ZIPREADER::Open(const char* path) {
   Close();
   path_ = path ? path : "";
-  error_ = ZIP_OK;
-  Clear(errorText_);
-  int rc = input_.Open(path_.CharPtr());
-  if (rc != ZIP_OK) return Fail(rc, nullptr, nullptr);
+  own_.error = ZIP_OK;
+  Clear(own_.errorText);
+  int rc = own_.input.Open(path_.CharPtr());
+  if (rc != ZIP_OK) return Fail(own_, rc, nullptr, nullptr);
   rc = ReadDirectory();
   if (rc != ZIP_OK) Close();
   Logit("ZIPREADER::Open archive=%s, members=%lu, error=%d%s%s\n", path_.CharPtr(),
@@ -165,14 +167,14 @@ int ZIPREADER::Open(const char* path) {
 // Finds the end record (and the ZIP64 end record), reads the central directory in one piece and
 // lists it.
 int ZIPREADER::ReadDirectory() {
-  uint64_t size = input_.Size();
-  if (size < kEndSize) return Fail(ZIP_ERR_NOTZIP, nullptr, nullptr);
+  uint64_t size = own_.input.Size();
+  if (size < kEndSize) return Fail(own_, ZIP_ERR_NOTZIP, nullptr, nullptr);
   size_t tailLen = (size_t)std::min<uint64_t>(size, kEndSize + 0xFFFF + kLocator64Size + kEnd64Size);
   uint64_t tailStart = size - tailLen;
   ZIPBUFFER tail(tailLen);
-  if (!tail.data()) return Fail(ZIP_ERR_MEMORY, nullptr, nullptr);
-  int rc = input_.Read(tailStart, tail.data(), tailLen);
-  if (rc != ZIP_OK) return Fail(rc, nullptr, nullptr);
+  if (!tail.data()) return Fail(own_, ZIP_ERR_MEMORY, nullptr, nullptr);
+  int rc = own_.input.Read(tailStart, tail.data(), tailLen);
+  if (rc != ZIP_OK) return Fail(own_, rc, nullptr, nullptr);
 
   // The last end record whose comment fits into the file.
   size_t end = tailLen;
@@ -182,14 +184,14 @@ int ZIPREADER::ReadDirectory() {
       break;
     }
   }
-  if (end == tailLen) return Fail(ZIP_ERR_NOTZIP, nullptr, nullptr);
+  if (end == tailLen) return Fail(own_, ZIP_ERR_NOTZIP, nullptr, nullptr);
   const unsigned char* e = &tail[end];
   uint64_t endPos = tailStart + end;
   uint64_t count = Get16(e + 10);
   uint64_t cdSize = Get32(e + 12);
   uint64_t cdOffset = Get32(e + 16);
   if (Get16(e + 4) != 0 && Get16(e + 4) != 0xFFFF)
-    return Fail(ZIP_ERR_FORMAT, nullptr, "archives split over several files are not supported");
+    return Fail(own_, ZIP_ERR_FORMAT, nullptr, "archives split over several files are not supported");
   comment_ = ZipTextToCp1252((const char*)e + kEndSize, Get16(e + 20), false, nullptr);
 
   // The directory ends where the ZIP64 end record begins, or else at the end record.
@@ -197,34 +199,34 @@ int ZIPREADER::ReadDirectory() {
   if (end >= kLocator64Size && Get32(e - kLocator64Size) == kLocator64Sig) {
     uint64_t end64 = Get64(e - kLocator64Size + 8);
     unsigned char r[kEnd64Size];
-    if (end64 > endPos - kLocator64Size || input_.Read(end64, r, kEnd64Size) != ZIP_OK ||
+    if (end64 > endPos - kLocator64Size || own_.input.Read(end64, r, kEnd64Size) != ZIP_OK ||
         Get32(r) != kEnd64Sig)
-      return Fail(ZIP_ERR_FORMAT, nullptr, "the ZIP64 end record is damaged");
+      return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the ZIP64 end record is damaged");
     count = Get64(r + 32);
     cdSize = Get64(r + 40);
     cdOffset = Get64(r + 48);
     cdEnd = end64;
   }
-  if (cdSize > cdEnd) return Fail(ZIP_ERR_TRUNCATED, nullptr, nullptr);
+  if (cdSize > cdEnd) return Fail(own_, ZIP_ERR_TRUNCATED, nullptr, nullptr);
 
   // Data in front of the archive (a self-extractor's program) moves every offset by the same
   // amount: the directory then lies just before its end, not at its recorded offset.
   uint64_t cdStart = cdOffset;
   if (cdOffset + cdSize != cdEnd && cdSize > 0) {
     unsigned char sig[4];
-    bool atOffset = cdOffset <= cdEnd - cdSize && input_.Read(cdOffset, sig, 4) == ZIP_OK &&
+    bool atOffset = cdOffset <= cdEnd - cdSize && own_.input.Read(cdOffset, sig, 4) == ZIP_OK &&
                     Get32(sig) == kCentralSig;
     if (!atOffset) {
       cdStart = cdEnd - cdSize;
-      if (cdStart < cdOffset || input_.Read(cdStart, sig, 4) != ZIP_OK || Get32(sig) != kCentralSig)
-        return Fail(ZIP_ERR_TRUNCATED, nullptr, "the central directory is missing or cut short");
+      if (cdStart < cdOffset || own_.input.Read(cdStart, sig, 4) != ZIP_OK || Get32(sig) != kCentralSig)
+        return Fail(own_, ZIP_ERR_TRUNCATED, nullptr, "the central directory is missing or cut short");
     }
   }
-  if (cdSize != (size_t)cdSize) return Fail(ZIP_ERR_MEMORY, nullptr, nullptr);
+  if (cdSize != (size_t)cdSize) return Fail(own_, ZIP_ERR_MEMORY, nullptr, nullptr);
   ZIPBUFFER cd((size_t)cdSize);
-  if (cdSize > 0 && !cd.data()) return Fail(ZIP_ERR_MEMORY, nullptr, nullptr);
-  rc = input_.Read(cdStart, cd.data(), cd.size());
-  if (rc != ZIP_OK) return Fail(rc, nullptr, nullptr);
+  if (cdSize > 0 && !cd.data()) return Fail(own_, ZIP_ERR_MEMORY, nullptr, nullptr);
+  rc = own_.input.Read(cdStart, cd.data(), cd.size());
+  if (rc != ZIP_OK) return Fail(own_, rc, nullptr, nullptr);
   rc = ParseDirectory(cd, count, cdStart - cdOffset);
   if (rc != ZIP_OK) return rc;
   return CheckLayout(cdStart);
@@ -238,10 +240,10 @@ int ZIPREADER::ParseDirectory(const ZIPBUFFER& cd, uint64_t declared,
   while (pos < cd.size()) {
     const unsigned char* c = cd.data() + pos;
     if (cd.size() - pos < kCentralSize || Get32(c) != kCentralSig)
-      return Fail(ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
+      return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
     size_t nameLen = Get16(c + 28), extraLen = Get16(c + 30), commentLen = Get16(c + 32);
     size_t recLen = kCentralSize + nameLen + extraLen + commentLen;
-    if (cd.size() - pos < recLen) return Fail(ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
+    if (cd.size() - pos < recLen) return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
     members_.emplace_back();
     ZIPMEMBER& m = members_.back();
     m.flags = Get16(c + 8);
@@ -270,7 +272,7 @@ int ZIPREADER::ParseDirectory(const ZIPBUFFER& cd, uint64_t declared,
         uint64_t* fields[] = {&m.size, &m.compressedSize, &m.localOffset};
         for (uint64_t* f : fields) {
           if (*f != 0xFFFFFFFF) continue;
-          if (d + len - p < 8) return Fail(ZIP_ERR_FORMAT, nullptr, "a ZIP64 field is damaged");
+          if (d + len - p < 8) return Fail(own_, ZIP_ERR_FORMAT, nullptr, "a ZIP64 field is damaged");
           *f = Get64(p);
           p += 8;
         }
@@ -295,7 +297,7 @@ int ZIPREADER::ParseDirectory(const ZIPBUFFER& cd, uint64_t declared,
   // Some writers give the count of a large archive without ZIP64, modulo 65,536.
   uint64_t n = members_.size();
   if (n != declared && !(declared <= 0xFFFF && (n & 0xFFFF) == declared))
-    return Fail(ZIP_ERR_FORMAT, nullptr, "the member count does not match the central directory");
+    return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the member count does not match the central directory");
   return ZIP_OK;
 }
 
@@ -313,7 +315,7 @@ int ZIPREADER::CheckLayout(uint64_t cdStart) {
     uint64_t limit = k + 1 < order.size() ? members_[order[k + 1]].localOffset : cdStart;
     if (m.localOffset > limit || limit - m.localOffset < kLocalSize ||
         limit - m.localOffset - kLocalSize < m.compressedSize)
-      return Fail(ZIP_ERR_OVERLAP, &m,
+      return Fail(own_, ZIP_ERR_OVERLAP, &m,
                   k + 1 < order.size() ? "the member overlaps another member"
                                        : "the member's data runs into the central directory");
     limits_[order[k]] = limit;
@@ -356,76 +358,79 @@ bool ZIPREADER::FindCollision(size_t* first, size_t* second) const {
   return false;
 }
 
-int ZIPREADER::Extract(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context) {
-  int rc = ExtractMember(index, sink, progress, context);
-  if (rc != ZIP_OK) Logit("ZIPREADER::Extract index=%lu, error=%d, %s\n", (unsigned long)index, rc, ErrorText());
+int ZIPREADER::Extract(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPROGRESS progress,
+                       void* context) const {
+  int rc = ExtractMember(x, index, sink, progress, context);
+  if (rc != ZIP_OK) Logit("ZIPREADER::Extract index=%lu, error=%d, %s\n", (unsigned long)index, rc, x.ErrorText());
   return rc;
 }
 
-int ZIPREADER::ExtractMember(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context) {
-  error_ = ZIP_OK;
-  Clear(errorText_);
-  if (!input_.IsOpen()) return Fail(ZIP_ERR_STATE, nullptr, nullptr);
-  if (index >= members_.size()) return Fail(ZIP_ERR_NOTFOUND, nullptr, nullptr);
+int ZIPREADER::ExtractMember(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPROGRESS progress,
+                             void* context) const {
+  x.error = ZIP_OK;
+  Clear(x.errorText);
+  if (!own_.input.IsOpen()) return Fail(x, ZIP_ERR_STATE, nullptr, nullptr);
+  if (index >= members_.size()) return Fail(x, ZIP_ERR_NOTFOUND, nullptr, nullptr);
   const ZIPMEMBER& m = members_[index];
-  int rc = ZIP_OK;
+  int rc = x.input.IsOpen() ? ZIP_OK : x.input.Open(path_.CharPtr());
+  if (rc != ZIP_OK) return Fail(x, rc, &m, nullptr);
   if (m.encrypted)
-    rc = Fail(ZIP_ERR_ENCRYPTED, &m, "the member is encrypted; encrypted members are not supported");
+    rc = Fail(x, ZIP_ERR_ENCRYPTED, &m, "the member is encrypted; encrypted members are not supported");
   else if (m.method != 0 && m.method != 8)
-    rc = Fail(ZIP_ERR_METHOD, &m, nullptr);
+    rc = Fail(x, ZIP_ERR_METHOD, &m, nullptr);
   size_t avail = 0;
-  const unsigned char* h = rc == ZIP_OK ? input_.Get(m.localOffset, kLocalSize, &avail, &rc) : nullptr;
-  if (rc == ZIP_OK && Get32(h) != kLocalSig) rc = Fail(ZIP_ERR_FORMAT, &m, "the local header is missing");
+  const unsigned char* h = rc == ZIP_OK ? x.input.Get(m.localOffset, kLocalSize, &avail, &rc) : nullptr;
+  if (rc == ZIP_OK && Get32(h) != kLocalSig) rc = Fail(x, ZIP_ERR_FORMAT, &m, "the local header is missing");
   if (rc == ZIP_OK && (Get16(h + 6) & 1))
-    rc = Fail(ZIP_ERR_ENCRYPTED, &m, "the member is encrypted; encrypted members are not supported");
+    rc = Fail(x, ZIP_ERR_ENCRYPTED, &m, "the member is encrypted; encrypted members are not supported");
   uint64_t data = rc == ZIP_OK ? m.localOffset + kLocalSize + Get16(h + 26) + Get16(h + 28) : 0;
   if (rc == ZIP_OK && (data > limits_[index] || limits_[index] - data < m.compressedSize))
-    rc = Fail(ZIP_ERR_OVERLAP, &m, "the member's data overlaps the next record");
+    rc = Fail(x, ZIP_ERR_OVERLAP, &m, "the member's data overlaps the next record");
   if (rc == ZIP_OK) {
-    rc = CopyData(m, data, sink, progress, context);
-  } else if (error_ == ZIP_OK) {
-    Fail(rc, &m, nullptr);
+    rc = CopyData(x, m, data, sink, progress, context);
+  } else if (x.error == ZIP_OK) {
+    Fail(x, rc, &m, nullptr);
   }
   if (rc != ZIP_OK) {
     sink.Discard();
     return rc;
   }
-  if (!sink.Finish()) return FailWrite(m, "cannot write the file");
+  if (!sink.Finish()) return FailWrite(x, m, "cannot write the file");
   return ZIP_OK;
 }
 
 // Streams the member's data from pos through the CRC-32 into the sink: stored data straight
 // from the input window, deflated data through one large output buffer.
-int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROGRESS progress,
-                        void* ctx) {
+int ZIPREADER::CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink,
+                        ZIPPROGRESS progress, void* ctx) const {
   uint32_t crc = 0;
   uint64_t left = m.compressedSize, done = 0;
   int rc = ZIP_OK;
   if (m.method == 0) {
-    if (m.compressedSize != m.size) return Fail(ZIP_ERR_SIZE, &m, "the stored member's sizes differ");
+    if (m.compressedSize != m.size) return Fail(x, ZIP_ERR_SIZE, &m, "the stored member's sizes differ");
     while (left > 0) {
       size_t avail;
-      const unsigned char* p = input_.Get(pos, 1, &avail, &rc);
-      if (!p) return Fail(rc, &m, nullptr);
+      const unsigned char* p = x.input.Get(pos, 1, &avail, &rc);
+      if (!p) return Fail(x, rc, &m, nullptr);
       size_t n = (size_t)std::min<uint64_t>(left, avail);
       crc = ZipCrc32(crc, p, n);
-      if (!sink.Write(p, n)) return FailWrite(m, "cannot write the file");
+      if (!sink.Write(p, n)) return FailWrite(x, m, "cannot write the file");
       pos += n, left -= n, done += n;
       if (progress) progress(ctx, done, m.size);
     }
   } else {
-    if (!inflater_) inflater_.reset(new (std::nothrow) INFLATER);
-    if (!out_.data()) out_ = ZIPBUFFER(kOutSize);
-    if (!inflater_ || !out_.data()) return Fail(ZIP_ERR_MEMORY, &m, nullptr);
-    z_stream& z = inflater_->z;
-    if (!inflater_->Start()) return Fail(ZIP_ERR_MEMORY, &m, nullptr);
+    if (!x.inflater) x.inflater = new (std::nothrow) ZIPEXTRACTOR::INFLATER;
+    if (!x.out.data()) x.out = ZIPBUFFER(x.outSize);
+    if (!x.inflater || !x.out.data()) return Fail(x, ZIP_ERR_MEMORY, &m, nullptr);
+    z_stream& z = x.inflater->z;
+    if (!x.inflater->Start()) return Fail(x, ZIP_ERR_MEMORY, &m, nullptr);
     z.avail_in = 0;
     bool ended = false;
     while (!ended) {
       if (z.avail_in == 0 && left > 0) {
         size_t avail;
-        const unsigned char* p = input_.Get(pos, 1, &avail, &rc);
-        if (!p) return Fail(rc, &m, nullptr);
+        const unsigned char* p = x.input.Get(pos, 1, &avail, &rc);
+        if (!p) return Fail(x, rc, &m, nullptr);
         size_t n = (size_t)std::min<uint64_t>(left, avail);
         z.next_in = const_cast<Bytef*>(p);
         z.avail_in = (uInt)n;
@@ -433,44 +438,45 @@ int ZIPREADER::CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROG
       }
       // One byte of room past the declared size shows an oversized member without writing it.
       uint64_t room = m.size - done;
-      z.next_out = out_.data();
-      z.avail_out = room >= out_.size() ? (uInt)out_.size() : (uInt)room + 1;
+      z.next_out = x.out.data();
+      z.avail_out = room >= x.out.size() ? (uInt)x.out.size() : (uInt)room + 1;
       uInt inBefore = z.avail_in;
       int zr = inflate(&z, Z_NO_FLUSH);
-      size_t produced = (size_t)(z.next_out - out_.data());
+      size_t produced = (size_t)(z.next_out - x.out.data());
       if (zr == Z_STREAM_END) {
         ended = true;
       } else if (zr == Z_MEM_ERROR) {
-        return Fail(ZIP_ERR_MEMORY, &m, nullptr);
+        return Fail(x, ZIP_ERR_MEMORY, &m, nullptr);
       } else if (zr != Z_OK && zr != Z_BUF_ERROR) {
-        return Fail(ZIP_ERR_DATA, &m, nullptr);
+        return Fail(x, ZIP_ERR_DATA, &m, nullptr);
       } else if (produced == 0 && z.avail_in == inBefore) {
         // No progress: the input ran out before the end of the deflate stream.
-        return Fail(ZIP_ERR_DATA, &m, "the compressed data ends early");
+        return Fail(x, ZIP_ERR_DATA, &m, "the compressed data ends early");
       }
       if (produced > room)
-        return Fail(ZIP_ERR_SIZE, &m, "the member inflates to more than its declared size");
+        return Fail(x, ZIP_ERR_SIZE, &m, "the member inflates to more than its declared size");
       if (produced > 0) {
-        crc = ZipCrc32(crc, out_.data(), produced);
-        if (!sink.Write(out_.data(), produced)) return FailWrite(m, "cannot write the file");
+        crc = ZipCrc32(crc, x.out.data(), produced);
+        if (!sink.Write(x.out.data(), produced)) return FailWrite(x, m, "cannot write the file");
         done += produced;
         if (progress) progress(ctx, done, m.size);
       }
     }
   }
-  if (done != m.size) return Fail(ZIP_ERR_SIZE, &m, "the member is shorter than its declared size");
-  if (crc != m.crc) return Fail(ZIP_ERR_CRC, &m, nullptr);
+  if (done != m.size) return Fail(x, ZIP_ERR_SIZE, &m, "the member is shorter than its declared size");
+  if (crc != m.crc) return Fail(x, ZIP_ERR_CRC, &m, nullptr);
   return ZIP_OK;
 }
 
 // Creates the folders of the first end bytes of path from position from on, one per separator;
 // the folder made last and its parents are not made again (members come folder by folder).
-int ZIPREADER::MakeFolders(const STRING& path, int end, int from, std::vector<STRING>* created) {
+int ZIPREADER::MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int from,
+                           std::vector<STRING>* created) const {
   STRING folder;
   folder.Make(end, path.Buffer);
   char* f = folder.Buffer;
-  const char* last = Text(lastFolder_);
-  const int lastLen = lastFolder_.Length();
+  const char* last = Text(x.lastFolder);
+  const int lastLen = x.lastFolder.Length();
   for (int i = from; i <= end; i++) {
     if (i < end && !IsSeparator(f[i])) continue;
     if (i == 0) continue;
@@ -485,27 +491,27 @@ int ZIPREADER::MakeFolders(const STRING& path, int end, int from, std::vector<ST
     f[i] = c;
     if (!made) return 0;
   }
-  if (end > 0 && (end != lastLen || std::memcmp(f, last, (size_t)end) != 0)) lastFolder_ = folder;
+  if (end > 0 && (end != lastLen || std::memcmp(f, last, (size_t)end) != 0)) x.lastFolder = folder;
   return 1;
 }
 
-int ZIPREADER::ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
-                         ZIPEXTRACTED* done) {
-  int rc = ExtractToFolder(index, folder, progress, context, done);
+int ZIPREADER::ExtractTo(ZIPEXTRACTOR& x, size_t index, const char* folder, ZIPPROGRESS progress,
+                         void* context, ZIPEXTRACTED* done) const {
+  int rc = ExtractToFolder(x, index, folder, progress, context, done);
   Logit("ZIPREADER::ExtractTo member=%s, folder=%s, error=%d%s%s\n", Text(Member(index).name),
-        folder ? folder : "<NULL>", rc, rc ? ", " : "", ErrorText());
+        folder ? folder : "<NULL>", rc, rc ? ", " : "", x.ErrorText());
   return rc;
 }
 
-int ZIPREADER::ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress,
-                               void* context, ZIPEXTRACTED* done) {
-  error_ = ZIP_OK;
-  systemError_ = 0;
-  Clear(errorText_);
-  if (index >= members_.size()) return Fail(ZIP_ERR_NOTFOUND, nullptr, nullptr);
+int ZIPREADER::ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder,
+                               ZIPPROGRESS progress, void* context, ZIPEXTRACTED* done) const {
+  x.error = ZIP_OK;
+  x.systemError = 0;
+  Clear(x.errorText);
+  if (index >= members_.size()) return Fail(x, ZIP_ERR_NOTFOUND, nullptr, nullptr);
   const ZIPMEMBER& m = members_[index];
   const char* why;
-  if (ZipNameCheck(Text(m.name), &why) != ZIP_OK) return Fail(ZIP_ERR_NAME, &m, why);
+  if (ZipNameCheck(Text(m.name), &why) != ZIP_OK) return Fail(x, ZIP_ERR_NAME, &m, why);
   const char* base = folder && *folder ? folder : ".";
   const int baseLen = (int)std::strlen(base);
   int trimmed = baseLen;  // 0 for a root of separators only
@@ -521,13 +527,13 @@ int ZIPREADER::ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS pro
   if (!m.isDirectory)
     while (end > 0 && !IsSeparator(target.Buffer[end - 1])) end--;
   if (!m.isDirectory && end > 0) end--;  // the separator before the file's name
-  if (!MakeFolders(target, end, makeBase ? trimmed : baseLen, done ? &done->Folders : nullptr))
-    return FailWrite(m, "cannot create its folder");
+  if (!MakeFolders(x, target, end, makeBase ? trimmed : baseLen, done ? &done->Folders : nullptr))
+    return FailWrite(x, m, "cannot create its folder");
   if (m.isDirectory) return ZIP_OK;
   ZIPFILESINK sink;
   sink.KeepReplaced(done && done->Keep);
-  if (sink.Open(target.CharPtr()) != ZIP_OK) return FailWrite(m, "cannot create the file");
-  const int rc = ExtractMember(index, sink, progress, context);
+  if (sink.Open(target.CharPtr()) != ZIP_OK) return FailWrite(x, m, "cannot create the file");
+  const int rc = ExtractMember(x, index, sink, progress, context);
   if (done && rc == ZIP_OK) {
     done->Target = target;
     done->Replaced = sink.Replaced();

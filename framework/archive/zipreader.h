@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "framework/archive/zipbuffer.h"
@@ -33,6 +32,9 @@ struct ZIPMEMBER {
   uint64_t localOffset = 0;  // where its local header lies in the archive
 };
 
+// Called while a member is extracted: bytes written so far of the member's size.
+typedef void (*ZIPPROGRESS)(void* context, uint64_t done, uint64_t size);
+
 // What extracting one member into a folder changed on disk, for a caller that must be able to
 // undo it: the folders it created (outermost first), whether the file is new or replaced an
 // existing one, and where the replaced file was kept (Keep asks for that, see ZIPFILESINK).
@@ -44,8 +46,38 @@ struct ZIPEXTRACTED {
   STRING Kept;                   // out: the replaced file's temporary name, with Keep
 };
 
-// Called while a member is extracted: bytes written so far of the member's size.
-typedef void (*ZIPPROGRESS)(void* context, uint64_t done, uint64_t size);
+// What one extraction at a time needs: a view of the archive file of its own, zlib's state, the
+// output buffer, the folder made last and the last result. The reader keeps one for its own
+// calls; each worker of a parallel extraction (zipparallel.h) has its own, so that workers
+// share only the reader's listing, which does not change between Open and Close.
+class ZIPEXTRACTOR {
+ public:
+  // window: the size of the archive window (at most ZIPINPUT::WindowSize); out: the size of
+  // the output buffer.
+  explicit ZIPEXTRACTOR(size_t window = ZIPINPUT::WindowSize, size_t out = 1 << 20);
+  ~ZIPEXTRACTOR();
+  ZIPEXTRACTOR(const ZIPEXTRACTOR&) = delete;
+  ZIPEXTRACTOR& operator=(const ZIPEXTRACTOR&) = delete;
+
+  // The last extraction's result and a text naming the archive, the member and the problem.
+  int LastError() const { return error; }
+  const char* ErrorText() const { return errorText.Buffer ? errorText.Buffer : ""; }
+  // The system's error code behind the last ZIP_ERR_WRITE (0 for other results).
+  int SystemError() const { return systemError; }
+
+ private:
+  friend class ZIPREADER;
+  struct INFLATER;
+
+  ZIPINPUT input;
+  INFLATER* inflater = nullptr;
+  ZIPBUFFER out;
+  size_t outSize;
+  STRING lastFolder;  // the folder made last, with its parents: none of them is made again
+  int error = 0;
+  int systemError = 0;
+  STRING errorText;
+};
 
 class ZIPREADER {
  public:
@@ -75,48 +107,54 @@ class ZIPREADER {
 
   // Extracts one member into a sink: the sink gets Finish when size and CRC-32 matched, Discard
   // otherwise. Never more than the declared size is inflated. progress may be null.
-  int Extract(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context);
+  int Extract(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context) {
+    return Extract(own_, index, sink, progress, context);
+  }
 
   // Extracts one member below folder, creating the folder and the member's sub-folders and
   // replacing an existing file only once the member is complete and checked. The name must
-  // pass ZipNameCheck. A folder member just creates its folder.
+  // pass ZipNameCheck. A folder member just creates its folder. done (may be null) records
+  // what was changed, also when the member fails (the folders made before the failure).
   int ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
-                ZIPEXTRACTED* done = nullptr);
+                ZIPEXTRACTED* done = nullptr) {
+    return ExtractTo(own_, index, folder, progress, context, done);
+  }
+
+  // The same with the state of an extractor of the caller's, after the reader's Open: calls
+  // with different extractors may run at the same time on different threads.
+  int Extract(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPROGRESS progress,
+              void* context) const;
+  int ExtractTo(ZIPEXTRACTOR& x, size_t index, const char* folder, ZIPPROGRESS progress,
+                void* context, ZIPEXTRACTED* done = nullptr) const;
 
   // The last operation's result and a text naming the archive, the member and the problem.
   // Failures are logged too (class ZIPREADER).
-  int LastError() const { return error_; }
-  const char* ErrorText() const { return errorText_.Buffer ? errorText_.Buffer : ""; }
-  // The system's error code behind the last ZIP_ERR_WRITE (0 for other results).
-  int SystemError() const { return systemError_; }
+  int LastError() const { return own_.LastError(); }
+  const char* ErrorText() const { return own_.ErrorText(); }
+  int SystemError() const { return own_.SystemError(); }
 
  private:
-  struct INFLATER;
-
-  int Fail(int code, const ZIPMEMBER* member, const char* detail);
-  int FailWrite(const ZIPMEMBER& member, const char* what);
-  int ExtractMember(size_t index, ZIPSINK& sink, ZIPPROGRESS progress, void* context);
-  int ExtractToFolder(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
-                      ZIPEXTRACTED* done);
+  int Fail(ZIPEXTRACTOR& x, int code, const ZIPMEMBER* member, const char* detail) const;
+  int FailWrite(ZIPEXTRACTOR& x, const ZIPMEMBER& member, const char* what) const;
+  int ExtractMember(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPROGRESS progress,
+                    void* context) const;
+  int ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder, ZIPPROGRESS progress,
+                      void* context, ZIPEXTRACTED* done) const;
   int ReadDirectory();
   int ParseDirectory(const ZIPBUFFER& cd, uint64_t declared, uint64_t cdStart);
   int CheckLayout(uint64_t cdStart);
-  int CopyData(const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink, ZIPPROGRESS progress, void* ctx);
-  int MakeFolders(const STRING& path, int end, int from, std::vector<STRING>* created);
+  int CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink,
+               ZIPPROGRESS progress, void* ctx) const;
+  int MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int from,
+                  std::vector<STRING>* created) const;
 
-  ZIPINPUT input_;
+  ZIPEXTRACTOR own_;  // the state of the reader's own calls; its file stays open until Close
   STRING path_;
   std::vector<ZIPMEMBER> members_;
   std::vector<uint64_t> limits_;  // per member: where the next record begins
   uint64_t total_ = 0;
   STRING comment_;
-  int error_ = ZIP_OK;
-  int systemError_ = 0;
-  STRING errorText_;
-  std::unique_ptr<INFLATER> inflater_;
-  ZIPBUFFER out_;
   mutable std::vector<uint32_t> byName_;  // member indexes in the order of their lookup keys
-  STRING lastFolder_;  // the folder made last, with its parents: none of them is made again
 };
 
 #endif

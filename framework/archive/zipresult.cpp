@@ -19,6 +19,7 @@ const char* ZipResultText(int code) {
     case ZIP_ERR_WRITE: return "cannot write the extracted file";
     case ZIP_ERR_NOTFOUND: return "no such member";
     case ZIP_ERR_MEMORY: return "out of memory";
+    case ZIP_ERR_CANCELLED: return "the extraction was stopped";
     case ZIP_ERR_STATE: return "no archive is open";
   }
   return "unknown error";

@@ -20,7 +20,8 @@ enum ZIPRESULT {
   ZIP_ERR_WRITE,        // writing the extracted data failed
   ZIP_ERR_NOTFOUND,     // no member of that index or name
   ZIP_ERR_MEMORY,       // out of memory
-  ZIP_ERR_STATE         // no archive is open
+  ZIP_ERR_STATE,        // no archive is open
+  ZIP_ERR_CANCELLED     // the extraction was stopped before its end
 };
 
 // A short English text for a result code; "unknown error" for codes outside the list.

@@ -1,11 +1,11 @@
 // dynarray: the untyped core of DYNARRAY: slot array, growth, the array's lock and the reports
 // of invalid positions. The typed template in dynarray.h copies and destroys the items.
+#define NUVEX_SOURCE_NAME "dynarray"
 #include "framework/containers/dynarray.h"
 
 #include <cstring>
 #include <new>
 
-#define NUVEX_SOURCE_NAME "dynarray"
 #include "approot/logit.h"
 #include "framework/osys/semaphores.h"
 
@@ -109,5 +109,5 @@ void DYNARRAYCORE::Swap(int pos1, int pos2) {
 }
 
 void DYNARRAYCORE::CompareUnsupported() {
-  AssertCheck(0, "FALSE", NUVEX_SOURCE_NAME, __LINE__, nullptr, 0);
+  ASSERTFAIL("FALSE");
 }

@@ -1,12 +1,12 @@
 // hash: HASH, the sorted key/value table, and the reader of the setting-file format (see
 // hash.h). Its reports name the source "stringarray", the module it belongs to.
+#define NUVEX_SOURCE_NAME "stringarray"
 #include "framework/containers/hash.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#define NUVEX_SOURCE_NAME "stringarray"
 #include "approot/logit.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/encodings.h"
@@ -40,21 +40,6 @@ STRING DecodeValue(const STRING& raw) {
   value.NonNull();
   return value;
 }
-
-#if !defined(_WIN32)
-// The Windows runtime's text mode turns "\r\n" into "\n" and ends the data at a 0x1A byte; the
-// native build applies the same rules to a file read in mode "r", so both read a file alike.
-void ApplyTextMode(STRING& data) {
-  int out = 0;
-  for (int i = 0; i < data.Length(); i++) {
-    char c = data.Buffer[i];
-    if (c == 0x1A) break;
-    if (c == '\r' && i + 1 < data.Length() && data.Buffer[i + 1] == '\n') continue;
-    data.Buffer[out++] = c;
-  }
-  data.Truncate(out);
-}
-#endif
 
 }  // namespace
 
@@ -127,9 +112,7 @@ bool HASH::Load(TEXTARG path) {
   STRING text;
   bool ok = text.Load(path.Text, "r");
   if (ok) {
-#if !defined(_WIN32)
-    ApplyTextMode(text);
-#endif
+    text.Truncate(static_cast<int>(SYSPORT::TextModeLength(text.Buffer, text.Length())));
     HASH table(text);
     if (!table.Key.Buffer) table.Key = Key;
     *this = table;

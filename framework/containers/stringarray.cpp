@@ -1,10 +1,10 @@
 // stringarray: STRINGARRAY, the array of STRING copies: splitting a text into fields, the
 // string orderings, and reading a text file line by line.
+#define NUVEX_SOURCE_NAME "stringarray"
 #include "framework/containers/stringarray.h"
 
 #include <cstring>
 
-#define NUVEX_SOURCE_NAME "stringarray"
 #include "approot/logit.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/encodings.h"
@@ -13,14 +13,6 @@ namespace {
 
 const int kGrowStep = 64;
 const int kReadPiece = 32768;
-
-// The Windows runtime's text mode has already turned "\r\n" into "\n" and ended the data at a
-// 0x1A byte; the native build applies the same rules itself, so both read a file alike.
-#if defined(_WIN32)
-const bool kApplyTextMode = false;
-#else
-const bool kApplyTextMode = true;
-#endif
 
 const char* Shown(const char* text) { return text ? text : "<NULL>"; }
 
@@ -81,9 +73,7 @@ int STRINGARRAY::Load(TEXTARG path, bool unescape) {
     MUTEXLOCK hold(pLock);
     STRING line;
     line.NonNull();
-    auto store = [&](bool newline) {
-      if (kApplyTextMode && newline && line.Length() > 0 && line.Buffer[line.Length() - 1] == '\r')
-        line.Truncate(line.Length() - 1);
+    auto store = [&]() {
       if (unescape)
         Insert(n, STRING(line.Unescape(false)).NonNull());
       else
@@ -92,27 +82,19 @@ int STRINGARRAY::Load(TEXTARG path, bool unescape) {
       line.Truncate(0);
     };
     char piece[kReadPiece];
-    bool ended = false;
-    while (!ended) {
-      size_t got = std::fread(piece, 1, kReadPiece, f);
+    for (;;) {
+      size_t got = SYSPORT::ReadText(f, piece, kReadPiece);
       if (got == 0) break;
-      if (kApplyTextMode) {
-        const void* eof = std::memchr(piece, 0x1A, got);
-        if (eof) {
-          got = (size_t)((const char*)eof - piece);
-          ended = true;
-        }
-      }
       size_t start = 0;
       for (size_t i = 0; i < got; i++) {
         if (piece[i] != '\n') continue;
         line.AppendBytes(piece + start, (int)(i - start));
-        store(true);
+        store();
         start = i + 1;
       }
       line.AppendBytes(piece + start, (int)(got - start));
     }
-    if (line.Length() > 0) store(false);
+    if (line.Length() > 0) store();
     std::fclose(f);
   }
   char error[256];

@@ -1,6 +1,7 @@
 // filename: FILENAME's construction (special names, joining, normal form) and its operations
 // on one file or directory, plus MakeDirs and ChDir. Shell strings live in shellstrings.cpp,
 // the tree operations in filetree.cpp.
+#define NUVEX_SOURCE_NAME "osysfile"
 #include "framework/files/filename.h"
 
 #include <windows.h>
@@ -15,7 +16,6 @@
 #include "framework/osys/sysport.h"
 #include "framework/strings/tokenwalk.h"
 
-#define NUVEX_SOURCE_NAME "osysfile"
 #include "approot/logit.h"
 
 // ---- construction and normal form ----------------------------------------------------------

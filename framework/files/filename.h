@@ -120,5 +120,16 @@ int DeleteTree(PATHTEXT dir, PATHTEXT pattern, bool recursive);
 // The copy pass of CopyTree over a list filled by OSYS::ListFiles (from itself last).
 bool CopyFileList(PATHTEXT from, PATHTEXT to, const STRINGARRAY& list, bool keepexisting);
 
+namespace OSYS {
+
+// The directory lister, one of the system services, made of FINDFILE and FILENAME and so
+// defined with the tree operations (filetree.cpp). Counts the files matching pattern in dir
+// (and, when recursive, the subdirectories whose names match, with their contents); with a
+// list, adds every full path found, each directory after its contents. Junctions and symbolic
+// links to directories are counted and listed but not entered. list may be null.
+int ListFiles(const char* dir, const char* pattern, STRINGARRAY* list, bool recursive);
+
+}  // namespace OSYS
+
 
 #endif

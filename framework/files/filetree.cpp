@@ -8,6 +8,7 @@
 // so neither operation ever reaches outside the tree it was given. DeleteTree also refuses a
 // pattern that could name something outside its folder and a folder that is the root of a
 // drive or share: such a call deletes nothing and returns 0.
+#define NUVEX_SOURCE_NAME "osysfile"
 #include <windows.h>
 
 #include <cstring>
@@ -17,7 +18,6 @@
 #include "framework/files/findfile.h"
 #include "framework/strings/tokenwalk.h"
 
-#define NUVEX_SOURCE_NAME "osysfile"
 #include "approot/logit.h"
 #include "framework/osys/osys.h"
 

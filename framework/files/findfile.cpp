@@ -1,9 +1,9 @@
 // findfile: FINDFILE over FindFirstFileA / FindNextFileA.
+#define NUVEX_SOURCE_NAME "osysfile"
 #include "framework/files/findfile.h"
 
 #include <new>
 
-#define NUVEX_SOURCE_NAME "osysfile"
 #include "approot/logit.h"
 
 FINDFILE::FINDFILE(const FILENAME& pattern, STRING* namereceiver)

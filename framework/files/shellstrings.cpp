@@ -6,6 +6,7 @@
 // lock: a lock here would be held while the shell folders are read and their failures logged,
 // and the log itself opens files by FILENAME, so the two locks could meet in opposite order.
 // Only the busy flag keeps ShellStringSet from starting a second fill while one runs.
+#define NUVEX_SOURCE_NAME "osysfile"
 #include <windows.h>
 
 #include <cstring>
@@ -13,7 +14,6 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 
-#define NUVEX_SOURCE_NAME "osysfile"
 #include "approot/logit.h"
 
 namespace {

@@ -1,10 +1,11 @@
-// osys: the operating-system facts and services the rest of the program needs, as plain static
-// functions of OSYS (which holds no state): the Windows family, user and computer names, shell
+// osys: the operating-system facts and services the rest of the program needs, as plain
+// functions in OSYS (which holds no state): the Windows family, user and computer names, shell
 // folders, starting programs and waiting for them, threads, error and resource texts, the
-// per-user autostart list, and the time and date as text. osys_win32.cpp implements it.
+// per-user autostart list, and the time and date as text. osys_win32.cpp implements it; the
+// directory lister OSYS::ListFiles is declared with the tree operations (framework/files).
 //
 // Note: <windows.h> maps GetUserName, GetComputerName and GetModuleFileName to their "A"
-// forms; the same mapping applies to the OSYS members of those names wherever this header is
+// forms; the same mapping applies to the OSYS functions of those names wherever this header is
 // included, so calls and definitions always agree.
 #ifndef NUVEX_OSYS_OSYS_H
 #define NUVEX_OSYS_OSYS_H
@@ -14,8 +15,6 @@
 #include <cstdint>
 
 #include "framework/strings/strings.h"
-
-class STRINGARRAY;
 
 // Shell folders known to GetSystemPath (the registry values of "Shell Folders").
 enum {
@@ -58,67 +57,59 @@ typedef unsigned(__stdcall* THREADFUNCTION)(void* argument);
 // GetStringFromResource's module argument meaning "the module for resources" (gResourceInstance).
 #define OSYS_RESOURCEMODULE (reinterpret_cast<HMODULE>(static_cast<intptr_t>(-1)))
 
-class OSYS {
- public:
-  OSYS() = delete;
+namespace OSYS {
 
-  // System facts.
-  static int GetOSType();
-  static STRING GetUserName();      // null string when it cannot be read
-  static STRING GetComputerName();  // "<N/A>" when it cannot be read
-  static STRING GetModuleFileName();
-  static STRING GetCurrentDir();
-  // 64-bit high-resolution counter and its ticks per second; either address may be null.
-  // 1 when either was obtained.
-  static int GetPerformanceCounter(int64_t* counter, int64_t* frequency);
+// System facts.
+int GetOSType();
+STRING GetUserName();      // null string when it cannot be read
+STRING GetComputerName();  // "<N/A>" when it cannot be read
+STRING GetModuleFileName();
+STRING GetCurrentDir();
+// 64-bit high-resolution counter and its ticks per second; either address may be null.
+// 1 when either was obtained.
+int GetPerformanceCounter(int64_t* counter, int64_t* frequency);
 
-  // Texts.
-  // String resource id of module (OSYS_RESOURCEMODULE: gResourceInstance); "<STR-ERR>" when
-  // the resource does not exist.
-  static STRING GetStringFromResource(int id, HMODULE module = OSYS_RESOURCEMODULE);
-  static STRING GetDateText();  // user's short date format
-  static STRING GetTimeText();  // user's time format, else "HH:mm:ss"
-  static int64_t Time();        // seconds since 1970-01-01 UTC
-  static STRING TimeString();   // local "hh:mm:ss"
-  static STRING DateString();   // local "yyyy-mm-dd"
-  // That local time (0 = now) as "yyyy-mm-dd  hh:mm:ss" (two blanks).
-  static STRING DateTimeString(int64_t time = 0);
+// Texts.
+// String resource id of module (OSYS_RESOURCEMODULE: gResourceInstance); "<STR-ERR>" when
+// the resource does not exist.
+STRING GetStringFromResource(int id, HMODULE module = OSYS_RESOURCEMODULE);
+STRING GetDateText();  // user's short date format
+STRING GetTimeText();  // user's time format, else "HH:mm:ss"
+int64_t Time();        // seconds since 1970-01-01 UTC
+STRING TimeString();   // local "hh:mm:ss"
+STRING DateString();   // local "yyyy-mm-dd"
+// That local time (0 = now) as "yyyy-mm-dd  hh:mm:ss" (two blanks).
+STRING DateTimeString(int64_t time = 0);
 
-  // Processes and threads.
-  // program: a leading "*" starts it minimized, "#" hidden (overriding flags). With params it
-  // is quoted unless it begins with a double quote; without, only a program file whose name
-  // has blanks is quoted, any other text is the whole command line. flags:
-  // STARTPROGRAM_*. processinfo: receives both handles (the caller closes them) and the ids.
-  // exitcode: -8 unless the program was waited for and its exit code read. 1 when the program
-  // was started (and, when waiting, has ended).
-  static int StartProgram(const char* program, const char* params, const char* workdir,
-                          const char* title, int flags, PROCESS_INFORMATION* processinfo,
-                          int* exitcode);
-  // StartProgram(program, params, null, title, wait ? 1 : 0, null, null).
-  static int StartProgram(const char* program, const char* params, const char* title, int wait);
-  // The shell's "open" of file; 1 when the shell accepted.
-  static int OpenDocument(const char* file, HWND owner);
-  // Starts function(argument) on a new thread (32768-byte stack); the thread handle, null on
-  // failure. The thread function calls ThreadInit first.
-  static HANDLE CreateThread(THREADFUNCTION function, void* argument);
-  // Waits up to timeout ms (-1 forever) for the thread to end. 1 when it ended; its handle is
-  // then closed. Otherwise 0 and the handle stays open. Timeout 0 polls silently.
-  static int WaitThread(HANDLE hthread, int timeout);
-  // Called first in a new thread: installs the crash handler there when it is enabled.
-  static void ThreadInit();
-  static void Sleep(int milliseconds);
+// Processes and threads.
+// program: a leading "*" starts it minimized, "#" hidden (overriding flags). With params it
+// is quoted unless it begins with a double quote; without, only a program file whose name
+// has blanks is quoted, any other text is the whole command line. flags:
+// STARTPROGRAM_*. processinfo: receives both handles (the caller closes them) and the ids.
+// exitcode: -8 unless the program was waited for and its exit code read. 1 when the program
+// was started (and, when waiting, has ended).
+int StartProgram(const char* program, const char* params, const char* workdir, const char* title,
+                 int flags, PROCESS_INFORMATION* processinfo, int* exitcode);
+// StartProgram(program, params, null, title, wait ? 1 : 0, null, null).
+int StartProgram(const char* program, const char* params, const char* title, int wait);
+// The shell's "open" of file; 1 when the shell accepted.
+int OpenDocument(const char* file, HWND owner);
+// Starts function(argument) on a new thread (32768-byte stack); the thread handle, null on
+// failure. The thread function calls ThreadInit first.
+HANDLE CreateThread(THREADFUNCTION function, void* argument);
+// Waits up to timeout ms (-1 forever) for the thread to end. 1 when it ended; its handle is
+// then closed. Otherwise 0 and the handle stays open. Timeout 0 polls silently.
+int WaitThread(HANDLE hthread, int timeout);
+// Called first in a new thread: installs the crash handler there when it is enabled.
+void ThreadInit();
+void Sleep(int milliseconds);
 
-  // The directory lister (defined with the tree operations in framework/files/filetree.cpp).
-  // Counts the files matching pattern in dir (and, when recursive, the subdirectories whose
-  // names match, with their contents); with a list, adds every full path found, each directory
-  // after its contents. Junctions and symbolic links to directories are counted and listed but
-  // not entered. list may be null.
-  static int ListFiles(const char* dir, const char* pattern, STRINGARRAY* list, bool recursive);
-  // Enters name into HKCU's Run list with value, or removes it for a null value. The value 1
-  // (as a pointer), "<ownfile>", "<self>" and the program's own path store the program's own
-  // path in double quotes. 1 on success.
-  static int SetAutostart(const char* name, const char* value);
-};
+// Enters name into HKCU's Run list with value, or removes it for a null value. The value 1
+// (as a pointer), "<ownfile>", "<self>" and the program's own path store the program's own
+// path in double quotes. 1 on success.
+int SetAutostart(const char* name, const char* value);
+
+}  // namespace OSYS
 
 // Shell folder of type (SYSPATH_*), ending in a backslash; a null string when it is not
 // recorded or the type is unknown.

@@ -13,8 +13,8 @@
 #include "approot/crashhandler.h"
 #include "approot/logit.h"
 #include "framework/osys/handleowner.h"
+#include "framework/osys/messagepump.h"
 #include "framework/osys/registry.h"
-#include "framework/windows/window.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ STRING GetSystemPath(int type) {
   if (rc != ERROR_SUCCESS) {
     char info[64];
     std::snprintf(info, sizeof(info), "GetSystemPath %d", type);
-    AssertCheck(0, "rc==ERROR_SUCCESS", NUVEX_SOURCE_NAME, __LINE__, info, 1);
+    ASSERTFAILQUIET("rc==ERROR_SUCCESS", info);
     return STRING();
   }
   STRING path(expanded);
@@ -305,7 +305,7 @@ int OSYS::StartProgram(const char* program, const char* params, const char* work
 
   if (wait) {
     if (flags & STARTPROGRAM_PUMP) {
-      while (WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT) WINDOW::WinProcessMessages(42);
+      while (WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT) MESSAGEPUMP::ProcessMessages(42);
     } else {
       WaitForSingleObject(pi.hProcess, INFINITE);
     }

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "approot/logit.h"
-#include "framework/windows/window.h"
+#include "framework/osys/messagepump.h"
 
 namespace {
 unsigned HandleValue(void* h) { return (unsigned)(uintptr_t)h; }
@@ -78,7 +78,7 @@ bool MUTEXSEM::Obtain(long timeout) {
 }
 
 int MUTEXSEM::WinObtain(long timeout) {
-  int rc = hmux ? WINDOW::WinWaitForSingleObject(hmux, Timeout(timeout)) : 0;
+  int rc = hmux ? MESSAGEPUMP::WaitForSingleObject(hmux, Timeout(timeout)) : 0;
   LogitIf(11, "MUTEXSEM::WinObtain %08x rc= %d\n", HandleValue(hmux), rc);
   return rc;
 }

@@ -40,6 +40,14 @@ int MoveReplace(const char* from, const char* to);
 // created (may be null) tells which.
 int MakeDir(const char* name, bool* created = nullptr);
 
+// Text mode of files opened with "r": the Windows runtime turns "\r\n" into "\n" and ends the
+// data at a 0x1A byte; the native build applies the same rules here, so both read a file alike.
+// TextModeLength applies them to data (size bytes read from such a file with BINARY::Load or
+// fread) in place and answers the bytes that remain; ReadText reads up to size bytes of text
+// from a stream opened with "r", 0 at its end.
+size_t TextModeLength(char* data, size_t size);
+size_t ReadText(FILE* f, char* buffer, size_t size);
+
 unsigned long CurrentThreadId();
 unsigned long CurrentProcessId();
 
@@ -48,6 +56,15 @@ double Seconds();
 
 // Sleeps the calling thread.
 void SleepMs(unsigned long ms);
+
+// A thread that runs function(argument), through the C runtime's thread start. Null when it
+// could not be started. JoinThread waits for it to end and releases it.
+typedef void (*THREADPROC)(void* argument);
+void* StartThread(THREADPROC function, void* argument);
+void JoinThread(void* thread);
+
+// The processors the process may run on (at least 1).
+int ProcessorCount();
 
 }  // namespace SYSPORT
 

@@ -6,7 +6,11 @@
 #include <io.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <process.h>
+
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace SYSPORT {
 
@@ -92,6 +96,11 @@ int MakeDir(const char* name, bool* created) {
   return 0;
 }
 
+// The runtime's text mode has applied the rules already.
+size_t TextModeLength(char* data, size_t size) { return size; }
+
+size_t ReadText(FILE* f, char* buffer, size_t size) { return std::fread(buffer, 1, size, f); }
+
 unsigned long CurrentThreadId() { return GetCurrentThreadId(); }
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 
@@ -104,5 +113,40 @@ double Seconds() {
 }
 
 void SleepMs(unsigned long ms) { Sleep(ms); }
+
+namespace {
+struct THREADSTART {
+  THREADPROC function;
+  void* argument;
+};
+unsigned __stdcall ThreadEntry(void* start) {
+  THREADSTART s = *static_cast<THREADSTART*>(start);
+  delete static_cast<THREADSTART*>(start);
+  s.function(s.argument);
+  return 0;
+}
+}  // namespace
+
+void* StartThread(THREADPROC function, void* argument) {
+  THREADSTART* s = new (std::nothrow) THREADSTART{function, argument};
+  if (!s) return nullptr;
+  uintptr_t h = _beginthreadex(nullptr, 0, ThreadEntry, s, 0, nullptr);
+  if (!h) delete s;
+  return (void*)h;
+}
+
+void JoinThread(void* thread) {
+  if (!thread) return;
+  WaitForSingleObject((HANDLE)thread, INFINITE);
+  CloseHandle((HANDLE)thread);
+}
+
+int ProcessorCount() {
+  DWORD_PTR process = 0, system = 0;
+  int n = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+    for (; process; process &= process - 1) n++;
+  return n > 0 ? n : 1;
+}
 
 }  // namespace SYSPORT

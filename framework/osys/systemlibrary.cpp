@@ -34,6 +34,13 @@ HMODULE Load(const char* name) {
   return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+void* Function(const char* library, const char* name) {
+  HMODULE module = GetModuleHandleA(library);
+  if (!module)
+    module = lstrcmpiA(library, "comctl32.dll") == 0 ? LoadLibraryA(library) : Load(library);
+  return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
+}
+
 bool IsBareName(const char* name) { return name && !std::strpbrk(name, "\\/:"); }
 
 }  // namespace SYSTEMLIBRARY

@@ -28,6 +28,16 @@ int RestrictSearch();
 // a library of that name elsewhere. Null when it is not there or does not load.
 HMODULE Load(const char* name);
 
+// A function of a system library that the program must not import: the library stays loaded
+// for the rest of the process. The common controls ("comctl32.dll") are loaded by name, so
+// that the manifest's version 6 from the side-by-side store is taken (the system folder holds
+// the old version 5); every other library from the system folder. The loader maps a program's
+// imports, and their own imports (uxtheme.dll and imm32.dll of the common controls,
+// winspool.drv of the common dialogs), before the program can restrict the search, from the
+// program's folder first: libraries that are not always mapped from the system folder are
+// therefore reached through this, after RestrictSearch. Null when missing.
+void* Function(const char* library, const char* name);
+
 // True when name has no folder part: a library the program means to take from the system.
 bool IsBareName(const char* name);
 

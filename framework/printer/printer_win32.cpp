@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "approot/logit.h"
+#include "framework/osys/systemlibrary.h"
 #include "framework/printer/fonts.h"
 
 namespace {
@@ -56,7 +57,12 @@ bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int curre
   // The settings of the last dialog are offered again. The default printer is asked for
   // without them: the system refuses that request when settings are passed in.
   if (!returndefault) pd.hDevMode = hDevMode.Get();
-  const bool confirmed = PrintDlgA(&pd) != 0;
+  typedef BOOL(WINAPI * PRINTDLGPROC)(PRINTDLGA*);
+  typedef DWORD(WINAPI * COMMDLGEXTENDEDERRORPROC)();
+  auto printdlg = reinterpret_cast<PRINTDLGPROC>(SYSTEMLIBRARY::Function("comdlg32.dll", "PrintDlgA"));
+  auto dialogerror = reinterpret_cast<COMMDLGEXTENDEDERRORPROC>(
+      SYSTEMLIBRARY::Function("comdlg32.dll", "CommDlgExtendedError"));
+  const bool confirmed = printdlg && printdlg(&pd) != 0;
   const GLOBALMEMORY devnames(pd.hDevNames);
   if (returndefault) {
     if (pd.hDevMode) hDevMode.Reset(pd.hDevMode);
@@ -64,7 +70,7 @@ bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int curre
     hDevMode.Release();  // handed to the dialog, which gives back the block to keep
     hDevMode.Reset(pd.hDevMode);
   }
-  if (const DWORD error = CommDlgExtendedError())
+  if (const DWORD error = dialogerror ? dialogerror() : 0)
     Logit("PRINTER::PrinterDialog dialog error= %08x\n", (unsigned)error);
   const bool ok = confirmed && pd.hDC;
   if (ok) {

@@ -62,7 +62,7 @@ int DATADIALOGBASE::PushItem(int id) {
     if (push)
       push->Push();
     else
-      AssertCheck(0, "this->Magic==0x50555348", NUVEX_SOURCE_NAME, __LINE__, nullptr, 0);
+      ASSERTFAIL("this->Magic==0x50555348");
     return 1;
   }
   return 0;
@@ -77,7 +77,7 @@ static int IsCheckBox(const CONTROL& c) {
 
 // A kind that does not fit the condition control's class.
 static int WrongKind() {
-  AssertCheck(0, "FALSE", NUVEX_SOURCE_NAME, __LINE__, nullptr, 0);
+  ASSERTFAIL("FALSE");
   return 0;
 }
 

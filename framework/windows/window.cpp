@@ -552,7 +552,7 @@ int WINDOW::WinWaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
     if (rc != WAIT_OBJECT_0 + 1) {
       Logit("WINDOW::WinWaitForSingleObject finished\n");
       if (rc != WAIT_OBJECT_0 && rc != WAIT_TIMEOUT)
-        AssertCheck(0, "rc", NUVEX_SOURCE_NAME, __LINE__, nullptr, 0);
+        ASSERTFAIL("rc");
       return rc == WAIT_OBJECT_0 ? 1 : 0;
     }
     MSG msg;

@@ -12,11 +12,13 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/strings/tokenwalk.h"
 #include "framework/windows/control.h"
 #include "lang/ids.h"
 #include "setup/hooks/xavhooks.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
+#include "setup/setuphook.h"
 #include "setup/setupsettings.h"
 
 namespace XAVHOOK {
@@ -84,6 +86,45 @@ bool AtOrBelow(const STRING& inner, const STRING& folder) {
 }
 
 }  // namespace
+
+// ---- Calls ------------------------------------------------------------------------------------
+
+void LogCall(int type, int step, intptr_t datum) {
+  Logit("SETUP::NewSetupHookXAV %d %d %08x\n", type, step,
+        static_cast<unsigned>(static_cast<uintptr_t>(datum)));
+}
+
+void PageFamilyCall(const FAMILYPAGES& family, int type, int step, HWND frame, HWND page,
+                    intptr_t datum) {
+  FAMILYSTATE& state = *family.State;
+  switch (type) {
+    case NEWHOOK_INSTALLSETTINGS:
+      state.Language = step;
+      state.Settings = reinterpret_cast<HASH*>(datum);
+      family.FindPrevious(state);
+      break;
+    case NEWHOOK_BEFORESTEP:
+      if (step == STEPDESTINATION) DestinationNote(state, page, family.NoteId);
+      break;
+    case NEWHOOK_AFTERSTEP:
+      if (step == STEPDESTINATION) CheckDestination(state, page, family.WithXfg);
+      break;
+    case NEWHOOK_GROUPBEFORE:
+      OlderGroup(state, gDestDir);
+      break;
+    case NEWHOOK_GROUPAFTER:
+      RemoveOlderEntries(state, gDestDir, reinterpret_cast<const char*>(datum));
+      break;
+    case NEWHOOK_REMOVESTART:
+      OfferDataFolderRemoval(frame, family.Key, datum);
+      break;
+    case NEWHOOK_INSTALLFINISHED:
+      StartProduct(gDestDir);
+      break;
+    default:
+      break;
+  }
+}
 
 // ---- Rules ------------------------------------------------------------------------------------
 
@@ -249,11 +290,9 @@ bool IsProtectedFolder(const STRING& folder) {
   if (target.Length() <= 2) return true;
   if (target.Left(2) == "\\\\") {
     int parts = 0;
-    for (int i = 0;; i++) {
-      STRING part = target.Token(i, "\\");
-      if (!part.Buffer) break;
+    STRING part;
+    for (TOKENWALK walk(target, "\\"); walk.Next(part);)
       if (!part.IsEmpty()) parts++;
-    }
     if (parts <= 2) return true;
   }
 
@@ -422,6 +461,13 @@ void CheckDestination4(FAMILYSTATE& state, HWND page) {
 
 // ---- Files ------------------------------------------------------------------------------------
 
+void WriteAdminIni(const STRING& destination, const STRING& text) {
+  const FILENAME admin(destination, "admin.ini");
+  if (admin.Exists()) admin.CopyTo(FILENAME(destination, "admin.ini.bak"), false);
+  const bool ok = text.Save(admin.CharPtr(), "w");
+  Logit("SETUP::NewSetupHookXAV %s written, ok=%d\n", admin.CharPtr(), ok ? 1 : 0);
+}
+
 bool CopyOne(const STRING& file, const STRING& target) {
   FILENAME source;
   source = file;
@@ -551,6 +597,10 @@ void OfferDataFolderRemoval(HWND owner, const char* key, intptr_t removeuserdata
 
 void StartProduct(const STRING& destination) {
   const FILENAME program(destination, "xav.exe");
+  if (!program.Exists()) {
+    Logit("SETUP::NewSetupHookXAV %s is missing, not started\n", program.CharPtr());
+    return;
+  }
   HINSTANCE rc = ShellExecuteA(nullptr, "open", program.CharPtr(), nullptr,
                                destination.CharPtr(), SW_SHOWNORMAL);
   Logit("SETUP::NewSetupHookXAV started %s, ok=%d\n", program.CharPtr(),

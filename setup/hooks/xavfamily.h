@@ -61,7 +61,17 @@ struct FAMILYPAGES {
   // Takes the earlier settings over into the expanded data folder when state.Import is set
   // (and may clear it).
   void (*Migrate)(FAMILYSTATE& state, const STRING& datafolder);
+  // Finds the earlier version (type 1).
+  void (*FindPrevious)(FAMILYSTATE& state);
+  int NoteId;    // the destination note (type 5)
+  bool WithXfg;  // the destination check looks for "options\standard.xfg" too
 };
+
+// Logs a family's call as every family does on entry.
+void LogCall(int type, int step, intptr_t datum);
+// The calls of the families 5 and 6 other than type 0 (which inserts each family's own pages).
+void PageFamilyCall(const FAMILYPAGES& family, int type, int step, HWND frame, HWND page,
+                    intptr_t datum);
 
 // ---- Rules without side effects ----
 
@@ -125,6 +135,9 @@ void CheckDestination(FAMILYSTATE& state, HWND page, bool withxfg);
 // Destination check of the version 4 family.
 void CheckDestination4(FAMILYSTATE& state, HWND page);
 
+// Writes the text as the destination's "admin.ini" (text mode); an existing one is kept as
+// "admin.ini.bak" first, unless a backup exists already.
+void WriteAdminIni(const STRING& destination, const STRING& text);
 // Copies file to target (replacing it); logged; true on success.
 bool CopyOne(const STRING& file, const STRING& target);
 // Copies the folder's whole tree into target; failures of single files are logged and skipped.

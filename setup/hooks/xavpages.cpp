@@ -8,6 +8,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/strings/tokenwalk.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
@@ -29,15 +30,6 @@ STRING Text(int id) { return OSYS::GetStringFromResource(id); }
 
 bool AdminIniExists() { return FILENAME(gDestDir, "admin.ini").Exists(); }
 
-// Writes the new "admin.ini" in the destination; an existing one is kept as "admin.ini.bak"
-// (an existing backup is not replaced).
-void WriteAdminIni(const STRING& text) {
-  const FILENAME admin(gDestDir, "admin.ini");
-  if (admin.Exists()) admin.CopyTo(FILENAME(gDestDir, "admin.ini.bak"), false);
-  const bool ok = text.Save(admin.CharPtr(), "w");
-  Logit("SETUP::NewSetupHookXAV %s written, ok=%d\n", admin.CharPtr(), ok ? 1 : 0);
-}
-
 // What the data-folder page does after Next.
 void FinishDataFolder(const FAMILYPAGES& family, HWND owner) {
   FAMILYSTATE& state = *family.State;
@@ -54,7 +46,7 @@ void FinishDataFolder(const FAMILYPAGES& family, HWND owner) {
   STRING scriptline;  // null: no script-folder line
   if (expanded == dest && script.IsDirectory()) scriptline = script;
   const bool shared = family.SharedInstallLine && state.Choice.atoi() == 4;
-  WriteAdminIni(AdminIniText(data, scriptline, shared, state.Preset, state.Codes));
+  WriteAdminIni(gDestDir, AdminIniText(data, scriptline, shared, state.Preset, state.Codes));
 
   MakeDirs(expanded);
   const STRING inikey = state.Settings ? SETUP::GetSetting(SETUPKEY::IniKey, *state.Settings)
@@ -76,9 +68,8 @@ int SubsystemsPage(FAMILYSTATE& state, SETUPDIALOGBOX* frame, DATADIALOG* page) 
   }
   STRINGARRAY entries(kMaxSubsystems);
   const STRING list = Text(IDS_XAV_SUBSYSTEMS);
-  for (int i = 0; entries.NumItems() < kMaxSubsystems; i++) {
-    STRING entry = list.Token(i, "|");
-    if (!entry.Buffer) break;
+  STRING entry;
+  for (TOKENWALK walk(list, "|"); entries.NumItems() < kMaxSubsystems && walk.Next(entry);) {
     entry.Strip('B');
     if (!entry.IsEmpty()) entries.Add(entry);
   }
@@ -97,7 +88,7 @@ int DataFolderPage(const FAMILYPAGES& family, SETUPDIALOGBOX* frame, DATADIALOG*
   FAMILYSTATE& state = *family.State;
   if (gInstallMode.atoi() != 0 || state.EarlierData || AdminIniExists()) {
     if (!AdminIniExists()) {
-      WriteAdminIni(DefaultAdminIniText());
+      WriteAdminIni(gDestDir, DefaultAdminIniText());
       WriteNuVexNumber(family.Key, "SetupForceWorkdir", 1);
     }
     Logit("SETUP::NewSetupHookXAV data-folder page skipped\n");

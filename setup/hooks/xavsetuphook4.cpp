@@ -40,8 +40,7 @@ namespace SETUP {
 
 int __stdcall NewSetupHookXAV4(int type, int step, HWND frame, HWND page, void* pointer,
                                intptr_t datum) {
-  Logit("SETUP::NewSetupHookXAV %d %d %08x\n", type, step,
-        static_cast<unsigned>(static_cast<uintptr_t>(datum)));
+  LogCall(type, step, datum);
   switch (type) {
     case NEWHOOK_INSTALLSETTINGS:
       gState4.Language = step;

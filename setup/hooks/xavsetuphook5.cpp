@@ -78,7 +78,10 @@ const FAMILYPAGES kPages5 = {5,
                              true,
                              &gState5,
                              AskImport5,
-                             Migrate5};
+                             Migrate5,
+                             FindPreviousHome5,
+                             IDS_XAV5_DESTINATION_NOTE,
+                             false};
 
 int __stdcall DataFolderPage5(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   return DataFolderPage(kPages5, frame, page);
@@ -90,43 +93,16 @@ namespace SETUP {
 
 int __stdcall NewSetupHookXAV5(int type, int step, HWND frame, HWND page, void* pointer,
                                intptr_t datum) {
-  Logit("SETUP::NewSetupHookXAV %d %d %08x\n", type, step,
-        static_cast<unsigned>(static_cast<uintptr_t>(datum)));
-  switch (type) {
-    case NEWHOOK_INSTALLSTEPS: {
-      SETUPSTEP* steps = reinterpret_cast<SETUPSTEP*>(datum);
-      int idend = 0;
-      int idadv = 0;
-      InsertSteps(steps, SubsystemsPage5, DataFolderPage5, &idend, &idadv);
-      ASSERTCHECK(steps[idend+1].idstep==STEPFINISH);
-      ASSERTCHECK(steps[idadv].idstep==STEPADV);
-      break;
-    }
-    case NEWHOOK_INSTALLSETTINGS:
-      gState5.Language = step;
-      gState5.Settings = reinterpret_cast<HASH*>(datum);
-      FindPreviousHome5(gState5);
-      break;
-    case NEWHOOK_BEFORESTEP:
-      if (step == STEPDESTINATION) DestinationNote(gState5, page, IDS_XAV5_DESTINATION_NOTE);
-      break;
-    case NEWHOOK_AFTERSTEP:
-      if (step == STEPDESTINATION) CheckDestination(gState5, page, false);
-      break;
-    case NEWHOOK_GROUPBEFORE:
-      OlderGroup(gState5, gDestDir);
-      break;
-    case NEWHOOK_GROUPAFTER:
-      RemoveOlderEntries(gState5, gDestDir, reinterpret_cast<const char*>(datum));
-      break;
-    case NEWHOOK_REMOVESTART:
-      OfferDataFolderRemoval(frame, "XAV5", datum);
-      break;
-    case NEWHOOK_INSTALLFINISHED:
-      StartProduct(gDestDir);
-      break;
-    default:
-      break;
+  LogCall(type, step, datum);
+  if (type == NEWHOOK_INSTALLSTEPS) {
+    SETUPSTEP* steps = reinterpret_cast<SETUPSTEP*>(datum);
+    int idend = 0;
+    int idadv = 0;
+    InsertSteps(steps, SubsystemsPage5, DataFolderPage5, &idend, &idadv);
+    ASSERTCHECK(steps[idend+1].idstep==STEPFINISH);
+    ASSERTCHECK(steps[idadv].idstep==STEPADV);
+  } else {
+    PageFamilyCall(kPages5, type, step, frame, page, datum);
   }
   return 1;
 }

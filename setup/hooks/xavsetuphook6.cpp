@@ -136,7 +136,10 @@ const FAMILYPAGES kPages6 = {6,
                              false,
                              &gState6,
                              AskImport6,
-                             Migrate6};
+                             Migrate6,
+                             FindPrevious6,
+                             IDS_XAV6_DESTINATION_NOTE,
+                             true};
 
 int __stdcall DataFolderPage6(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   return DataFolderPage(kPages6, frame, page);
@@ -148,43 +151,16 @@ namespace SETUP {
 
 int __stdcall NewSetupHookXAV6(int type, int step, HWND frame, HWND page, void* pointer,
                                intptr_t datum) {
-  Logit("SETUP::NewSetupHookXAV %d %d %08x\n", type, step,
-        static_cast<unsigned>(static_cast<uintptr_t>(datum)));
-  switch (type) {
-    case NEWHOOK_INSTALLSTEPS: {
-      SETUPSTEP* steps = reinterpret_cast<SETUPSTEP*>(datum);
-      int idend = 0;
-      int idadv = -1;
-      InsertSteps(steps, SubsystemsPage6, DataFolderPage6, &idend, &idadv);
-      ASSERTCHECK(steps[idend+1].idstep==STEPFINISH);
-      ASSERTCHECK(steps[idadv].idstep==STEPADV);
-      break;
-    }
-    case NEWHOOK_INSTALLSETTINGS:
-      gState6.Language = step;
-      gState6.Settings = reinterpret_cast<HASH*>(datum);
-      FindPrevious6(gState6);
-      break;
-    case NEWHOOK_BEFORESTEP:
-      if (step == STEPDESTINATION) DestinationNote(gState6, page, IDS_XAV6_DESTINATION_NOTE);
-      break;
-    case NEWHOOK_AFTERSTEP:
-      if (step == STEPDESTINATION) CheckDestination(gState6, page, true);
-      break;
-    case NEWHOOK_GROUPBEFORE:
-      OlderGroup(gState6, gDestDir);
-      break;
-    case NEWHOOK_GROUPAFTER:
-      RemoveOlderEntries(gState6, gDestDir, reinterpret_cast<const char*>(datum));
-      break;
-    case NEWHOOK_REMOVESTART:
-      OfferDataFolderRemoval(frame, "XAV6", datum);
-      break;
-    case NEWHOOK_INSTALLFINISHED:
-      StartProduct(gDestDir);
-      break;
-    default:
-      break;
+  LogCall(type, step, datum);
+  if (type == NEWHOOK_INSTALLSTEPS) {
+    SETUPSTEP* steps = reinterpret_cast<SETUPSTEP*>(datum);
+    int idend = 0;
+    int idadv = 0;
+    InsertSteps(steps, SubsystemsPage6, DataFolderPage6, &idend, &idadv);
+    ASSERTCHECK(steps[idend+1].idstep==STEPFINISH);
+    ASSERTCHECK(steps[idadv].idstep==STEPADV);
+  } else {
+    PageFamilyCall(kPages6, type, step, frame, page, datum);
   }
   return 1;
 }

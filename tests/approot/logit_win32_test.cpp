@@ -14,6 +14,7 @@
 #include "approot/crashhandler.h"
 #include "approot/logit.h"
 #include "tests/approot/logtest_support.h"
+#include "tests/support/threadwindow.h"
 
 using LOGTEST::ReadText;
 
@@ -148,19 +149,8 @@ TEST(LogitWinDeathTest, NoAnswerEndsTheProcessAsAnAccessViolation) {
 // A window of this thread whose procedure passes every message to the hot keys.
 class HOTKEYWINDOW {
  public:
-  HOTKEYWINDOW() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "NuVexHotKeyTest";
-    RegisterClassA(&wc);
-    window = CreateWindowA("NuVexHotKeyTest", "", 0, 0, 0, 10, 10, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
-  }
-  ~HOTKEYWINDOW() {
-    DestroyWindow(window);
-    SetKeys(false, false, false);
-  }
+  HOTKEYWINDOW() : owner("NuVexHotKeyTest", Procedure, nullptr), window(owner.Handle()) {}
+  ~HOTKEYWINDOW() { SetKeys(false, false, false); }
   static LRESULT CALLBACK Procedure(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     LogitHotKeys(m, wp, lp);
     return DefWindowProcA(w, m, wp, lp);
@@ -180,6 +170,7 @@ class HOTKEYWINDOW {
     MSG msg;
     while (PeekMessageA(&msg, window, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   }
+  THREADWINDOW owner;
   HWND window;
 };
 

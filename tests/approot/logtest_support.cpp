@@ -5,20 +5,14 @@
 #include <sstream>
 
 #include "approot/logit.h"
+#include "tests/support/testfiles.h"
 
 namespace LOGTEST {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadText(const std::string& path) { return TESTFILES::ReadFileBytes(path); }
 
 bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return (bool)out;
+  return TESTFILES::WriteFileBytes(path, text);
 }
 
 void CleanLogTest::SetUp() {

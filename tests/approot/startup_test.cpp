@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 
 namespace {
 

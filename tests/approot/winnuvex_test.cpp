@@ -13,7 +13,7 @@
 #include "framework/osys/osys.h"
 #include "framework/strings/strings.h"
 #include "lang/ids.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 
 namespace {
 

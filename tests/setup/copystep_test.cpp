@@ -27,10 +27,10 @@
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
-#include "tests/approot/testwin.h"
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testwin.h"
+#include "tests/support/testzipwriter.h"
 #include "tests/support/assertlog.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/regtest.h"
 
 namespace {
 

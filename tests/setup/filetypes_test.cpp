@@ -9,7 +9,7 @@
 
 #include "setup/install/filetypes.h"
 #include "setup/install/uninstallentry.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/regtest.h"
 
 namespace {
 

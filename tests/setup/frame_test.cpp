@@ -23,7 +23,7 @@
 #include "framework/osys/osys.h"
 #include "framework/windows/dataitem.h"
 #include "setup/setupdialogbox.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 #include "tests/support/assertlog.h"
 #include "tests/setup/frametest_ids.h"
 

@@ -12,8 +12,8 @@
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
 #include "setup/setupsettings.h"
-#include "tests/approot/testwin.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/testwin.h"
+#include "tests/support/regtest.h"
 
 namespace GROUPTEST {
 

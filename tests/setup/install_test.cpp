@@ -25,9 +25,9 @@
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/regtest.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
 
@@ -70,27 +70,6 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
   std::string text;
   for (size_t i = 0; i < items.size(); i++) text += (i ? separator : "") + items[i];
   return text;
-}
-
-// Deletes a folder with everything below it.
-void DeleteTree(const std::string& dir) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = data.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = dir + "\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        DeleteTree(path);
-      } else {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryA(dir.c_str());
 }
 
 // Top-level windows of other processes with that caption (the folder window the
@@ -141,9 +120,9 @@ class InstallTest : public SETUPRUN {
     REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32);
     REGTEST::DeleteTree(HKEY_CLASSES_ROOT, kExtension);
     REGTEST::DeleteTree(HKEY_CLASSES_ROOT, kClass);
-    DeleteTree(Group);
+    TESTWIN::DeleteTree(Group);
     DeleteFileA((Desktop + "\\" + kAppName + ".LNK").c_str());
-    DeleteTree(Top);
+    TESTWIN::DeleteTree(Top);
   }
   // The folder windows of other processes showing the program group.
   static std::vector<HWND> GroupWindows() {

@@ -13,7 +13,7 @@
 #include "setup/licencepage.h"
 #include "setup/licencetexts.h"
 #include "setup/welcomepage.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 
 namespace {
 

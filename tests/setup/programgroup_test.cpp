@@ -19,7 +19,7 @@
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
 #include "setup/setupsettings.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
 
 namespace GROUPTEST {

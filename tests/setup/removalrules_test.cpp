@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "setup/install/removalrules.h"
-#include "tests/framework/files/filecase.h"
+#include "tests/support/filecase.h"
 
 namespace {
 

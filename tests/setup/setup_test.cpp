@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 #include "tests/setup/setuprun.h"
 
 namespace {
@@ -81,6 +81,17 @@ TEST(SetupProgram, ImportsOnlyLibrariesOfWindows) {
   for (const std::string& dll : imports) EXPECT_TRUE(windows.count(dll)) << dll;
 }
 
+// The loader maps a program's imports, and theirs, before the program restricts the library
+// search: the common controls (which import uxtheme.dll) and the common dialogs (which import
+// winspool.drv) are loaded at run time instead.
+TEST(SetupProgram, DoesNotImportTheCommonControlsOrDialogs) {
+  bool ok = false;
+  std::vector<std::string> imports = Imports(BinDir() + "\\setup.exe", &ok);
+  ASSERT_TRUE(ok);
+  for (const char* dll : {"comctl32.dll", "comdlg32.dll", "uxtheme.dll", "version.dll", "dbghelp.dll"})
+    EXPECT_EQ(std::find(imports.begin(), imports.end(), dll), imports.end()) << dll;
+}
+
 TEST(SetupProgram, LanguageLibrariesHoldNoCode) {
   for (const char* file : kLanguageFiles) {
     bool ok = false;
@@ -92,21 +103,107 @@ TEST(SetupProgram, LanguageLibrariesHoldNoCode) {
   }
 }
 
-TEST(SetupProgram, ManifestAsksForAdministratorAndModernControls) {
+// The manifest resource of setup.exe; empty when it has none.
+std::string SetupManifest() {
   HMODULE exe = LoadLibraryExA((BinDir() + "\\setup.exe").c_str(), nullptr,
                                LOAD_LIBRARY_AS_DATAFILE);
-  ASSERT_NE(exe, nullptr);
+  if (!exe) return "";
   HRSRC found = FindResourceA(exe, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
-  ASSERT_NE(found, nullptr);
-  const char* data = static_cast<const char*>(LockResource(LoadResource(exe, found)));
-  std::string manifest(data, SizeofResource(exe, found));
+  std::string manifest;
+  if (found)
+    manifest.assign(static_cast<const char*>(LockResource(LoadResource(exe, found))),
+                    SizeofResource(exe, found));
   FreeLibrary(exe);
+  return manifest;
+}
+
+TEST(SetupProgram, ManifestAsksForAdministratorAndModernControls) {
+  const std::string manifest = SetupManifest();
+  ASSERT_FALSE(manifest.empty());
   for (const char* part :
        {"level=\"requireAdministrator\"", "name=\"Microsoft.Windows.Common-Controls\"",
         "version=\"6.0.0.0\"", ">true/PM<", ">PerMonitorV2", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
         "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
         "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
     EXPECT_NE(manifest.find(part), std::string::npos) << part;
+}
+
+// The version resource of a file: its fixed part and its texts; ok false when it has none.
+struct VERSIONRESOURCE {
+  bool ok = false;
+  VS_FIXEDFILEINFO fixed = {};
+  std::string Text(const char* name) const {
+    void* value = nullptr;
+    UINT size = 0;
+    const std::string path = std::string("\\StringFileInfo\\000004b0\\") + name;
+    if (!VerQueryValueA(data.data(), path.c_str(), &value, &size) || !value) return "<none>";
+    return static_cast<const char*>(value);
+  }
+  std::vector<char> data;
+};
+
+VERSIONRESOURCE ReadVersion(const std::string& path) {
+  VERSIONRESOURCE version;
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+  if (!size) return version;
+  version.data.resize(size);
+  if (!GetFileVersionInfoA(path.c_str(), 0, size, version.data.data())) return version;
+  void* fixed = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(version.data.data(), "\\", &fixed, &length) || length < sizeof(VS_FIXEDFILEINFO))
+    return version;
+  version.fixed = *static_cast<const VS_FIXEDFILEINFO*>(fixed);
+  version.ok = true;
+  return version;
+}
+
+// "1.2.3.4" as the two 32-bit halves of a fixed version.
+void VersionNumbers(const char* text, DWORD* ms, DWORD* ls) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  sscanf(text, "%u.%u.%u.%u", &a, &b, &c, &d);
+  *ms = (a << 16) | b;
+  *ls = (c << 16) | d;
+}
+
+TEST(SetupProgram, VersionResourcesCarryTheBuildSettings) {
+  DWORD filems, filels, productms, productls;
+  VersionNumbers(NUVEX_FILE_VERSION, &filems, &filels);
+  VersionNumbers(NUVEX_PRODUCT_VERSION, &productms, &productls);
+  std::vector<std::string> files = {"setup.exe"};
+  files.insert(files.end(), std::begin(kLanguageFiles), std::end(kLanguageFiles));
+  for (const std::string& file : files) {
+    const VERSIONRESOURCE version = ReadVersion(BinDir() + "\\" + file);
+    ASSERT_TRUE(version.ok) << file;
+    const bool program = file == "setup.exe";
+    EXPECT_EQ(version.fixed.dwFileVersionMS, filems) << file;
+    EXPECT_EQ(version.fixed.dwFileVersionLS, filels) << file;
+    EXPECT_EQ(version.fixed.dwProductVersionMS, productms) << file;
+    EXPECT_EQ(version.fixed.dwProductVersionLS, productls) << file;
+    EXPECT_EQ(version.fixed.dwFileType, program ? VFT_APP : VFT_DLL) << file;
+    EXPECT_EQ(version.Text("FileVersion"), NUVEX_FILE_VERSION) << file;
+    EXPECT_EQ(version.Text("ProductVersion"), NUVEX_PRODUCT_VERSION) << file;
+    EXPECT_EQ(version.Text("ProductName"), NUVEX_PRODUCT_NAME) << file;
+    EXPECT_EQ(version.Text("CompanyName"), NUVEX_COMPANY_NAME) << file;
+    EXPECT_EQ(version.Text("LegalCopyright"), NUVEX_COPYRIGHT) << file;
+    EXPECT_EQ(version.Text("OriginalFilename"), file);
+    EXPECT_EQ(version.Text("FileDescription"),
+              program ? std::string(NUVEX_FILE_DESCRIPTION)
+                      : std::string(NUVEX_PRODUCT_NAME) + " language resources")
+        << file;
+  }
+}
+
+// The manifest names the program with the file version of its version resource.
+TEST(SetupProgram, ManifestIdentityMatchesTheVersionResource) {
+  const std::string manifest = SetupManifest();
+  ASSERT_FALSE(manifest.empty());
+  EXPECT_NE(manifest.find("<assemblyIdentity type=\"win32\" name=\"NuVex.Setup\" version=\"" +
+                          std::string(NUVEX_FILE_VERSION) + "\""),
+            std::string::npos)
+      << manifest;
+  EXPECT_NE(manifest.find("<description>" + std::string(NUVEX_FILE_DESCRIPTION) + "</description>"),
+            std::string::npos)
+      << manifest;
 }
 
 using SetupRun = SETUPRUN;

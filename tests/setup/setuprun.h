@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 
 class SETUPRUN : public ::testing::Test {
  protected:

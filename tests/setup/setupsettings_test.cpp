@@ -15,7 +15,7 @@
 #include "lang/ids.h"
 #include "setup/installstate.h"
 #include "setup/setupsettings.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 #include "tests/support/assertlog.h"
 #include "tests/support/hashpairs.h"
 

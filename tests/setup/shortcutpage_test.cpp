@@ -19,9 +19,9 @@
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/regtest.h"
 
 namespace GROUPTEST {
 namespace {

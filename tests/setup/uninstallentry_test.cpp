@@ -10,7 +10,7 @@
 
 #include "setup/install/uninstallentry.h"
 #include "setup/setupsettings.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/regtest.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/approot/testwin.h"
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testwin.h"
+#include "tests/support/testzipwriter.h"
 #include "tests/support/assertlog.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "framework/osys/registry.h"
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
-#include "tests/approot/testwin.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/testwin.h"
+#include "tests/support/regtest.h"
 #include "tests/setup/setuprun.h"
 
 namespace {

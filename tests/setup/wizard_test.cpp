@@ -18,8 +18,8 @@
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
-#include "tests/approot/testwin.h"
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testwin.h"
+#include "tests/support/testzipwriter.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
 

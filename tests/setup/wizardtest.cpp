@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lang/ids.h"
-#include "tests/approot/testwin.h"
+#include "tests/support/testwin.h"
 
 namespace WIZARDTEST {
 

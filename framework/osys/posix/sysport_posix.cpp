@@ -76,6 +76,34 @@ int MakeDir(const char* name, bool* created) {
   return 0;
 }
 
+size_t TextModeLength(char* data, size_t size) {
+  size_t out = 0;
+  for (size_t i = 0; i < size; i++) {
+    const char c = data[i];
+    if (c == 0x1A) break;
+    if (c == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
+    data[out++] = c;
+  }
+  return out;
+}
+
+size_t ReadText(FILE* f, char* buffer, size_t size) {
+  for (;;) {
+    size_t got = std::fread(buffer, 1, size, f);
+    if (got == 0) return 0;
+    const bool ended = std::memchr(buffer, 0x1A, got) != nullptr;
+    // A "\r" that ends the piece goes when the next byte is "\n".
+    if (!ended && buffer[got - 1] == '\r') {
+      const int next = std::getc(f);
+      if (next != EOF) std::ungetc(next, f);
+      if (next == '\n') got--;
+    }
+    const size_t kept = TextModeLength(buffer, got);
+    if (ended) std::fseek(f, 0, SEEK_END);  // the data ends at the 0x1A byte
+    if (kept > 0 || ended) return kept;
+  }
+}
+
 unsigned long CurrentThreadId() { return (unsigned long)syscall(SYS_gettid); }
 unsigned long CurrentProcessId() { return (unsigned long)getpid(); }
 
@@ -88,6 +116,40 @@ double Seconds() {
 void SleepMs(unsigned long ms) {
   struct timespec ts = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
   nanosleep(&ts, nullptr);
+}
+
+namespace {
+struct THREADSTART {
+  THREADPROC function;
+  void* argument;
+  pthread_t thread;
+};
+void* ThreadEntry(void* start) {
+  THREADSTART* s = static_cast<THREADSTART*>(start);
+  s->function(s->argument);
+  return nullptr;
+}
+}  // namespace
+
+void* StartThread(THREADPROC function, void* argument) {
+  THREADSTART* s = new THREADSTART{function, argument, pthread_t()};
+  if (pthread_create(&s->thread, nullptr, ThreadEntry, s) != 0) {
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+void JoinThread(void* thread) {
+  THREADSTART* s = static_cast<THREADSTART*>(thread);
+  if (!s) return;
+  pthread_join(s->thread, nullptr);
+  delete s;
+}
+
+int ProcessorCount() {
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? (int)n : 1;
 }
 
 }  // namespace SYSPORT

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testzipwriter.h"
 
 namespace fs = std::filesystem;
 

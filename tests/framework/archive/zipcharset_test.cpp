@@ -1,6 +1,6 @@
 // Tests of the name conversion to code page 1252.
 #include "framework/archive/zipcharset.h"
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testzipwriter.h"
 
 #include <gtest/gtest.h>
 

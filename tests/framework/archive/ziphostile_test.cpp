@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/archive/zipreader.h"
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testzipwriter.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 
 #include "framework/archive/zipcharset.h"
 #include "framework/archive/zipreader.h"
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testzipwriter.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/osys/sysport.h"
-#include "tests/framework/archive/testzipwriter.h"
+#include "tests/support/testzipwriter.h"
 
 namespace fs = std::filesystem;
 
@@ -110,7 +110,7 @@ TEST_F(ZipReaderTest, ListsAndExtractsEveryMemberShape) {
     const CASE& c = cases[i];
     const ZIPMEMBER& m = reader_.Member(i);
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(m.name, c.name);
+    EXPECT_EQ(Str(m.name), c.name);
     EXPECT_EQ(m.substituted, c.substituted);
     EXPECT_EQ(m.size, c.in.data.size());
     EXPECT_EQ(m.method, c.in.deflate ? 8 : 0);

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "filecase.h"
+#include "tests/support/filecase.h"
 #include "framework/files/filename.h"
 
 namespace {

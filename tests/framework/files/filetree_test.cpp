@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "approot/logit.h"
-#include "filecase.h"
+#include "tests/support/filecase.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"

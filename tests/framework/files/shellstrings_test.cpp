@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "filecase.h"
+#include "tests/support/filecase.h"
 #include "framework/files/filename.h"
 
 namespace {

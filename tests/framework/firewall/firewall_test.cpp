@@ -19,16 +19,12 @@
 #include "framework/osys/osys.h"
 #include "tests/support/assertlog.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
 std::string ReadFileText(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-  }
+  std::string text = TESTFILES::ReadFileBytes(path);
   for (size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p)) text.erase(p, 1);
   return text;
 }

@@ -9,6 +9,7 @@
 #include "framework/osys/osys.h"
 #include "osys_test_support.h"
 #include "tests/support/assertlog.h"
+#include "tests/support/threadwindow.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class CHILDFIXTURE : public ::testing::Test {
     SetEnvironmentVariableA("NUVEX_CHILD_RECORD", nullptr);
     DeleteFileA(record.c_str());
   }
-  std::string Record() { return ReadFileText(record); }
+  std::string Record() { return TESTFILES::ReadFileBytes(record); }
   bool Recorded() { return GetFileAttributesA(record.c_str()) != INVALID_FILE_ATTRIBUTES; }
   // $C: the child, $B: the child in the folder with blanks.
   std::string Expand(const std::string& s) {
@@ -161,7 +162,7 @@ TEST_F(CHILDFIXTURE, WithoutWaitingReturnsAtOnceAndHandsOverTheProcess) {
 
 // A window whose handler lets the child end: the child only ends when StartProgram dispatches
 // this thread's messages while it waits.
-struct PUMPWINDOW {
+struct PUMPWINDOW : THREADWINDOW {
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     if (msg == WM_APP + 1) {
       SetEvent(reinterpret_cast<HANDLE>(lparam));
@@ -169,16 +170,7 @@ struct PUMPWINDOW {
     }
     return DefWindowProcA(hwnd, msg, wparam, lparam);
   }
-  PUMPWINDOW() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "NuVexOsysPump";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowA("NuVexOsysPump", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                         wc.hInstance, nullptr);
-  }
-  ~PUMPWINDOW() { DestroyWindow(hwnd); }
+  PUMPWINDOW() : THREADWINDOW("NuVexOsysPump", Proc), hwnd(Handle()) {}
   HWND hwnd;
 };
 

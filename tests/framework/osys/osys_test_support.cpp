@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "tests/support/testwin.h"
+
 std::string TestProgramDir() {
   char buf[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, buf, sizeof(buf));
@@ -14,40 +16,11 @@ std::string TestProgramDir() {
 
 std::string ChildPath() { return TestProgramDir() + "osys_child.exe"; }
 
-std::string RunCaptured(const std::string& cmdline, DWORD* exitcode) {
-  char temp[MAX_PATH], file[MAX_PATH];
-  GetTempPathA(sizeof(temp), temp);
-  GetTempFileNameA(temp, "nvx", 0, file);
-  SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
-  HANDLE out = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  STARTUPINFOA si = {};
-  si.cb = sizeof(si);
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = out;
-  si.hStdError = out;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi = {};
-  std::vector<char> line(cmdline.begin(), cmdline.end());
-  line.push_back(0);
-  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                     &pi)) {
-    WaitForSingleObject(pi.hProcess, 30000);
-    if (exitcode) GetExitCodeProcess(pi.hProcess, exitcode);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
-  CloseHandle(out);
-  std::string text = ReadFileText(file);
-  DeleteFileA(file);
-  return text;
-}
-
 std::string RegQueryText(const std::string& key, const std::string& name, const char* view,
                          bool* found) {
   *found = false;
   std::string output =
-      RunCaptured("reg.exe query \"" + key + "\" /v \"" + name + "\" " + view);
+      TESTWIN::RunCaptured("reg.exe query \"" + key + "\" /v \"" + name + "\" " + view);
   // Lines of the form "    <name>    REG_SZ    <data>".
   size_t pos = 0;
   while (pos < output.size()) {
@@ -65,17 +38,6 @@ std::string RegQueryText(const std::string& key, const std::string& name, const 
     return line.substr(type + 4);
   }
   return std::string();
-}
-
-std::string ReadFileText(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-    std::fclose(f);
-  }
-  return text;
 }
 
 std::string RecordField(const std::string& record, const std::string& key) {

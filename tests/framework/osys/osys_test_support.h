@@ -9,22 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/testfiles.h"
+
 // Folder of the running test program, with a trailing backslash.
 std::string TestProgramDir();
 // Full path of osys_child.exe (built beside the test program).
 std::string ChildPath();
 
-// Runs a command line with its standard output caught in a file, waits for it and returns the
-// output; the exit code goes to *exitcode when given.
-std::string RunCaptured(const std::string& cmdline, DWORD* exitcode = nullptr);
 
 // The data of a REG_SZ value as reg.exe shows it ("/reg:32" or "/reg:64" view); found is false
 // when reg.exe does not list it.
 std::string RegQueryText(const std::string& key, const std::string& name, const char* view,
                          bool* found);
 
-// Whole file as text; empty when it cannot be read.
-std::string ReadFileText(const std::string& path);
 // The value of "key=" in a child record.
 std::string RecordField(const std::string& record, const std::string& key);
 

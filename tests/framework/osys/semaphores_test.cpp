@@ -18,6 +18,7 @@
 #include "approot/logit.h"
 #include "framework/osys/sysport.h"
 #include "tests/support/assertlog.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -212,13 +213,6 @@ TEST_F(SemaphoreTest, ScopedLocksHoldForTheirScopeOnly) {
   EXPECT_EQ(counter, 8000);
 }
 
-std::string ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(SemaphoreTest, OperationsWriteTheirTraceLinesByLevel) {
   ASSERT_EQ(LogitSetup("/LOGIT:semaphores.log"), 1);
   uint32_t saved = LogitLevel;
@@ -238,7 +232,7 @@ TEST_F(SemaphoreTest, OperationsWriteTheirTraceLinesByLevel) {
   }
   LogitSetup("/LOGITCLOSE");
   LogitLevel = saved;
-  std::string text = ReadAll("semaphores.log");
+  std::string text = TESTFILES::ReadFileBytes("semaphores.log");
   std::remove("semaphores.log");
   const char* h = "([0-9a-f]{8})";
   for (std::string line :

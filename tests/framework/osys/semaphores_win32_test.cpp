@@ -13,6 +13,8 @@
 #include "approot/logit.h"
 #include "framework/osys/semaphores.h"
 #include "tests/support/assertlog.h"
+#include "tests/support/testfiles.h"
+#include "tests/support/threadwindow.h"
 
 namespace {
 
@@ -24,27 +26,10 @@ LRESULT CALLBACK ProbeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, m, wp, lp);
 }
 
-// A message-only window of the calling thread that sets gDispatched when it gets kProbe.
-class PROBEWINDOW {
- public:
-  PROBEWINDOW() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = ProbeProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "NuVexSemaphoreProbe";
-    RegisterClassA(&wc);
-    window = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                           wc.hInstance, nullptr);
-  }
-  ~PROBEWINDOW() { DestroyWindow(window); }
-  PROBEWINDOW(const PROBEWINDOW&) = delete;
-  PROBEWINDOW& operator=(const PROBEWINDOW&) = delete;
-  HWND window;
-};
-
 TEST(WinObtainTest, DispatchesMessagesWhileItWaits) {
-  PROBEWINDOW probe;
-  ASSERT_TRUE(probe.window);
+  // A message-only window of this thread that sets gDispatched when it gets kProbe.
+  const THREADWINDOW probe("NuVexSemaphoreProbe", ProbeProc);
+  ASSERT_TRUE(probe.Handle());
   EVENTSEM dispatched(false), owned(false);
   gDispatched = &dispatched;
   MUTEXSEM m(false, nullptr);
@@ -57,7 +42,7 @@ TEST(WinObtainTest, DispatchesMessagesWhileItWaits) {
     m.Release();
   });
   ASSERT_TRUE(owned.Wait(5000));
-  PostMessageA(probe.window, kProbe, 0, 0);
+  PostMessageA(probe.Handle(), kProbe, 0, 0);
   EXPECT_EQ(m.WinObtain(3000), 1);
   EXPECT_TRUE(dispatched.Wait(0));
   EXPECT_TRUE(m.Release());
@@ -112,13 +97,6 @@ TEST(RaiseThreadPriorityTest, GivenPreviousPriorityIsRestored) {
   });
 }
 
-std::string ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(RaiseThreadPriorityTest, FailedRaiseRestoresNothing) {
   ASSERT_EQ(LogitSetup("/LOGIT:priority.log"), 1);
   uint32_t saved = LogitLevel;
@@ -133,7 +111,7 @@ TEST(RaiseThreadPriorityTest, FailedRaiseRestoresNothing) {
   });
   LogitSetup("/LOGITCLOSE");
   LogitLevel = saved;
-  std::string text = ReadAll("priority.log");
+  std::string text = TESTFILES::ReadFileBytes("priority.log");
   DeleteFileA("priority.log");
   for (const char* line :
        {"] RAISETHREADPRIORITY::RAISETHREADPRIORITY prio= 99\r\n",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 TEST(Sysport, FileSizeAndSharedOpen) {
   const char* name = "sysport_size.bin";
@@ -34,4 +35,45 @@ TEST(Sysport, ClockAdvances) {
   double b = SYSPORT::Seconds();
   EXPECT_GE(b - a, 0.015);
   EXPECT_NE(SYSPORT::CurrentThreadId(), 0u);
+}
+
+// Files read in text mode give the same bytes in both builds, whether read whole and passed
+// through TextModeLength or piece by piece through ReadText, whatever the piece size.
+TEST(Sysport, TextModeReadsAlikeInBothBuilds) {
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\rb\n\r", "a\rb\n\r"},          // a lone "\r" stays
+      {"a\r\r\nb", "a\r\nb"},            // only the "\r" in front of "\n" goes
+      {"ab\x1A" "cd\r\n", "ab"},          // the data ends at 0x1A
+      {"\x1A", ""},
+      {"\r\n\r\n", "\n\n"},
+      {"", ""},
+  };
+  const char* name = "textmode.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FILE* out = std::fopen(name, "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), out);
+    std::fclose(out);
+    for (size_t piece : {1, 2, 3, 4096}) {
+      FILE* in = SYSPORT::OpenShared(name, "r");
+      ASSERT_NE(in, nullptr);
+      std::string read;
+      char buffer[4096];
+      for (size_t got; (got = SYSPORT::ReadText(in, buffer, piece)) > 0;) read.append(buffer, got);
+      std::fclose(in);
+      EXPECT_EQ(read, c.text) << "pieces of " << piece;
+    }
+    FILE* in = SYSPORT::OpenShared(name, "r");
+    ASSERT_NE(in, nullptr);
+    char whole[4096];
+    const size_t got = std::fread(whole, 1, sizeof(whole), in);
+    std::fclose(in);
+    EXPECT_EQ(std::string(whole, SYSPORT::TextModeLength(whole, got)), c.text);
+  }
+  std::remove(name);
 }

@@ -124,7 +124,7 @@ int RunShell(const std::string& script, const std::vector<std::string>& args, in
   }
   int rc = -1;
   for (DWORD until = GetTickCount() + timeoutms; GetTickCount() < until; Sleep(20)) {
-    std::string text = ReadFileText(rcfile);
+    std::string text = TESTFILES::ReadFileBytes(rcfile);
     if (!text.empty()) {
       rc = atoi(text.c_str());
       break;
@@ -143,15 +143,5 @@ std::string ScratchDir() {
   return path;
 }
 
-std::string ReadFileText(const std::string& path) {
-  std::string text;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-    fclose(f);
-  }
-  return text;
-}
 
 }  // namespace PRINTERTEST

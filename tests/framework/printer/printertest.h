@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/printer/printer.h"
+#include "tests/support/testfiles.h"
 
 namespace PRINTERTEST {
 
@@ -62,8 +63,6 @@ int RunShell(const std::string& script, const std::vector<std::string>& args, in
 
 // The scratch folder of the test program (Windows path, trailing "\").
 std::string ScratchDir();
-// Whole file; empty when it cannot be read.
-std::string ReadFileText(const std::string& path);
 
 }  // namespace PRINTERTEST
 

@@ -334,7 +334,7 @@ std::string WaitForPdf(const std::string& folder, const std::string& docname, in
     if (find == INVALID_HANDLE_VALUE) continue;
     FindClose(find);
     std::string path = folder + found.cFileName;
-    std::string content = ReadFileText(path);
+    std::string content = TESTFILES::ReadFileBytes(path);
     size_t tail = content.size() > 64 ? content.size() - 64 : 0;
     if (content.find("%%EOF", tail) != std::string::npos) return path;
   }
@@ -347,7 +347,7 @@ TEST_F(Printing, LicenceLandsInThePdfWithItsLayout) {
   ASSERT_EQ(RunShell("getent passwd \"$(id -un)\" | cut -d: -f6 | tr -d '\\n' >\"$1\"",
                      {UnixPath(homefile)}, 10000),
             0);
-  const std::string home = ReadFileText(homefile);
+  const std::string home = TESTFILES::ReadFileBytes(homefile);
   ASSERT_FALSE(home.empty()) << "the user's home folder is not known";
   const std::string pdffolder = WindowsPath(home + "/PDF/");
   ASSERT_FALSE(pdffolder.empty()) << "not running under Wine";
@@ -407,8 +407,8 @@ TEST_F(Printing, LicenceLandsInThePdfWithItsLayout) {
                      {UnixPath(pdf), UnixPath(layoutfile), UnixPath(boxfile)}, 30000),
             0);
   DeleteFileA(pdf.c_str());
-  const std::string layout = ReadFileText(layoutfile);
-  const std::vector<WORD> words = Words(ReadFileText(boxfile));
+  const std::string layout = TESTFILES::ReadFileBytes(layoutfile);
+  const std::vector<WORD> words = Words(TESTFILES::ReadFileBytes(boxfile));
 
   // Pages: pdftotext ends every page with a form feed.
   std::vector<std::string> pages = Split(layout, '\f');
@@ -438,7 +438,7 @@ TEST_F(Printing, LicenceLandsInThePdfWithItsLayout) {
   auto py = [&](double y) { return (offy + y) * 72.0 / dpiy; };
   const double cellx = cell.cx * 72.0 / dpix, celly = cell.cy * 72.0 / dpiy;
   const WORD* title = Find(words, "NUVEX");
-  ASSERT_TRUE(title) << ReadFileText(boxfile);
+  ASSERT_TRUE(title) << TESTFILES::ReadFileBytes(boxfile);
   EXPECT_EQ(title->page, 1);
   EXPECT_NEAR(title->xmin, px(area.left), 1.0);
   EXPECT_NEAR(title->ymin, py(area.top), celly / 2);

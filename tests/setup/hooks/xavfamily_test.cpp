@@ -23,9 +23,9 @@
 #include "setup/hooks/xavhooks.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
-#include "tests/approot/testwin.h"
-#include "tests/framework/files/filecase.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/testwin.h"
+#include "tests/support/filecase.h"
+#include "tests/support/regtest.h"
 #include "tests/support/assertlog.h"
 
 namespace {
@@ -39,9 +39,9 @@ const char kQuillomat[] = "Software\\Quillomat ";
 std::string S(const STRING& s) { return s.Buffer ? std::string(s.CharPtr()) : "<null>"; }
 
 const FAMILYPAGES kFamily5 = {5, "XAV5", "XAV Files", "XAV Dateien", "%APPDATA%\\XAV",
-                              "%ALLUSERPROFILE%", true, nullptr, nullptr, nullptr};
+                              "%ALLUSERPROFILE%", true, nullptr, nullptr, nullptr, nullptr, 0, false};
 const FAMILYPAGES kFamily6 = {6, "XAV6", "XAV6 Files", "XAV6 Dateien", "%APPDATA%\\XAV6",
-                              "%ALLUSERPROFILE%\\XAV6", false, nullptr, nullptr, nullptr};
+                              "%ALLUSERPROFILE%\\XAV6", false, nullptr, nullptr, nullptr, nullptr, 0, true};
 
 // ---- Rules ------------------------------------------------------------------------------------
 
@@ -332,7 +332,9 @@ class XavMigration : public FileCase {
                       "[x]\r\npath=\"" + home + "\\Options\\a\"\r\nPATH=\"" + home + "\\b\"\r\n"
                       "Path=\"D:\\Elsewhere\"\r\n"));
     ASSERT_TRUE(Write(home + "\\Options\\Colortable.cfg", "colours"));
-    if (hosts) ASSERT_TRUE(Write(home + "\\Options\\XAVHOSTS.INI", "SCRIPT=\"" + home + "\\logon.rex\"\r\n"));
+    if (hosts) {
+      ASSERT_TRUE(Write(home + "\\Options\\XAVHOSTS.INI", "SCRIPT=\"" + home + "\\logon.rex\"\r\n"));
+    }
     ASSERT_TRUE(Write(home + "\\Options\\deep\\more.cfg", "more"));
     ASSERT_TRUE(Write(home + "\\Script\\logon.rex", "say hi"));
     ASSERT_TRUE(Write(home + "\\SSH\\known_hosts", "host key"));
@@ -495,6 +497,18 @@ TEST_F(XavMigration, VersionFourTakesOverIntoTheDestinationOnlyWithConsent) {
   EXPECT_EQ(Read(dest + "\\SCRIPT\\logon.rex"), "say hi");
   EXPECT_EQ(Read(dest + "\\PHONEBK"), "phone book");
   EXPECT_FALSE(IsDir(dest + "\\SSH"));
+}
+
+// An existing "admin.ini" is kept as the backup, but an earlier backup is never replaced.
+TEST_F(XavMigration, AdminIniKeepsOneBackup) {
+  const std::string dest = Path("Dest");
+  ASSERT_TRUE(Write(dest + "\\admin.ini", "first"));
+  WriteAdminIni(STRING(dest.c_str()), STRING("second\nline"));
+  EXPECT_EQ(Read(dest + "\\admin.ini"), "second\r\nline");
+  EXPECT_EQ(Read(dest + "\\admin.ini.bak"), "first");
+  WriteAdminIni(STRING(dest.c_str()), STRING("third"));
+  EXPECT_EQ(Read(dest + "\\admin.ini"), "third");
+  EXPECT_EQ(Read(dest + "\\admin.ini.bak"), "first");
 }
 
 // ---- Older uninstall entries ------------------------------------------------------------------

@@ -19,9 +19,9 @@
 #include "framework/strings/strings.h"
 #include "lang/ids.h"
 #include "setup/install/uninstallentry.h"
-#include "tests/approot/testwin.h"
-#include "tests/framework/archive/testzipwriter.h"
-#include "tests/setup/regtest.h"
+#include "tests/support/testwin.h"
+#include "tests/support/testzipwriter.h"
+#include "tests/support/regtest.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
 
@@ -184,7 +184,9 @@ class XavWizard : public SETUPRUN {
     const std::string own = "A repair or an update is installed into the folder of the existing installation.";
     EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT2), walk.NoteId ? LanguageString(walk.NoteId) : own);
     Press(IDC_FRAME_NEXT);
-    if (!walk.V4Question.empty()) EXPECT_EQ(AnswerBox(IDYES), ImportQuestion(walk.V4Question));
+    if (!walk.V4Question.empty()) {
+      EXPECT_EQ(AnswerBox(IDYES), ImportQuestion(walk.V4Question));
+    }
 
     page = WaitForPage(LanguageString(IDS_COPY_TITLE));
     ASSERT_TRUE(page);
@@ -216,6 +218,7 @@ class XavWizard : public SETUPRUN {
       EXPECT_FALSE(Contains(ControlText(page, IDC_PAGE_RADIO1), "$(PATH)"));
       EXPECT_TRUE(Contains(ControlText(page, IDC_PAGE_RADIO3), "(" + Dest + "\\Userfiles)"));
       EXPECT_FALSE(Enabled(page, IDC_PAGE_RADIO4));  // the group is not for all users
+      EXPECT_FALSE(Enabled(page, IDC_PAGE_RADIO3));  // not offered from Vista on
       EXPECT_FALSE(Enabled(page, IDC_PAGE_TEXT));
       EXPECT_FALSE(Enabled(page, IDC_PAGE_BUTTON));
       Click(page, walk.Choice);
@@ -224,7 +227,9 @@ class XavWizard : public SETUPRUN {
         SetEdit(page, IDC_PAGE_TEXT, walk.Folder);
       }
       Press(IDC_FRAME_NEXT);
-      if (!walk.Question.empty()) EXPECT_EQ(AnswerBox(IDYES), ImportQuestion(walk.Question));
+      if (!walk.Question.empty()) {
+        EXPECT_EQ(AnswerBox(IDYES), ImportQuestion(walk.Question));
+      }
     }
 
     ASSERT_TRUE(WaitForPage(LanguageString(IDS_FINISH_TITLE)));
@@ -240,6 +245,13 @@ class XavWizard : public SETUPRUN {
     return ReadFileBytes(Dest + "\\started.txt");
   }
   std::string AdminIni() { return ReadFileBytes(Dest + "\\admin.ini"); }
+  // A version 4 home in the test's folder, recorded under the XAV4 key; its folder.
+  std::string VersionFourHome() {
+    const std::string home = Dir + "\\XAV4";
+    EarlierTree(home);
+    EXPECT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "HomePath", home));
+    return home;
+  }
 
   std::unique_ptr<TESTWIN::CHILDPROCESS> Child;
   HWND Frame = nullptr;
@@ -249,6 +261,8 @@ class XavWizard : public SETUPRUN {
 // No earlier version: no note and no question; the chosen preset and list make the codes; the
 // own folder is not recorded in the uninstall entry; nothing is taken over.
 TEST_F(XavWizard, NoEarlierVersion) {
+  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, "Software\\Nuvex\\XAV6", "UserConfigFolder", "C:\\Old"));
+  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, "Software\\Nuvex\\XAV6", "Other", "kept"));
   Package("6.0");
   WALK walk;
   walk.List = 0;
@@ -260,6 +274,8 @@ TEST_F(XavWizard, NoEarlierVersion) {
   EXPECT_TRUE(IsDir(Data));
   EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, Entry("XAV6"), "%XAVFILES%"), "<missing>");
   EXPECT_EQ(Value(HKEY_CURRENT_USER, Key("XAV6"), "SetupForceWorkdir"), "dword 2");
+  EXPECT_EQ(Value(HKEY_CURRENT_USER, Key("XAV6"), "UserConfigFolder"), "<missing>");
+  EXPECT_EQ(Value(HKEY_CURRENT_USER, Key("XAV6"), "Other"), "kept");
   EXPECT_EQ(Value(HKEY_CURRENT_USER, kExecOptions, "GlobalSCBs"), "dword 0");
   EXPECT_FALSE(IsDir(Data + "\\Previous Version Files (Backup)"));
   EXPECT_EQ(Started(), Dest + "\r\n");
@@ -293,10 +309,8 @@ TEST_F(XavWizard, VersionThreeOnly) {
 // Version 4 with a work folder: the question names the home, the files come from the work
 // folder, the colour table is renamed, the hosts file's script paths point at the data folder.
 TEST_F(XavWizard, VersionFourWithWorkFolder) {
-  const std::string home = Dir + "\\XAV4", work = Dir + "\\XAV4 Work";
-  EarlierTree(home);
+  const std::string home = VersionFourHome(), work = Dir + "\\XAV4 Work";
   EarlierTree(work);
-  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "HomePath", home));
   ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "WorkPath", work));
   Package("6.0");
   WALK walk;
@@ -316,9 +330,7 @@ TEST_F(XavWizard, VersionFourWithWorkFolder) {
 
 // Version 4 without a work folder: the marker stays empty, so nothing is asked or taken over.
 TEST_F(XavWizard, VersionFourWithoutWorkFolder) {
-  const std::string home = Dir + "\\XAV4";
-  EarlierTree(home);
-  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "HomePath", home));
+  const std::string home = VersionFourHome();
   Package("6.0", {{"Script/start.rex", "say 'start'"}});
   WALK walk;
   walk.NoteId = IDS_XAV6_DESTINATION_NOTE;
@@ -358,10 +370,8 @@ TEST_F(XavWizard, VersionFive) {
 // The version 5 family over version 4: the home's options into the data folder (kept in the
 // home as "OptionsV4.bak" first), the phone book as hosts file; the XAV5 keys.
 TEST_F(XavWizard, VersionFiveProductOverVersionFour) {
-  const std::string home = Dir + "\\XAV4";
-  EarlierTree(home);
+  const std::string home = VersionFourHome();
   DeleteFileA((home + "\\Options\\XAVHOSTS.INI").c_str());
-  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "HomePath", home));
   Package("5.5");
   WALK walk;
   walk.NoteId = IDS_XAV5_DESTINATION_NOTE;
@@ -382,9 +392,7 @@ TEST_F(XavWizard, VersionFiveProductOverVersionFour) {
 // The version 4 family: no pages; the question comes when the destination page is left, and
 // the options, scripts and phone book come into the destination after copying.
 TEST_F(XavWizard, VersionFourProduct) {
-  const std::string home = Dir + "\\XAV4";
-  EarlierTree(home);
-  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV4"), "HomePath", home));
+  const std::string home = VersionFourHome();
   Package("4.7");
   WALK walk;
   walk.V4Question = home;
@@ -420,6 +428,34 @@ TEST_F(XavWizard, OlderEntryInTheDestination) {
   EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, Entry("XAV5"), "UninstallPath"), Dest);  // the new entry
   EXPECT_FALSE(IsDir(group));
   EXPECT_EQ(Started(), Dest + "\r\n");
+}
+
+// A configuration of its own in the destination: both pages are skipped and it stays as it
+// is; a backup beside it from an earlier run is removed when the destination page is left.
+TEST_F(XavWizard, ConfigurationInTheDestination) {
+  Put(Dest + "\\admin.ini", "ConfigDataFolder=\"D:\\Mine\"\r\n");
+  Put(Dest + "\\admin.ini.bak", "older");
+  Package("6.0");
+  WALK walk;
+  walk.Pages = false;
+  Walk("6.0", walk);
+  EXPECT_EQ(AdminIni(), "ConfigDataFolder=\"D:\\Mine\"\r\n");
+  EXPECT_EQ(GetFileAttributesA((Dest + "\\admin.ini.bak").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Value(HKEY_CURRENT_USER, Key("XAV6"), "SetupForceWorkdir"), "<missing>");
+  EXPECT_EQ(Started(), Dest + "\r\n");
+}
+
+// An external hook library keeps its place: the product line's families are not installed.
+TEST_F(XavWizard, ExternalHookLibraryComesFirst) {
+  ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(NUVEX_TESTHOOK), Dir));
+  Package("6.0");
+  WALK walk;
+  walk.Pages = false;
+  Walk("6.0", walk);
+  EXPECT_FALSE(Contains(LogLines(Log), "product hook family")) << LogLines(Log);
+  EXPECT_FALSE(Contains(LogLines(Log), "SETUP::NewSetupHookXAV"));
+  EXPECT_EQ(AdminIni(), "");
+  EXPECT_EQ(ReadFileBytes(Dest + "\\started.txt"), "");
 }
 
 }  // namespace

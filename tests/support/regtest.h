@@ -1,0 +1,43 @@
+// regtest: what the settings and uninstall-entry tests need to look at Wine's registry
+// directly, past the classes under test: raw values with their types, keys in a chosen view,
+// unique names for the keys a test makes, and the system's list of installed programs.
+#ifndef NUVEX_TESTS_SUPPORT_REGTEST_H
+#define NUVEX_TESTS_SUPPORT_REGTEST_H
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+namespace REGTEST {
+
+// The two views of HKEY_LOCAL_MACHINE\Software seen from any process.
+constexpr REGSAM kView32 = KEY_WOW64_32KEY;
+constexpr REGSAM kView64 = KEY_WOW64_64KEY;
+
+// "prefix<pid>_<n>", new on every call.
+std::string UniqueName(const char* prefix);
+
+bool KeyExists(HKEY root, const std::string& path, REGSAM view = 0);
+// The values of a key: name -> (type, bytes as stored); empty when the key is missing.
+struct RAWVALUE {
+  DWORD Type;
+  std::string Data;
+};
+std::map<std::string, RAWVALUE> Values(HKEY root, const std::string& path, REGSAM view = 0);
+// A key's default value as text ("<missing>" when the key or the value is missing).
+std::string DefaultText(HKEY root, const std::string& path, REGSAM view = 0);
+// Deletes a key with everything below it; nothing when it is missing.
+void DeleteTree(HKEY root, const std::string& path, REGSAM view = 0);
+// Creates a key with one string value.
+bool SetString(HKEY root, const std::string& path, const char* name, const std::string& text,
+               REGSAM view = 0);
+
+// What the system's program list shows: the output of Wine's "uninstaller --list" (lines
+// "key|||display name"), run as a 64-bit program when the system has one, as the control
+// panel would. Empty when it could not be run.
+std::string InstalledProgramsList();
+
+}  // namespace REGTEST
+
+#endif

@@ -1,0 +1,209 @@
+// testwin: child processes and message boxes for the start-up tests.
+#include "tests/support/testwin.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace TESTWIN {
+
+std::string WindowsPath(const std::string& unixpath) {
+  std::string path = "Z:" + unixpath;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string BuildDir() {
+  const char* dir = getenv("NUVEX_TEST_BINARY");
+  return dir ? WindowsPath(dir) : std::string(".");
+}
+
+std::string BinDir() { return BuildDir() + "\\bin"; }
+
+std::string OwnDir() {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, sizeof(path));
+  std::string dir = path;
+  return dir.substr(0, dir.find_last_of('\\'));
+}
+
+namespace {
+
+struct FINDWINDOW {
+  DWORD Pid;
+  const std::function<bool(HWND)>* Match;
+  HWND Found;
+};
+
+BOOL CALLBACK FindWindowOf(HWND window, LPARAM param) {
+  FINDWINDOW* find = reinterpret_cast<FINDWINDOW*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == find->Pid && IsWindowVisible(window) && (*find->Match)(window)) {
+    find->Found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool IsMessageBox(HWND window) {
+  char cls[16] = "";
+  GetClassNameA(window, cls, sizeof(cls));
+  return std::string(cls) == "#32770" && GetDlgItem(window, 0xFFFF);
+}
+
+void DeleteTreeBelow(const std::string& dir) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + "\\" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      DeleteTreeBelow(path);
+      RemoveDirectoryA(path.c_str());
+    } else {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(path.c_str());
+    }
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+}
+
+}  // namespace
+
+std::string RunCaptured(const std::string& cmdline, DWORD* exitcode) {
+  char temp[MAX_PATH], file[MAX_PATH];
+  GetTempPathA(sizeof(temp), temp);
+  GetTempFileNameA(temp, "nvx", 0, file);
+  SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+  HANDLE out = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOA si = {};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out;
+  si.hStdError = out;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi = {};
+  std::vector<char> line(cmdline.begin(), cmdline.end());
+  line.push_back(0);
+  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                     nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, 30000);
+    if (exitcode) GetExitCodeProcess(pi.hProcess, exitcode);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  CloseHandle(out);
+  std::string text = TESTFILES::ReadFileBytes(file);
+  DeleteFileA(file);
+  return text;
+}
+
+void DeleteTree(const std::string& dir) {
+  DeleteTreeBelow(dir);
+  RemoveDirectoryA(dir.c_str());
+}
+
+std::string FreshDir(const std::string& name) {
+  char cwd[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof(cwd), cwd);
+  std::string dir = std::string(cwd) + "\\" + name;
+  CreateDirectoryA(dir.c_str(), nullptr);
+  DeleteTreeBelow(dir);
+  return dir;
+}
+
+bool CopyInto(const std::string& file, const std::string& dir, const std::string& newname) {
+  std::string name = newname.empty() ? file.substr(file.find_last_of('\\') + 1) : newname;
+  return CopyFileA(file.c_str(), (dir + "\\" + name).c_str(), FALSE) != 0;
+}
+
+std::string LogLines(const std::string& path) {
+  std::string text = ReadFileBytes(path);
+  std::string lines;
+  for (char c : text)
+    if (c != '\r') lines += c;
+  return lines;
+}
+
+CHILDPROCESS::~CHILDPROCESS() {
+  if (!Info.hProcess) return;
+  if (WaitForSingleObject(Info.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(Info.hProcess, 1);
+    WaitForSingleObject(Info.hProcess, 5000);
+  }
+  CloseHandle(Info.hThread);
+  CloseHandle(Info.hProcess);
+}
+
+bool CHILDPROCESS::Start(const std::string& commandline, const std::string& workdir) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  std::vector<char> line(commandline.begin(), commandline.end());
+  line.push_back(0);
+  return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        workdir.c_str(), &startup, &Info) != 0;
+}
+
+int CHILDPROCESS::Wait(int timeout) {
+  if (!Info.hProcess || WaitForSingleObject(Info.hProcess, timeout) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(Info.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+int RunProgram(const std::string& commandline, const std::string& workdir, int timeout) {
+  CHILDPROCESS child;
+  if (!child.Start(commandline, workdir)) return -2;
+  return child.Wait(timeout);
+}
+
+HWND FindTopWindow(DWORD pid, const std::function<bool(HWND)>& match) {
+  FINDWINDOW find = {pid, &match, nullptr};
+  EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&find));
+  return find.Found;
+}
+
+HWND WaitForMessageBox(DWORD pid, int timeout) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND box = FindTopWindow(pid, IsMessageBox)) return box;
+    if (static_cast<int>(GetTickCount() - start) > timeout) return nullptr;
+    Sleep(20);
+  }
+}
+
+std::string WindowText(HWND window) {
+  char text[2048] = "";
+  GetWindowTextA(window, text, sizeof(text));
+  return text;
+}
+
+std::string MessageBoxText(HWND box) {
+  char text[2048] = "";
+  GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+  return text;
+}
+
+bool PressButton(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  if (!button) return false;
+  PostMessageA(button, BM_CLICK, 0, 0);
+  return true;
+}
+
+bool WaitGone(HWND window, int timeout) {
+  DWORD start = GetTickCount();
+  while (IsWindow(window)) {
+    if (static_cast<int>(GetTickCount() - start) > timeout) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+}  // namespace TESTWIN

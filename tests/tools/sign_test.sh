@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Test of tools/package --sign: a self-signed code-signing certificate made with openssl signs
+# the demo product's setup.exe and language libraries (from the Windows build); osslsigncode
+# verifies each signature against that certificate, a changed byte fails verification, the
+# password shows in no output, and a wrong password or an unreachable time-stamp server packs
+# nothing. Without --sign nothing is signed.
+#   sign_test.sh SOURCE_DIR WINDOWS_BUILD_DIR SCRATCH_DIR
+set -euo pipefail
+source_dir=$1
+export NUVEX_PACKAGE_WINBUILD=$2
+scratch=$3
+
+rm -rf -- "$scratch"
+mkdir -p -- "$scratch"
+cd -- "$scratch"
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The checker of the native build when tools/test made one; otherwise tools/package builds it.
+native=${NUVEX_BUILD_NATIVE:-$source_dir/build/native}
+if [ -x "$native/tools/cfgcheck/cfgcheck" ]; then export NUVEX_PACKAGE_CFGCHECK="$native/tools/cfgcheck/cfgcheck"; fi
+
+password='pass word "$with" quotes'
+export NUVEX_SIGN_PASSWORD=$password
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
+  -subj "/CN=NuVex Test Code Signing" -addext extendedKeyUsage=codeSigning \
+  -addext keyUsage=digitalSignature 2>/dev/null
+openssl pkcs12 -export -inkey key.pem -in cert.pem -out cert.pfx -passout env:NUVEX_SIGN_PASSWORD
+
+programs=(setup.exe setupenglish.dll setupgerman.dll setupfrench.dll setuphungarian.dll)
+product="$source_dir/samples/demo-product"
+verify() { osslsigncode verify -CAfile cert.pem -in "$1" >verify.log 2>&1; }
+
+# 1. Signed: every program verifies with a SHA-256 digest; the password is nowhere in the output.
+if "$source_dir/tools/package" --sign cert.pfx "$product" signed >package.log 2>&1; then
+  for p in "${programs[@]}"; do
+    if verify "signed/$p"; then
+      grep -qE 'Message digest algorithm *: *SHA256' verify.log || fail "$p: no SHA-256 digest"
+      grep -q 'Text description: NuVex Demo' verify.log || fail "$p: no description"
+    else
+      fail "$p does not verify: $(cat verify.log)"
+    fi
+  done
+  if grep -qF -- "$password" package.log; then fail "the password shows in the output"; fi
+  # A changed byte in the middle of the signed program.
+  cp signed/setup.exe changed.exe
+  size=$(stat -c %s changed.exe)
+  offset=$((size / 3))
+  byte=$(od -An -tu1 -j "$offset" -N1 changed.exe | tr -d ' ')
+  printf "$(printf '\\%03o' $(((byte + 1) % 256)))" |
+    dd of=changed.exe bs=1 seek="$offset" conv=notrunc status=none
+  cmp -s changed.exe signed/setup.exe && fail "the byte was not changed"
+  if verify changed.exe; then fail "a changed byte still verifies"; fi
+else
+  fail "signed packaging failed: $(cat package.log)"
+fi
+
+# 2. Unsigned is the default.
+if "$source_dir/tools/package" "$product" unsigned >package.log 2>&1; then
+  for p in "${programs[@]}"; do
+    if verify "unsigned/$p"; then fail "$p is signed without --sign"; fi
+  done
+else
+  fail "unsigned packaging failed: $(cat package.log)"
+fi
+
+# 3. Refusals: nothing packed, and the password still not shown.
+refused() { # what, then the arguments before PRODUCT_DIR OUT_DIR
+  local what=$1
+  shift
+  rm -rf refused
+  if "$source_dir/tools/package" "$@" "$product" refused >package.log 2>&1; then
+    fail "$what: packed"
+  fi
+  [ ! -e refused ] || fail "$what: output folder made"
+  if grep -qF -- "$password" package.log; then fail "$what: the password shows"; fi
+}
+NUVEX_SIGN_PASSWORD="wrong $password" refused "wrong password" --sign cert.pfx
+refused "unreachable time-stamp server" --sign cert.pfx --timestamp http://127.0.0.1:9/
+unset NUVEX_SIGN_PASSWORD
+refused "no password variable" --sign cert.pfx
+grep -q 'NUVEX_SIGN_PASSWORD, which is not set' package.log || fail "no password variable: not said"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "sign test passed"
