@@ -713,6 +713,78 @@ TEST_F(CopyStepTest, LooseFileFailureFailsTheCopy) {
   }
 }
 
+// Faults of the destination drive, on small drives of the prefix (tests/setup/smalldrives.sh):
+// N: has about 256 KB free, O: is read-only. Each row names the cause the user is told, and the
+// drive must hold the same files, byte for byte, before and after, with no uninstall entry.
+struct DRIVECASE {
+  const char* Name;
+  const char* Dest;
+  std::vector<std::pair<std::string, std::string>> Before;  // files of an earlier installation
+  size_t Member;   // bytes of the big member (incompressible); 0: none
+  size_t Loose;    // bytes of a loose file setup.exe; 0: none
+  int Cause;       // the message's string
+  const char* File;  // the file the message names
+};
+
+std::string Incompressible(size_t n) {
+  std::string s(n, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : s) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = (char)x;
+  }
+  return s;
+}
+
+TEST_F(CopyStepTest, FaultsOfTheDestinationDrive) {
+  if (GetDriveTypeA("N:\\") == DRIVE_NO_ROOT_DIR || GetDriveTypeA("O:\\") == DRIVE_NO_ROOT_DIR) {
+    std::string skip = "Z:" NUVEX_SMALLDRIVES "/skip.txt";
+    std::replace(skip.begin(), skip.end(), '/', '\\');
+    const std::string why = TestReadFile(skip);
+    GTEST_SKIP() << "no small drives: " << why;
+  }
+  const DRIVECASE cases[] = {
+      {"full drive, new installation", "N:\\Full", {}, 1 << 20, 0, IDS_FAIL_SPACE, "big.bin"},
+      {"full drive, loose setup.exe", "N:\\Loose", {}, 0, 1 << 20, IDS_FAIL_SPACE, "setup.exe"},
+      {"full drive, update", "N:\\Update", {{"big.bin", "version 1"}, {"readme.txt", "old"}},
+       1 << 20, 0, IDS_FAIL_SPACE, "big.bin"},
+      {"read-only drive", "O:\\Product", {}, 1000, 0, IDS_FAIL_DENIED, "O:\\Product"},
+  };
+  for (const DRIVECASE& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Dest = c.Dest;
+    gDestDir = c.Dest;
+    DeleteTree(Dest.c_str(), "*", true);
+    RemoveDirectoryA(Dest.c_str());
+    for (const auto& file : c.Before) DestFile(file.first, file.second);
+    const std::vector<std::string> before = Files(Dest);
+    std::vector<TESTZIPMEMBER> members = {Member("readme.txt", "new readme")};
+    if (c.Member) {
+      TESTZIPMEMBER big = Member("big.bin", Incompressible(c.Member));
+      big.deflate = false;
+      members.push_back(big);
+    }
+    Archive("setup.fil", members);
+    gSettings["CopyToDest"] = c.Loose ? "setup.exe" : "";
+    if (c.Loose) TestWriteFile(Src + "\\setup.exe", Incompressible(c.Loose));
+    UseUninstallEntry();
+    Run();
+    ASSERT_EQ(Boxes.size(), 1u);
+    const std::string cause = Language(c.Cause);
+    EXPECT_TRUE(Contains(Boxes[0].Text, cause.substr(0, cause.find('$')))) << Boxes[0].Text;
+    EXPECT_TRUE(Contains(Boxes[0].Text, c.File)) << Boxes[0].Text;
+    EXPECT_FALSE(Contains(Boxes[0].Text, "<no error>")) << Boxes[0].Text;
+    EXPECT_EQ(Files(Dest), before);
+    for (const auto& file : c.Before) EXPECT_EQ(Read(file.first), file.second) << file.first;
+    EXPECT_EQ(EntryValue("UninstallFiles"), "<missing>");
+    EXPECT_TRUE(SETUP::CopyFailed());
+    EXPECT_FALSE(Windows->Enabled(IDC_FRAME_NEXT));
+    UninstallEntry::Delete(STRING(IniKey.c_str()));
+    DeleteTree(Dest.c_str(), "*", true);
+    RemoveDirectoryA(Dest.c_str());
+  }
+}
+
 // The copy page in the real wizard frame: a progress bar takes the placeholder's place, the
 // buttons are off while the thread runs, the page returns what the user (or the thread) chose
 // and the bar is gone afterwards.
