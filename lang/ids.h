@@ -30,6 +30,12 @@
 
 // The removal of this build: it removes nothing yet and says so.
 #define IDS_REMOVAL_UNAVAILABLE 2940
+// The list of command-line switches that /? and /HELP show, in four parts joined by line ends
+// (a string resource is read into at most 255 characters).
+#define IDS_SWITCHES_HELP1 3600
+#define IDS_SWITCHES_HELP2 3601
+#define IDS_SWITCHES_HELP3 3602
+#define IDS_SWITCHES_HELP4 3603
 
 // Results of the command verbs.
 #define IDS_PRINTER_ADDED 3300
@@ -141,5 +147,18 @@
 #define IDC_PAGE_PICTURE 2070
 // The finish page's picture in setup.exe itself; pure red in it shows as the dialog colour.
 #define IDB_FINISH 2070
+
+// The mail dialog of the feedback mail: its template, title (string 2995 up to its first "|"),
+// controls (receiver, sender, subject, text, status line, send button; Cancel is IDCANCEL),
+// and the message of a mail refused because a header field holds a line break.
+#define IDD_MAILDIALOG 2090
+#define IDS_MAIL_TITLE 2995
+#define IDC_MAIL_RECEIVER 1001
+#define IDC_MAIL_SENDER 1002
+#define IDC_MAIL_SUBJECT 1003
+#define IDC_MAIL_TEXT 1004
+#define IDC_MAIL_STATUS 1005
+#define IDC_MAIL_SEND 1009
+#define IDS_MAIL_LINEBREAK 3500
 
 #endif

@@ -3,17 +3,24 @@
 // "AUTODIR" changes to the folder of the program file, loads the external hook library
 // "SETUPHOOK.dll" from the program directory when there is one, and then does exactly one of:
 // a command verb, the removal (REMOVE:key), the installation. "ORDER" with a value runs
-// neither driver. An installation's result is the exit code (setup/exitcodes.h).
+// neither driver. An installation's result is the exit code (setup/exitcodes.h). /? and /HELP
+// only list the command-line switches.
+#include <initializer_list>
+
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "approot/programdir.h"
+#include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/dllinterface.h"
+#include "framework/osys/osys.h"
+#include "lang/ids.h"
 #include "framework/strings/strings.h"
 #include "setup/commandverbs.h"
 #include "setup/install/installdriver.h"
 #include "setup/install/uninstalldriver.h"
 #include "setup/setuphook.h"
+#include "setup/unattended.h"
 
 int AppMain(int argc, char** argv, char** envp) {
   const STRING programpath(argv[0]);
@@ -34,7 +41,14 @@ int AppMain(int argc, char** argv, char** envp) {
         hooklibrary.Library ? "loaded" : "not loaded, built-in hooks");
 
   int exitcode = 0;
-  if (!RunCommandVerbs(exitcode) && !TestArgValue("ORDER", 0)) {
+  if (UNATTENDED::Run().Help) {
+    // /? and /HELP list the switches and do nothing else.
+    STRING text("");
+    for (int id : {IDS_SWITCHES_HELP1, IDS_SWITCHES_HELP2, IDS_SWITCHES_HELP3, IDS_SWITCHES_HELP4})
+      text.Append(id == IDS_SWITCHES_HELP1 ? "" : "\n").Append(OSYS::GetStringFromResource(id));
+    WINNUVEX::InfoMsgBox(nullptr, OSYS::GetStringFromResource(IDS_SETUP_TITLE).CharPtr(),
+                         text.CharPtr());
+  } else if (!RunCommandVerbs(exitcode) && !TestArgValue("ORDER", 0)) {
     if (TestArgValue("REMOVE", 0))
       SETUP::Uninstall(programpath);
     else

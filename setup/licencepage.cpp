@@ -15,6 +15,7 @@
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -74,7 +75,13 @@ const char* LicenceFileName(int language) {
 STRING LicenceText(int language, const STRING& product) {
   const char* file = LicenceFileName(language);
   STRING text;
-  const bool fromfile = text.Load(file, "r");
+  bool fromfile = text.Load(file, "r");
+  // The product's own licence, in English, before the installer's built-in agreement: that
+  // one is only for products that ship no licence file at all.
+  if (!fromfile && std::strcmp(file, LicenceFileName(0)) != 0) {
+    file = LicenceFileName(0);
+    fromfile = text.Load(file, "r");
+  }
   if (!fromfile)
     text = language == LICENCE_GERMAN ? LICENCETEXT::German : LICENCETEXT::English;
   // Text operations end at a zero byte; so does the licence of a file that holds one.
@@ -91,7 +98,12 @@ int PrintLicence(intptr_t, intptr_t, HWND page, STRING& text) {
     Logit("SETUP::PrintLicence cancelled\n");
     return 0;
   }
-  printer.SetFont("Courier New", 12, false, false, true, 1252);
+  // Courier New by name, with no fixed-pitch bits in the request.
+  const char* const face = "Courier New";
+  const int points = 12;
+  const bool fixedpitch = false;
+  printer.SetFont(face, points, false, false, fixedpitch, 1252);
+  Logit("SETUP::PrintLicence font %s %d points, fixed pitch %d\n", face, points, fixedpitch ? 1 : 0);
   printer.SetMargins(25, 25, 15, 20);
   const int job = printer.StartDoc("ORDER", false);
   printer.NewPage();
@@ -111,6 +123,11 @@ LRESULT CALLBACK LicenceAcceptHook(HWND page, UINT message, WPARAM, LPARAM) {
 int __stdcall LicencePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   if (gInstallMode.atoi() == 1) {
     Logit("SETUP::LicencePage skipped: the installed version is installed again\n");
+    return NAV_SKIP;
+  }
+  if (UNATTENDED::Silent()) {
+    Logit("SETUP::LicencePage skipped: an unattended installation accepts the licence through "
+          "its switch\n");
     return NAV_SKIP;
   }
   const STRING product = GetSetting(SETUPKEY::AppName) || " " || GetSetting(SETUPKEY::AppVersion);

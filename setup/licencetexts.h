@@ -1,5 +1,6 @@
-// licencetexts: the built-in licence agreements (English and German), used by the licence page
-// when the licence file is missing. Both contain "$PROGRAM".
+// licencetexts: the built-in licence agreements (English and German), several pages each,
+// used by the licence page when the product ships no licence file at all. Both contain
+// "$PROGRAM".
 #ifndef NUVEX_SETUP_LICENCETEXTS_H
 #define NUVEX_SETUP_LICENCETEXTS_H
 

@@ -8,6 +8,7 @@
 #include "framework/osys/osys.h"
 #include "framework/printer/fonts.h"
 #include "framework/windows/control.h"
+#include "setup/unattended.h"
 
 static_assert(NAV_BACK == IDC_FRAME_BACK && NAV_NEXT == IDC_FRAME_NEXT,
               "Back and Next end the page loop with their own ids");
@@ -125,6 +126,14 @@ DATADIALOG* SETUPDIALOGBOX::ShowPage(int dialogId, HINSTANCE module, const char*
 int SETUPDIALOGBOX::RunPage() {
   if (!ASSERTCHECK(this->pSubDlg)) return NAV_CANCEL;
   pSubDlg->LoadControls();
+  // Nobody answers an unattended run: every page goes on with what it shows, as Next would.
+  // /SILENT shows the frame with the page's progress, /VERYSILENT nothing.
+  if (const int level = UNATTENDED::Silent()) {
+    if (level == UNATTENDED_SILENT) Show(1);
+    pSubDlg->StoreControls();
+    Logit("SETUPDIALOGBOX::RunPage dialog=%d, unattended, code=%d\n", pSubDlg->id, NAV_NEXT);
+    return NAV_NEXT;
+  }
   Show(1);
   pSubDlg->FocusFirstControl();
   int code = ModalLoop();
@@ -210,7 +219,8 @@ int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
       if (isFinal) return 1;
       if (code == NAV_NEXT) {
         step++;
-      } else if (WINNUVEX::YesNoMsgBox(hWnd, GetText().CharPtr(), cancelQuestion.CharPtr())) {
+      } else if (UNATTENDED::Silent() ||
+                 WINNUVEX::YesNoMsgBox(hWnd, GetText().CharPtr(), cancelQuestion.CharPtr())) {
         Logit("SETUPDIALOGBOX::RunSteps cancelled at step=%d\n", step);
         return 0;
       }

@@ -14,6 +14,7 @@
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -81,7 +82,9 @@ int __stdcall WelcomePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
         gInstallMode.CharPtr());
 
   const STRING shown = WelcomeWarningText(warning, OSYS::DateString());
-  if (!shown.IsEmpty())
+  if (!shown.IsEmpty() && UNATTENDED::Silent())
+    Logit("SETUP::WelcomePage warning not shown in an unattended run: %s\n", shown.CharPtr());
+  else if (!shown.IsEmpty())
     WINNUVEX::InfoMsgBox(page->hWnd, GetSetting(SETUPKEY::AppName).CharPtr(), shown.CharPtr());
 
   message.Replace("\r", "\n");

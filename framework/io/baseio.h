@@ -73,6 +73,9 @@ class BASEIO {
   void KillDaemon(bool setdead);
   void StartDaemon();
 
+  // While set, the device logs no bytes it writes (secrets are being sent).
+  int32_t HideWrites = 0;
+
  protected:
   RINGBUFFER ring;
   EVENTSEM semKillThread;

@@ -64,7 +64,7 @@ int TCP::Bind(SOCKET socket, const char* ownid, int* port) {
       name = "*";
     }
   }
-  AssertCheck(!name.IsEmpty(), "hnm", NUVEX_SOURCE_NAME, __LINE__, nullptr, 0);
+  if (name.IsEmpty()) ASSERTFAIL("hnm");
   sockaddr_in at;
   std::memset(&at, 0, sizeof(at));
   at.sin_family = AF_INET;
@@ -136,9 +136,8 @@ SOCKET TCPIPIO::MakeAcceptSocket(int* port) {
         Logit("TCPIPIO::MakeAcceptSocket listen ok\n");
         int i = 0;
         while (i < kInSockets && InSockets[i].InUse > 0) i++;
-        if (AssertCheck(i < kInSockets, "i<ARRAYMAX(TCPIPIO::InSockets)", NUVEX_SOURCE_NAME,
-                        __LINE__, nullptr, 0) &&
-            i < kInSockets) {
+        if (i >= kInSockets) ASSERTFAIL("i<ARRAYMAX(TCPIPIO::InSockets)");
+        if (i < kInSockets) {
           InSockets[i] = {1, s, ownport != 0 ? ownport : bound};
           Logit("TCPIPIO::MakeAcceptSocket allocate index i= %d for skt %d, ourid/port= %d\n", i,
                 static_cast<int>(s), InSockets[i].Port);
@@ -185,8 +184,8 @@ void TCPIPIO::FreeAcceptSocket(SOCKET socket, int hard) {
 int TCPIPIO::AcceptCall() {
   Logit("TCPIPIO::AcceptCall\n");
   if (!ASSERTCHECK(!this->IsDead) || !ASSERTCHECK(!this->DevIsConnected())) return 0;
-  AssertCheck(InSocket.load() == INVALID_SOCKET || OurId.atoi() == 0,
-              "this->InSocket==-1 || (int)this->OurId==0", NUVEX_SOURCE_NAME, __LINE__, nullptr, 0);
+  if (InSocket.load() != INVALID_SOCKET && OurId.atoi() != 0)
+    ASSERTFAIL("this->InSocket==-1 || (int)this->OurId==0");
   semAcceptDone.Reset();
   if (InSocket.load() == INVALID_SOCKET) InSocket = MakeAcceptSocket(nullptr);
   // The listening socket stays non-blocking: other devices may poll it at the same time.

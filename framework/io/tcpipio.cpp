@@ -450,7 +450,7 @@ int TCPIPIO::DevWrite(const void* bytes, int length) {
     result = 0;
   } else {
     if (last == 0) LogitIf(0x202, "TCPIPIO::DevWrite send rc=%d \n", last);
-    Dump("SEND", bytes, length);
+    if (!HideWrites) Dump("SEND", bytes, length);
     lastActivity = OSYS::Time();
     result = 1;
   }
@@ -548,6 +548,23 @@ int TCP::ReadLine(BASEIO* device, char* buffer, int size, long timeout) {
   return ok;
 }
 
+namespace {
+
+int SendCommand(BASEIO* device, const char* command, const char* logtext, char* reply,
+                int replysize, long timeout) {
+  Logit("TCP::WriteCmd %s\n", logtext);
+  STRING line = STRING(command) || "\r\n";
+  device->Write(line.CharPtr(), -1);
+  if (reply && timeout != 0) {
+    const int rc = TCP::ReadLine(device, reply, replysize, timeout);
+    Logit("TCP::WriteCmd returned %s\n", reply);
+    return rc;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int TCP::WriteCmd(BASEIO* device, const char* command, char* reply, int replysize, long timeout) {
   STRING masked(command);
   int at = -1;
@@ -558,13 +575,13 @@ int TCP::WriteCmd(BASEIO* device, const char* command, char* reply, int replysiz
     keyword = "LOGIN ";
   }
   if (keyword) masked = masked.Left(at + static_cast<int>(std::strlen(keyword))) || "******";
-  Logit("TCP::WriteCmd %s\n", masked.CharPtr());
-  STRING line = STRING(command) || "\r\n";
-  device->Write(line.CharPtr(), -1);
-  if (reply && timeout != 0) {
-    const int rc = ReadLine(device, reply, replysize, timeout);
-    Logit("TCP::WriteCmd returned %s\n", reply);
-    return rc;
-  }
-  return 1;
+  return SendCommand(device, command, masked.CharPtr(), reply, replysize, timeout);
+}
+
+int TCP::WriteSecretCmd(BASEIO* device, const char* command, const char* logtext, char* reply,
+                        int replysize, long timeout) {
+  device->HideWrites = 1;
+  const int rc = SendCommand(device, command, logtext, reply, replysize, timeout);
+  device->HideWrites = 0;
+  return rc;
 }

@@ -110,6 +110,10 @@ int ReadLine(BASEIO* device, char* buffer, int size, long timeout);
 // Sends command followed by CR LF (passwords masked in the log); with a reply buffer and a
 // non-zero timeout, the result of ReadLine on the reply, else 1.
 int WriteCmd(BASEIO* device, const char* command, char* reply, int replysize, long timeout);
+// As WriteCmd for a command that carries a secret: the log shows logtext instead, and the
+// device dumps none of the bytes it sends.
+int WriteSecretCmd(BASEIO* device, const char* command, const char* logtext, char* reply,
+                   int replysize, long timeout);
 
 }  // namespace TCP
 

@@ -5,8 +5,12 @@
 #include <cstring>
 
 namespace SYSTEMLIBRARY {
+namespace {
 
-int RestrictSearch() {
+// What RestrictSearch achieved.
+int gSearch = SEARCH_UNCHANGED;
+
+int Restrict() {
   // Both functions are looked up: systems without them still start. kernel32 is always
   // mapped, so asking for its handle loads nothing.
   typedef BOOL(WINAPI * SETDEFAULTDLLDIRECTORIES)(DWORD);
@@ -22,6 +26,10 @@ int RestrictSearch() {
   return SEARCH_UNCHANGED;
 }
 
+}  // namespace
+
+int RestrictSearch() { return gSearch = Restrict(); }
+
 HMODULE Load(const char* name) {
   if (!name || !name[0] || !IsBareName(name)) return nullptr;
   char path[MAX_PATH];
@@ -30,8 +38,9 @@ HMODULE Load(const char* name) {
   if (n == 0 || n + 1 + length >= MAX_PATH) return nullptr;
   path[n] = '\\';
   std::memcpy(path + n + 1, name, length + 1);
-  // The library's own imports come from its folder, the system folder, first.
-  return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  // The library's own imports: from the system folder only once the search is restricted;
+  // otherwise from the library's folder, the system folder, first.
+  return LoadLibraryExA(path, nullptr, gSearch == SEARCH_SYSTEM_ONLY ? 0 : LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 void* Function(const char* library, const char* name) {

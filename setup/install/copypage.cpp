@@ -15,6 +15,7 @@
 #include "lang/ids.h"
 #include "setup/install/copystep.h"
 #include "setup/setupdialogbox.h"
+#include "setup/unattended.h"
 
 namespace SETUP {
 
@@ -38,6 +39,8 @@ int __stdcall CopyPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
     OSYS::WaitThread(thread, 0);
   }
   frame->SetFocus();
+  // Nobody goes back or cancels for an unattended run whose copy failed: it ends here.
+  if (UNATTENDED::Silent() && CopyFailed()) code = NAV_CANCEL;
   Logit("SETUP::CopyPage returns %d\n", code);
   return code;
 }

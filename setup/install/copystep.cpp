@@ -18,6 +18,7 @@
 #include "setup/install/copyfailure.h"
 #include "setup/install/copyjournal.h"
 #include "setup/install/filetypes.h"
+#include "setup/install/installlog.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/install/unzipper.h"
 #include "setup/installstate.h"
@@ -26,8 +27,12 @@
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
 #include "setup/userquestions.h"
+#include "setup/unattended.h"
 
 namespace {
+
+// A file in use waits for the next start of the system (unattended runs only).
+bool gRestartNeeded = false;
 
 const char* const kArchives[] = {"setup.fil", "custom.fil"};
 const char* const kServiceTitle = "Nuvex Service-Control";
@@ -163,6 +168,15 @@ int ExtractArchive(int index, COPYRUN& run) {
           unzipper.Extract(member.CharPtr(), gDestDir.CharPtr(), OnMemberBytes, &progress, &done);
       run.Journal.Record(done);
       if (ok) break;
+      // Nobody can close the program that holds the file: an unattended run has the system
+      // replace it when it starts next, and ends with the code that asks for the restart.
+      if (UNATTENDED::Silent() && unzipper.Failure() == COPYFAIL_INUSE &&
+          unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr())) {
+        gRestartNeeded = true;
+        INSTALLLOG::Line("%s is in use: replaced at the next start of the system",
+                         UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()).CharPtr());
+        break;
+      }
       if (!ReportCopyFailure(unzipper.Failure(), member, STRING(unzipper.ErrorText()))) {
         Logit("SETUP::ActualCopy aborted at %s\n", member.CharPtr());
         return 0;
@@ -266,12 +280,14 @@ void FailCopy(COPYRUN& run) {
 
 namespace SETUP {
 
+bool RestartNeeded() { return gRestartNeeded; }
 bool CopyFailed() { return gCopyFailed; }
 
 unsigned __stdcall ActualCopy(void* argument) {
   OSYS::ThreadInit();
   const COPYTHREAD& record = *static_cast<const COPYTHREAD*>(argument);
   gCopyFailed = false;
+  gRestartNeeded = false;
   Logit("SETUP::ActualCopy destination=%s, mode=%s\n", gDestDir.CharPtr(), gInstallMode.CharPtr());
   SetStatusText(record.Page, IDS_COPY_BUSY);
   SETUP::CallNewSetupHook(NEWHOOK_COPYSTART, 0, record.Frame, record.Progress, nullptr,

@@ -26,6 +26,9 @@ namespace SETUP {
 // Returns 0.
 unsigned __stdcall ActualCopy(void* record);
 
+// Whether a file of this installation waits for the next start of the system (an unattended
+// run replaces a file in use then).
+bool RestartNeeded();
 // Whether the last copy failed (and was rolled back); read after the copy thread ended.
 bool CopyFailed();
 

@@ -6,6 +6,8 @@
 
 #include "approot/logit.h"
 #include "framework/osys/registry.h"
+#include "setup/install/installlog.h"
+#include "setup/programcommand.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ int SetDefault(const STRING& path, const STRING& text) {
 bool OneKey(const STRING& name) { return !name.IsEmpty() && name.Pos("\\") < 0; }
 
 }  // namespace
+
+STRING FILETYPES::OpenCommand(const STRING& base, const STRING& command) {
+  return PROGRAMCOMMAND(command).In(base);
+}
 
 STRING FILETYPES::Register(const STRING& list, const STRING& destdir) {
   STRING classes("");
@@ -51,12 +57,14 @@ STRING FILETYPES::Register(const STRING& list, const STRING& destdir) {
     int ok = SetDefault(extension, classname);
     ok &= SetDefault(classname, description);
     ok &= SetDefault(classname || "\\DefaultIcon", base || icon);
-    if (!(open == "{null}")) ok &= SetDefault(classname || "\\Shell\\open\\command", base || open);
+    if (!(open == "{null}")) ok &= SetDefault(classname || "\\Shell\\open\\command", OpenCommand(base, open));
     if (options.Pos("{textedit}") >= 0)
       ok &= SetDefault(classname || "\\Shell\\edit\\command", STRING("notepad %1"));
     classes.Append(extension).Append("|").Append(classname).Append("|");
     Logit("FILETYPES::Register extension=%s, class=%s, ok=%d\n", extension.CharPtr(),
           classname.CharPtr(), ok);
+    INSTALLLOG::Line("File type %s (%s) %s", extension.CharPtr(), classname.CharPtr(),
+                     ok ? "registered" : "NOT completely registered");
   }
   return classes;
 }

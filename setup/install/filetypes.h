@@ -6,7 +6,8 @@
 // to five ";"-separated fields (a missing one is empty):
 //   1  the extension with its dot, the extension key
 //   2  class name "=" description (text after a second "=" is dropped)
-//   3  open command relative to the installation folder; "{null}" (any case): none
+//   3  open command relative to the installation folder; "{null}" (any case): none. A program
+//      path with blanks is written in double quotes (see OpenCommand)
 //   4  icon relative to the installation folder ("file" or "file,index")
 //   5  options; "{textedit}" (exact case) adds an edit command ("notepad %1")
 // An entry lacking any of fields 1 to 4, the class name or the description registers nothing.
@@ -30,6 +31,10 @@ class FILETYPES {
   // Deletes, with all their sub-keys, the keys below HKEY_CLASSES_ROOT that the nonempty items
   // name (the items of "UninstallRootClasses"). The number of keys deleted.
   static int Unregister(const STRINGARRAY& classes);
+  // The registered open command: the program of command (its quoted first part, or the text
+  // up to the first blank) joined to base, in double quotes when that path holds a blank, and
+  // the rest of command (the arguments) as it stands.
+  static STRING OpenCommand(const STRING& base, const STRING& command);
 };
 
 #endif

@@ -28,6 +28,7 @@
 #include "setup/install/archivecheck.h"
 #include "setup/install/copypage.h"
 #include "setup/install/copystep.h"
+#include "setup/install/installlog.h"
 #include "setup/install/shortcutpage.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
@@ -37,6 +38,7 @@
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
 #include "setup/userquestions.h"
+#include "setup/unattended.h"
 #include "setup/welcomepage.h"
 
 namespace {
@@ -266,8 +268,13 @@ int Install() {
   const STRING appname = GetSetting(SETUPKEY::AppName);
   gTitle = appname || " " || GetSetting(SETUPKEY::AppVersion);
   if (!gSettings[SETUPKEY::Advertise.Name].Buffer) gSettings[SETUPKEY::Advertise.Name] = "";
-  gDestDir = FirstDestination();
+  // /DIR decides the destination of an unattended run; the destination page checks it as it
+  // checks a typed folder.
+  const STRING& chosen = UNATTENDED::Run().Destination;
+  gDestDir = chosen.IsEmpty() ? FirstDestination() : chosen;
   Logit("SETUP::Install title=%s, gDestDir=%s\n", gTitle.CharPtr(), gDestDir.CharPtr());
+  INSTALLLOG::Line("Setup of %s started%s", gTitle.CharPtr(),
+                   UNATTENDED::Silent() ? " without the user (silent)" : "");
 
   SETUPDIALOGBOX frame(Text(IDS_SETUP_TITLE).CharPtr(), Text(IDS_CANCEL_QUESTION).CharPtr(), -1);
   STRING caption = frame.GetText();
@@ -284,18 +291,25 @@ int Install() {
   frame.Show(SW_HIDE);
 
   if (result) {
-    if (!GetSettingInt(SETUPKEY::NoFinalPopup)) {
+    if (!GetSettingInt(SETUPKEY::NoFinalPopup) && !UNATTENDED::Silent()) {
       STRING done = Text(IDS_INSTALL_DONE);
       ReplacePlaceholder(done, PLACEHOLDER::Program, appname);
       WINNUVEX::InfoMsgBox(nullptr, (Text(IDS_SETUP_TITLE) || " " || appname).CharPtr(),
                            done.CharPtr());
     }
-    OpenProgramGroup();
+    StartProgramAfterInstall();
+    if (!UNATTENDED::Silent()) OpenProgramGroup();
     CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }
-  const int exitcode =
-      result ? SETUPEXIT::Installed : (CopyFailed() ? SETUPEXIT::CopyFailed : SETUPEXIT::Cancelled);
+  const int exitcode = result ? (RestartNeeded() ? SETUPEXIT::RestartNeeded : SETUPEXIT::Installed)
+                              : (CopyFailed() ? SETUPEXIT::CopyFailed : SETUPEXIT::Cancelled);
   Logit("SETUP::Install exit code %d\n", exitcode);
+  INSTALLLOG::Line("%s in %s, exit code %d",
+                   exitcode == SETUPEXIT::Installed       ? "Installed"
+                   : exitcode == SETUPEXIT::RestartNeeded ? "Installed, complete after a restart"
+                   : exitcode == SETUPEXIT::CopyFailed    ? "Copying failed, not installed"
+                                                          : "Cancelled, not installed",
+                   gDestDir.CharPtr(), exitcode);
   return exitcode;
 }
 

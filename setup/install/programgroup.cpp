@@ -12,12 +12,14 @@
 #include "framework/osys/osys.h"
 #include "framework/strings/tokenwalk.h"
 #include "lang/ids.h"
+#include "setup/install/installlog.h"
 #include "setup/install/shortcuts.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
 #include "setup/placeholders.h"
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -79,7 +81,9 @@ PROGRAMGROUP::PROGRAMGROUP(HASH& settings) : Settings(settings), Offer(0), MakeG
     const SHORTCUTENTRY entry(item);
     if (entry.Target.Pos("*") != 0) continue;
     Offer = offer;
+    // The desktop icon looks like the program-group shortcut: it carries the entry's icon.
     DesktopItem = entry.Name || ";#" || entry.Target.Mid(1) || ";" || entry.Arguments;
+    if (!entry.Icon.IsEmpty()) DesktopItem = DesktopItem || ";" || entry.Icon;
   }
 }
 
@@ -91,7 +95,10 @@ void PROGRAMGROUP::Make(const PROGRAMGROUPCHOICE& choice) {
     const COMSCOPE com;
     const STRING& base = choice.AllUsers ? choice.CommonBase : choice.UserBase;
     gAllUsers = choice.AllUsers ? "1" : "0";
-    gProgramGroupDir = FILENAME(base, SETUP::GetSetting(SETUPKEY::StartmenuName, Settings));
+    // /GROUP names the program group in place of StartmenuName (the entry keeps its name).
+    const STRING& group = UNATTENDED::Run().Group;
+    gProgramGroupDir =
+        FILENAME(base, group.IsEmpty() ? SETUP::GetSetting(SETUPKEY::StartmenuName, Settings) : group);
     Logit("PROGRAMGROUP::Make group=%s, make=%d, allusers=%d, desktop=%d\n",
           gProgramGroupDir.CharPtr(), MakeGroup, choice.AllUsers, choice.DesktopIcon);
     RenameEarlierGroup();
@@ -159,7 +166,10 @@ void PROGRAMGROUP::MakeInternetShortcut(const SHORTCUTENTRY& entry) {
   file.Format("%s\\%s.URL", gProgramGroupDir.CharPtr(), entry.Name.CharPtr());
   if (file.StrLen <= SETUP::SHORTCUT_MAXPATH) {
     MakeFolderOf(file);
-    if (SETUP::SaveInternetShortcut(entry.Target, file) == SETUP::SHORTCUT_NOOBJECT) return;
+    const int saved = SETUP::SaveInternetShortcut(entry.Target, file);
+    if (saved == SETUP::SHORTCUT_NOOBJECT) return;
+    INSTALLLOG::Line("Internet shortcut %s %s", file.CharPtr(),
+                     saved == SETUP::SHORTCUT_SAVED ? "created" : "NOT created");
   } else {
     Logit("PROGRAMGROUP::MakeEntry %s: path too long, not saved\n", file.CharPtr());
   }
@@ -202,7 +212,10 @@ void PROGRAMGROUP::MakeShellLink(const SHORTCUTENTRY& entry) {
   file.Format("%s\\%s.LNK", folder.CharPtr(), entry.Name.CharPtr());
   if (file.StrLen <= SETUP::SHORTCUT_MAXPATH) {
     MakeFolderOf(file);
-    if (SETUP::SaveShellLink(link, file) == SETUP::SHORTCUT_NOOBJECT) return;
+    const int saved = SETUP::SaveShellLink(link, file);
+    if (saved == SETUP::SHORTCUT_NOOBJECT) return;
+    INSTALLLOG::Line("Shortcut %s %s", file.CharPtr(),
+                     saved == SETUP::SHORTCUT_SAVED ? "created" : "NOT created");
   } else {
     Logit("PROGRAMGROUP::MakeEntry %s: path too long, not saved\n", file.CharPtr());
   }

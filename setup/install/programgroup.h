@@ -27,8 +27,9 @@ struct PROGRAMGROUPCHOICE {
 class PROGRAMGROUP {
  public:
   // Reads the desktop-icon candidate from the settings: the last entry whose target begins
-  // with "*" gives the desktop entry (name, "#" and the target without "*", arguments; no
-  // icon), and the offer is DesktopIcon then (0 without such an entry).
+  // with "*" gives the desktop entry (name, "#" and the target without "*", arguments, and
+  // the entry's icon when it has one), and the offer is DesktopIcon then (0 without such an
+  // entry).
   explicit PROGRAMGROUP(HASH& settings);
   PROGRAMGROUP(const PROGRAMGROUP&) = delete;
   PROGRAMGROUP& operator=(const PROGRAMGROUP&) = delete;

@@ -12,6 +12,7 @@
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ int __stdcall SETUP::ShortcutPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   SetFocus(GetDlgItem(hwnd, choice));
   ShowWindow(GetDlgItem(hwnd, IDC_PAGE_CHECK), offer != 0 ? SW_SHOW : SW_HIDE);
   CheckDlgButton(hwnd, IDC_PAGE_CHECK, offer > 1 && !reinstall ? BST_CHECKED : BST_UNCHECKED);
+  // /NOICONS: no program group, no desktop icon.
+  if (UNATTENDED::Run().NoIcons) {
+    CheckRadioButton(hwnd, IDC_PAGE_RADIO1, IDC_PAGE_RADIO3, IDC_PAGE_RADIO3);
+    CheckDlgButton(hwnd, IDC_PAGE_CHECK, BST_UNCHECKED);
+  }
 
   PROGRAMGROUPCHOICE answer;
   answer.UserBase = GroupBase(SYSPATH_PROGRAMS);

@@ -7,13 +7,11 @@
 
 #include "approot/approot.h"
 #include "approot/logit.h"
+#include "framework/archive/zipreader.h"
+#include "framework/osys/osys.h"
+#include "setup/install/installlog.h"
 #include "setup/setupsettings.h"
-
-// The vendor's web address shown in the system's program list; a build setting
-// (-DNUVEX_VENDOR_URL=\"...\").
-#ifndef NUVEX_VENDOR_URL
-#define NUVEX_VENDOR_URL "https://www.nuvex.example/"
-#endif
+#include "setup/unattended.h"
 
 namespace {
 
@@ -96,8 +94,10 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   ok &= Put(key, UNINSTALLVALUE::DisplayVersion, version);
   ok &= Put(key, UNINSTALLVALUE::DisplayIcon,
             (dest || "\\").Append(SETUP::GetSetting(SETUPKEY::UninstallIcon, settings)));
-  ok &= Put(key, UNINSTALLVALUE::Publisher, gVendorName);
-  ok &= Put(key, UNINSTALLVALUE::URLInfoAbout, STRING(NUVEX_VENDOR_URL));
+  ok &= Put(key, UNINSTALLVALUE::Publisher, SETUP::GetSetting(SETUPKEY::Publisher, settings));
+  ok &= Put(key, UNINSTALLVALUE::URLInfoAbout, SETUP::GetSetting(SETUPKEY::URLInfoAbout, settings));
+  const STRING help = SETUP::GetSetting(SETUPKEY::HelpLink, settings);
+  if (!help.IsEmpty()) ok &= Put(key, UNINSTALLVALUE::HelpLink, help);
   ok &= Put(key, UNINSTALLVALUE::AppName, SETUP::GetSetting(SETUPKEY::AppName, settings));
   ok &= Put(key, UNINSTALLVALUE::Version, version);
   ok &= Put(key, UNINSTALLVALUE::UninstallString, uninstall);
@@ -111,10 +111,40 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
               SETUP::GetSetting(SETUPKEY::AddToFirewall, settings));
   const STRING email = SETUP::GetSetting(SETUPKEY::UninstallEmail, settings);
   if (email.Pos(";") >= 0) ok &= Put(key, UNINSTALLVALUE::UninstallEmail, email);
+  // What the system's program list shows beside the name.
+  STRING date = OSYS::DateString();
+  date.Replace("-", "");
+  ok &= Put(key, UNINSTALLVALUE::InstallLocation, dest);
+  ok &= Put(key, UNINSTALLVALUE::InstallDate, date);
+  ok &= key.Write(UNINSTALLVALUE::EstimatedSize, ArchiveKiB());
+  ok &= key.Write(UNINSTALLVALUE::NoModify, 1);
+  ok &= key.Write(UNINSTALLVALUE::NoRepair, 1);
   key.Close();
   Logit("UninstallEntry::WriteInstallValues key=%s, path=%s, ok=%d\n", name.CharPtr(),
         dest.CharPtr(), ok);
+  // The /LOG record names every installed file.
+  if (!UNATTENDED::Run().LogFile.IsEmpty()) {
+    for (const char* p = files.Buffer; p && *p;) {
+      const size_t n = std::strcspn(p, "|");
+      if (n > 0) INSTALLLOG::Line("File %s\\%.*s", dest.CharPtr(), (int)n, p);
+      p += n;
+      if (*p) p++;
+    }
+  }
+  INSTALLLOG::Line("Uninstall entry %s\\%s %s", KeyPath, name.CharPtr(),
+                   ok ? "written" : "NOT completely written");
   return ok;
+}
+
+int UninstallEntry::ArchiveKiB() {
+  uint64_t bytes = 0;
+  for (const char* archive : {"setup.fil", "custom.fil"}) {
+    ZIPREADER reader;
+    if (reader.Open(archive) == ZIP_OK) bytes += reader.TotalSize();
+  }
+  const uint64_t kib = (bytes + 1023) / 1024;
+  Logit("UninstallEntry::ArchiveKiB bytes=%lu, KiB=%lu\n", (unsigned long)bytes, (unsigned long)kib);
+  return kib > 0x7FFFFFFF ? 0x7FFFFFFF : (int)kib;
 }
 
 int UninstallEntry::WriteShortcutValues(HASH& settings, const STRING& groupdir,

@@ -5,7 +5,8 @@
 //
 // The entry is the key named by the settings' IniKey (on the removal side the REMOVE switch,
 // gRemoveKey: the same name) below the key UninstallEntry::KeyPath of HKEY_LOCAL_MACHINE.
-// All values are strings; lists separate their items by "|".
+// All values are strings, except the three numbers the system's program list reads as
+// numbers (EstimatedSize, NoModify, NoRepair); lists separate their items by "|".
 // setup.exe is a 32-bit program: on 64-bit Windows (and in a 64-bit Wine prefix) its
 // HKLM\Software is the 32-bit view, so the entry lands below
 // HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall, which is where the
@@ -23,8 +24,14 @@ namespace UNINSTALLVALUE {
 inline constexpr const char* DisplayName = "DisplayName";      // StartmenuName
 inline constexpr const char* DisplayVersion = "DisplayVersion";  // AppVersion
 inline constexpr const char* DisplayIcon = "DisplayIcon";      // destination\UninstallIcon
-inline constexpr const char* Publisher = "Publisher";          // the vendor's name
-inline constexpr const char* URLInfoAbout = "URLInfoAbout";    // the vendor's web address
+inline constexpr const char* Publisher = "Publisher";          // Publisher (the vendor's name)
+inline constexpr const char* URLInfoAbout = "URLInfoAbout";    // URLInfoAbout (the vendor's)
+inline constexpr const char* HelpLink = "HelpLink";            // HelpLink, when set
+inline constexpr const char* InstallLocation = "InstallLocation";  // destination folder
+inline constexpr const char* InstallDate = "InstallDate";      // yyyymmdd of the installation
+inline constexpr const char* EstimatedSize = "EstimatedSize";  // KiB unpacked (REG_DWORD)
+inline constexpr const char* NoModify = "NoModify";            // 1: no change command (REG_DWORD)
+inline constexpr const char* NoRepair = "NoRepair";            // 1: no repair command (REG_DWORD)
 inline constexpr const char* AppName = "AppName";              // AppName
 inline constexpr const char* Version = "Version";              // AppVersion
 inline constexpr const char* UninstallString = "UninstallString";  // the removal command line
@@ -66,8 +73,15 @@ class UninstallEntry {
   // removed), the protected files, and the firewall programs and feedback address when the
   // settings hold them. 0 when IniKey is empty (no entry is written) or a value could not be
   // written.
+  // Beside them the values the system's program list shows: Publisher, URLInfoAbout and
+  // HelpLink (when set) from the settings, InstallLocation, InstallDate (today, yyyymmdd),
+  // EstimatedSize (ArchiveKiB), and NoModify and NoRepair (1: the list offers no change or
+  // repair command, as the installer has none).
   static int WriteInstallValues(HASH& settings, const STRING& destdir, const STRING& files,
                                 const STRING& classes);
+  // The unpacked size of the installer's archives in the working folder ("setup.fil" and
+  // "custom.fil" when present), in KiB rounded up; 0 when neither can be read.
+  static int ArchiveKiB();
   // Records the shortcuts the program-group step made in the entry named by the settings'
   // IniKey: "|" is trimmed from both ends of both lists; the program-group folder and its list
   // are written when that list is not empty, the desktop list when it is not empty. Values of

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "approot/logit.h"
+#include "framework/archive/zipfilesink.h"
 #include "framework/archive/zipnamecheck.h"
 #include "framework/archive/zipresult.h"
 #include "framework/files/filename.h"
@@ -15,6 +16,8 @@
 #include "framework/strings/tokenwalk.h"
 #include "lang/ids.h"
 #include "setup/userquestions.h"
+#include "setup/install/installlog.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -116,6 +119,13 @@ int UNZIPPER::MayOverwrite(const char* member, const FILENAME& target) const {
     if (!NextEntry(list, entry)) return 1;
     if (Field(entry, 0) != member) continue;
     if (!target.Exists()) return 1;
+    // Nobody answers an unattended run: the safe answer keeps the user's file.
+    if (UNATTENDED::Silent()) {
+      Logit("UNZIPPER::Extract member=%s, overwrite answer=0 (unattended)\n", member);
+      INSTALLLOG::Line("Kept the existing %s (not replaced without the user's consent)",
+                       target.CharPtr());
+      return 0;
+    }
     STRING what = Field(entry, 1);
     if (what.IsEmpty()) what = member;
     STRING text = OSYS::GetStringFromResource(IDS_OVERWRITE_TEXT);
@@ -126,6 +136,38 @@ int UNZIPPER::MayOverwrite(const char* member, const FILENAME& target) const {
     Logit("UNZIPPER::Extract member=%s, overwrite answer=%d\n", member, yes);
     return yes;
   }
+}
+
+int UNZIPPER::ExtractAtRestart(const char* member, const char* folder) {
+  member = NullTextGuard(member, "UNZIPPER member");
+  folder = NullTextGuard(folder, "UNZIPPER folder");
+  if (!member || !folder) return 0;
+  const long index = Reader.Find(member);
+  if (index < 0 || ZipNameCheck(member, nullptr) != ZIP_OK) {
+    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), member, ZipResultText(ZIP_ERR_NOTFOUND));
+    return 0;
+  }
+  FILENAME target;
+  target = TargetOf(member, folder);
+  // A name of its own beside the target, so that the sink writes it in place and removes it
+  // again when the member fails its check.
+  STRING pending;
+  pending.Format("%s.%lu.new", target.CharPtr(), (unsigned long)GetCurrentProcessId());
+  ZIPFILESINK sink;
+  int ok = sink.Open(pending.CharPtr()) == ZIP_OK &&
+           Reader.Extract((size_t)index, sink, nullptr, nullptr) == ZIP_OK;
+  if (!ok) {
+    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), member, Reader.ErrorText());
+  } else if (!MoveFileExA(pending.CharPtr(), target.CharPtr(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    Error.Format("%s: member \"%s\": the replacement at the next start cannot be scheduled "
+                 "(error %lu)", Archive.CharPtr(), member, GetLastError());
+    DeleteFileA(pending.CharPtr());
+    ok = 0;
+  }
+  Logit("UNZIPPER::ExtractAtRestart member=%s, pending=%s, ok=%d%s%s\n", member,
+        pending.CharPtr(), ok, ok ? "" : ", ", ErrorText());
+  return ok;
 }
 
 int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progress,

@@ -52,10 +52,31 @@ TEST_F(FILETYPEFIXTURE, DefinitionMakesExtensionClassIconAndCommands) {
   EXPECT_EQ(DefaultText(HKEY_CLASSES_ROOT, cls + "\\DefaultIcon"),
             "C:\\Program Files\\Demo\\bin\\demo.exe,2");
   EXPECT_EQ(DefaultText(HKEY_CLASSES_ROOT, cls + "\\Shell\\open\\command"),
-            "C:\\Program Files\\Demo\\bin\\demo.exe \"%1\"");
+            "\"C:\\Program Files\\Demo\\bin\\demo.exe\" \"%1\"");
   EXPECT_EQ(DefaultText(HKEY_CLASSES_ROOT, cls + "\\Shell\\edit\\command"), "notepad %1");
   // HKEY_CLASSES_ROOT shows the machine's class store, which both views share.
   EXPECT_EQ(DefaultText(HKEY_LOCAL_MACHINE, "Software\\Classes\\" + ext, REGTEST::kView64), cls);
+}
+
+// A program path with blanks is quoted, so that the shell cannot start "C:\Program.exe".
+TEST(FileTypes, OpenCommandQuotesAProgramPathWithBlanks) {
+  const struct {
+    const char *base, *command, *expected;
+  } cases[] = {
+      {"C:\\Program Files (x86)\\Acme\\", "acmenotes.exe \"%1\"",
+       "\"C:\\Program Files (x86)\\Acme\\acmenotes.exe\" \"%1\""},
+      {"C:\\Acme\\", "acmenotes.exe \"%1\"", "C:\\Acme\\acmenotes.exe \"%1\""},
+      {"C:\\Acme\\", "\"bin\\acme notes.exe\" /open \"%1\"",
+       "\"C:\\Acme\\bin\\acme notes.exe\" /open \"%1\""},
+      {"C:\\Acme\\", "\"acme.exe\" %1", "C:\\Acme\\acme.exe %1"},  // no blank, no quotes
+      {"C:\\Program Files\\A\\", "a.exe", "\"C:\\Program Files\\A\\a.exe\""},
+      {"C:\\Program Files\\A\\", "a.exe\t%1", "\"C:\\Program Files\\A\\a.exe\"\t%1"},
+      {"D:\\", "\"unclosed %1", "\"D:\\unclosed %1\""},  // the quote runs to the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_STREQ(FILETYPES::OpenCommand(STRING(c.base), STRING(c.command)).CharPtr(), c.expected);
+  }
 }
 
 TEST_F(FILETYPEFIXTURE, NullOpenCommandMakesEverythingElse) {

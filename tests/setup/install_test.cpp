@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
 #include "tests/support/regtest.h"
+#include "tests/support/testzipwriter.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
 
@@ -313,6 +316,21 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
             "\"" + Dest + "\\Setup.exe\" -remove \"" + kIniKey + "\"");
   EXPECT_EQ(EntryValue("UninstallFiles"), Joined(Members, "|"));
   EXPECT_EQ(EntryValue("UninstallPath"), Dest);
+  EXPECT_EQ(EntryValue("InstallLocation"), Dest);
+  {
+    // The program list's size: the product's unpacked files in KiB, rounded up.
+    uint64_t bytes = 0;
+    for (const std::string& member : Members)
+      if (!member.empty() && member.back() != '/')
+        bytes += TESTWIN::ReadFileBytes(Product + "\\files\\" + Replaced(member, "/", "\\")).size();
+    const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32);
+    const auto size = values.find("EstimatedSize");
+    ASSERT_NE(size, values.end());
+    ASSERT_EQ(size->second.Type, (DWORD)REG_DWORD);
+    DWORD kib = 0;
+    std::memcpy(&kib, size->second.Data.data(), sizeof(kib));
+    EXPECT_EQ(kib, (bytes + 1023) / 1024);
+  }
   EXPECT_EQ(EntryValue("UninstallRootClasses"), std::string(kExtension) + "|" + kClass);
   EXPECT_EQ(EntryValue("UninstallProtect"), "");
   EXPECT_EQ(EntryValue("UninstallFirewall"), "demo.cmd");
@@ -367,10 +385,11 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
   }
   EXPECT_EQ(count, 6);
 
-  // The desktop icon: the entry marked "*", without its icon field.
+  // The desktop icon: the entry marked "*", with its icon like the program-group shortcut.
   const LINK icon = ReadLink(Desktop + "\\" + kAppName + ".LNK");
   ASSERT_TRUE(icon.Loaded);
   EXPECT_TRUE(SameText(icon.Path, Dest + "\\demo.cmd")) << icon.Path;
+  EXPECT_TRUE(SameText(icon.IconFile, Dest + "\\demo.ico")) << icon.IconFile;
   EXPECT_TRUE(SameText(icon.WorkingDir, Dest)) << icon.WorkingDir;
   EXPECT_EQ(icon.Description, kAppName);
 
@@ -378,7 +397,9 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
   EXPECT_EQ(ClassText(kExtension), kClass);
   EXPECT_EQ(ClassText(kClass), "NuVex Demo document");
   EXPECT_EQ(ClassText(std::string(kClass) + "\\DefaultIcon"), Dest + "\\demo.ico,0");
-  EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\open\\command"), Dest + "\\demo.cmd \"%1\"");
+  // The destination holds blanks: the program's path is quoted.
+  EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\open\\command"),
+            "\"" + Dest + "\\demo.cmd\" \"%1\"");
   EXPECT_EQ(ClassText(std::string(kClass) + "\\Shell\\edit\\command"), "notepad %1");
 
   // The firewall exception, under the name of the shortcut that runs the program.
@@ -388,3 +409,188 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
 }
 
 }  // namespace
+
+// --- Unattended installations -----------------------------------------------------------------
+
+// A visible top-level window of the process that a silent run may not show: with frameAllowed
+// only the wizard frame (the progress of /SILENT) is allowed. Its caption and text, or "".
+std::string ForbiddenWindow(DWORD pid, bool frameAllowed) {
+  std::string found;
+  TESTWIN::FindTopWindow(pid, [&](HWND window) {
+    if (!IsWindowVisible(window)) return false;
+    if (frameAllowed && GetDlgItem(window, IDC_FRAME_NEXT)) return false;
+    found = TESTWIN::WindowText(window) + ": " + TESTWIN::MessageBoxText(window);
+    return true;
+  });
+  return found;
+}
+
+class SilentInstallTest : public InstallTest {
+ protected:
+  void TearDown() override {
+    if (!OtherGroup.empty()) TESTWIN::DeleteTree(OtherGroup);
+    InstallTest::TearDown();
+  }
+  // Runs setup.exe with the arguments without touching any of its windows, watching it until
+  // it ends; a window that a silent run may not show fails the test. The exit code, -1 when
+  // it did not end (waiting for an answer nobody gives).
+  int RunSilent(const std::string& arguments, bool frameAllowed) {
+    Child.reset(new TESTWIN::CHILDPROCESS());
+    EXPECT_TRUE(Child->Start(CommandLine("/LANG:ENGL " + arguments), Dir));
+    const DWORD start = GetTickCount();
+    int code = -1;
+    while ((code = Child->Wait(20)) == -1 && GetTickCount() - start < (DWORD)kCopyTimeout) {
+      const std::string window = ForbiddenWindow(Child->Id(), frameAllowed);
+      if (!window.empty()) {
+        ADD_FAILURE() << "a silent run showed the window " << window << "\n" << LogLines(Log);
+        return -1;
+      }
+    }
+    EXPECT_NE(code, -1) << "the silent run did not end\n" << LogLines(Log);
+    return code;
+  }
+  std::string OtherGroup;
+};
+
+// /VERYSILENT installs with the wizard's defaults and no window at all: the destination of
+// /DIR, the program group, the desktop icon that DesktopIcon ticks, and the /LOG record.
+TEST_F(SilentInstallTest, VerySilentWithDestinationAndRecord) {
+  const std::string record = Dir + "\\install record.log";
+  ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\" \"/LOG=" + record + "\"", false),
+            SETUPEXIT::Installed);
+  EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\readme.txt"),
+            TESTWIN::ReadFileBytes(Product + "\\files\\readme.txt"));
+  EXPECT_EQ(EntryValue("UninstallPath"), Dest);
+  EXPECT_TRUE(IsFile(Group + "\\" + kAppName + ".LNK"));
+  EXPECT_TRUE(IsFile(Desktop + "\\" + kAppName + ".LNK"));  // DesktopIcon=2 ticks it
+  EXPECT_TRUE(Contains(LogLines(Log), "SETUP::LicencePage skipped")) << LogLines(Log);
+  EXPECT_EQ(GroupWindows().size(), 0u) << "a silent run opens no folder window";
+  const std::string lines = LogLines(record);
+  for (const std::string& expected :
+       {" File " + Dest + "\\readme.txt\n", " Shortcut " + Group + "\\" + kAppName + ".LNK created\n",
+        std::string(" File type ") + kExtension + " (" + kClass + ") registered\n",
+        " Installed in " + Dest + ", exit code 0\n"})
+    EXPECT_TRUE(Contains(lines, expected)) << expected << " missing in the record:\n" << lines;
+}
+
+// /SILENT shows the progress and asks nothing; /GROUP names the program group (the entry keeps
+// StartmenuName), and a quoted value with blanks arrives whole although the command line splits
+// it.
+TEST_F(SilentInstallTest, SilentWithGroupAndSplitValues) {
+  OtherGroup = GROUPTEST::ShellFolder(SYSPATH_PROGRAMS) + "\\Acme Silent Tools";
+  ASSERT_EQ(RunSilent("/SILENT /DIR=\"" + Dest + "\" /GROUP=\"Acme Silent Tools\"", true),
+            SETUPEXIT::Installed);
+  EXPECT_TRUE(IsFile(Dest + "\\readme.txt"));
+  EXPECT_TRUE(IsFile(OtherGroup + "\\" + kAppName + ".LNK"));
+  EXPECT_FALSE(IsDir(Group));
+  EXPECT_TRUE(SameText(EntryValue("UninstallStartmenu"), OtherGroup)) << EntryValue("UninstallStartmenu");
+  EXPECT_EQ(EntryValue("DisplayName"), kGroupName);
+}
+
+// /NOICONS: no program group, no shortcut, no desktop icon.
+TEST_F(SilentInstallTest, NoIcons) {
+  ASSERT_EQ(RunSilent("/VERYSILENT /NOICONS /DIR:\"" + Dest + "\"", false), SETUPEXIT::Installed);
+  EXPECT_TRUE(IsFile(Dest + "\\readme.txt"));
+  EXPECT_FALSE(IsDir(Group));
+  EXPECT_FALSE(IsFile(Desktop + "\\" + kAppName + ".LNK"));
+  EXPECT_EQ(EntryValue("UninstallStartmenu"), "<missing>");
+}
+
+// /? lists the switches in a box of the user's language and installs nothing.
+TEST_F(InstallTest, HelpSwitchShowsTheSwitches) {
+  for (const char* help : {"/?", "/HELP"}) {
+    SCOPED_TRACE(help);
+    Child.reset(new TESTWIN::CHILDPROCESS());
+    ASSERT_TRUE(Child->Start(CommandLine(std::string("/LANG:GER ") + help), Dir));
+    const std::string text = AnswerBox(IDOK);
+    std::string expected;
+    for (int id : {IDS_SWITCHES_HELP1, IDS_SWITCHES_HELP2, IDS_SWITCHES_HELP3, IDS_SWITCHES_HELP4})
+      expected += (expected.empty() ? "" : "\n") + LanguageString(id, "setupgerman.dll");
+    EXPECT_EQ(Replaced(Replaced(text, " ", ""), "\n", ""), Replaced(Replaced(expected, " ", ""), "\n", ""));
+    EXPECT_TRUE(Contains(text, "-remove \"Schl\xFCssel\" /SILENT")) << text;
+    EXPECT_EQ(Child->Wait(kTimeout), 0);
+    EXPECT_FALSE(IsDir(Dest));
+    EXPECT_FALSE(Contains(LogLines(Log), "SETUP::Install")) << LogLines(Log);
+  }
+}
+
+// The questions a silent run cannot ask take their safe answers: a file AskOverwrite names
+// keeps the user's version; a file in use is replaced when the system starts next, and the run
+// ends with 3010.
+TEST_F(SilentInstallTest, SafeAnswersAndTheRestartCode) {
+  const std::string record = Dir + "\\record.log";
+  const std::string shipped = TESTWIN::ReadFileBytes(Product + "\\files\\readme.txt");
+  ASSERT_FALSE(shipped.empty());
+  std::string settings = TESTWIN::ReadFileBytes(Dir + "\\setup.cfg");
+  ASSERT_TRUE(TESTWIN::WriteFileBytes(Dir + "\\setup.cfg",
+                                      settings + "\nAskOverwrite=docs/demo.ini;Replace the settings?\n"));
+  ASSERT_TRUE(CreateDirectoryA(Top.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(Dest.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((Dest + "\\docs").c_str(), nullptr));
+  ASSERT_TRUE(TESTWIN::WriteFileBytes(Dest + "\\docs\\demo.ini", "the user's settings"));
+  ASSERT_TRUE(TESTWIN::WriteFileBytes(Dest + "\\readme.txt", "old read-me"));
+  // A program holds the read-me open, sharing nothing.
+  HANDLE held = CreateFileA((Dest + "\\readme.txt").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const int code = RunSilent("/VERYSILENT \"/DIR=" + Dest + "\" \"/LOG=" + record + "\"", false);
+  CloseHandle(held);
+  EXPECT_EQ(code, SETUPEXIT::RestartNeeded) << LogLines(Log);
+
+  EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\docs\\demo.ini"), "the user's settings");
+  EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\readme.txt"), "old read-me");
+  // The checked new version waits beside it, and the system knows to move it.
+  const std::string pending = Dest + "\\readme.txt." + std::to_string(Child->Id()) + ".new";
+  EXPECT_EQ(TESTWIN::ReadFileBytes(pending), shipped);
+  const char* const kSession = "System\\CurrentControlSet\\Control\\Session Manager";
+  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSession);
+  const auto renames = values.find("PendingFileRenameOperations");
+  ASSERT_NE(renames, values.end());
+  std::string lower = renames->second.Data;
+  for (char& c : lower) c = (char)std::tolower((unsigned char)c);
+  std::string wanted = "readme.txt." + std::to_string(Child->Id()) + ".new";
+  EXPECT_NE(lower.find(wanted), std::string::npos);
+  const std::string lines = LogLines(record);
+  EXPECT_TRUE(Contains(lines, "Kept the existing " + Dest + "\\docs\\demo.ini")) << lines;
+  EXPECT_TRUE(Contains(lines, Dest + "\\readme.txt is in use: replaced at the next start")) << lines;
+  EXPECT_TRUE(Contains(lines, "Installed, complete after a restart in " + Dest + ", exit code 3010"))
+      << lines;
+  // The system is not restarted here: the pending move is taken back.
+  std::string kept;
+  const std::string& data = renames->second.Data;
+  for (size_t at = 0; at < data.size() && data[at];) {
+    const std::string from = data.c_str() + at;
+    at += from.size() + 1;
+    const std::string to = at < data.size() ? data.c_str() + at : "";
+    at += to.size() + 1;
+    std::string name = from;
+    for (char& c : name) c = (char)std::tolower((unsigned char)c);
+    if (name.find(wanted) == std::string::npos) kept += from + '\0' + to + '\0';
+  }
+  HKEY session = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSession, 0, KEY_SET_VALUE, &session), ERROR_SUCCESS);
+  if (kept.empty())
+    RegDeleteValueA(session, "PendingFileRenameOperations");
+  else
+    RegSetValueExA(session, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                   reinterpret_cast<const BYTE*>(kept.c_str()), (DWORD)kept.size() + 1);
+  RegCloseKey(session);
+  DeleteFileA(pending.c_str());
+}
+
+// A member that cannot be extracted at all ends a silent run with the copy-failed code, without
+// a question and without going on to the shortcuts.
+TEST_F(SilentInstallTest, DamagedMemberEndsWithCopyFailed) {
+  TESTZIPMEMBER good, damaged;
+  good.name = "good.txt";
+  good.data = "good";
+  damaged.name = "damaged.txt";
+  damaged.data = "damaged";
+  damaged.crcXor = 0x5555;
+  ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil", TestZipWrite({good, damaged})));
+  EXPECT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::CopyFailed);
+  EXPECT_FALSE(IsFile(Dest + "\\damaged.txt"));
+  EXPECT_FALSE(IsDir(Group));
+  EXPECT_TRUE(Contains(LogLines(Log), "SETUP::ActualCopy aborted at damaged.txt (unattended)"))
+      << LogLines(Log);
+}

@@ -9,6 +9,7 @@
 
 #include "approot/approot.h"
 
+#include "lang/ids.h"
 #include "setup/destpage.h"
 #include "setup/licencepage.h"
 #include "setup/licencetexts.h"
@@ -147,6 +148,19 @@ TEST_F(LicenceText, FileByLanguage) {
   EXPECT_STREQ(SETUP::LicenceText(36, STRING("P")).CharPtr(), "License");
 }
 
+// A language whose own file is missing shows the product's LICENSE.TXT; the built-in
+// agreement only when the product ships no licence file at all.
+TEST_F(LicenceText, ProductLicenceBeforeTheBuiltInAgreement) {
+  ASSERT_TRUE(TESTWIN::WriteFileBytes("LICENSE.TXT", "Product licence for $PROGRAM"));
+  for (int language : {LICENCE_GERMAN, LICENCE_FRENCH, 44, 36}) {
+    SCOPED_TRACE(language);
+    EXPECT_STREQ(SETUP::LicenceText(language, STRING("P 1")).CharPtr(), "Product licence for P 1");
+  }
+  ASSERT_TRUE(TESTWIN::WriteFileBytes("LIZENZ.TXT", "Lizenz"));
+  EXPECT_STREQ(SETUP::LicenceText(LICENCE_GERMAN, STRING("P")).CharPtr(), "Lizenz");
+  EXPECT_STREQ(SETUP::LicenceText(LICENCE_FRENCH, STRING("P")).CharPtr(), "Product licence for P");
+}
+
 TEST_F(LicenceText, PlaceholdersAndLineEnds) {
   ASSERT_TRUE(TESTWIN::WriteFileBytes("LICENSE.TXT",
                                       "$PROGRAM and $PROGRAM\nline 2\r\nline 3\n\n$program\n"));
@@ -180,6 +194,140 @@ TEST_F(LicenceText, BuiltInTextsWhenTheFileIsMissing) {
   EXPECT_EQ(count(en, "\n"), count(en, "\r\n"));
   EXPECT_EQ(count(de, "\n"), count(de, "\r\n"));
   EXPECT_NE(de.find("ENDBENUTZER-LIZENZVERTRAG"), std::string::npos);
+  // Several pages each, as a real agreement reads.
+  for (const std::string* text : {&de, &en}) {
+    EXPECT_GT(text->size(), 8500u);
+    EXPECT_LT(text->size(), 10000u);
+  }
+}
+
+
+// --- Mnemonics of the page templates ----------------------------------------------------------
+
+// One control of a dialog template: its text (code page 1252) and whether an "&" in it makes a
+// mnemonic (buttons, and static texts without SS_NOPREFIX).
+struct TEMPLATECONTROL {
+  int Id;
+  std::string Text;
+  bool Mnemonic;
+};
+
+// The controls of dialog template id in module, read from the DLGTEMPLATEEX resource.
+std::vector<TEMPLATECONTROL> TemplateControls(HMODULE module, int id) {
+  std::vector<TEMPLATECONTROL> controls;
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5));  // RT_DIALOG
+  if (!found) return controls;
+  const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  const WORD* p = reinterpret_cast<const WORD*>(data);
+  if (!data || p[0] != 1 || p[1] != 0xFFFF) return controls;  // DLGTEMPLATEEX only
+  const DWORD style = *reinterpret_cast<const DWORD*>(data + 12);
+  const WORD count = *reinterpret_cast<const WORD*>(data + 16);
+  p = reinterpret_cast<const WORD*>(data + 26);
+  auto skipText = [&p]() {  // a name, an ordinal or nothing
+    if (*p == 0xFFFF) {
+      p += 2;
+    } else {
+      while (*p) p++;
+      p++;
+    }
+  };
+  auto readText = [&p]() {
+    std::string text;
+    if (*p == 0xFFFF) {
+      p += 2;
+      return text;
+    }
+    const WCHAR* start = reinterpret_cast<const WCHAR*>(p);
+    while (*p) p++;
+    const int length = (int)(reinterpret_cast<const WCHAR*>(p) - start);
+    p++;
+    if (length) {
+      text.resize((size_t)length * 2 + 1);
+      const int n = WideCharToMultiByte(1252, 0, start, length, &text[0], (int)text.size(),
+                                        nullptr, nullptr);
+      text.resize((size_t)n);
+    }
+    return text;
+  };
+  skipText();  // menu
+  skipText();  // class
+  skipText();  // title
+  if (style & DS_SETFONT) {
+    p += 3;  // point size, weight, italic and character set
+    skipText();
+  }
+  for (WORD i = 0; i < count; i++) {
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3);
+    const BYTE* item = reinterpret_cast<const BYTE*>(at);
+    const DWORD itemstyle = *reinterpret_cast<const DWORD*>(item + 8);
+    const int itemid = (int)*reinterpret_cast<const DWORD*>(item + 20);
+    p = reinterpret_cast<const WORD*>(item + 24);
+    WORD classordinal = 0;
+    if (*p == 0xFFFF) classordinal = p[1];
+    skipText();
+    const std::string text = readText();
+    const WORD extra = *p++;
+    p = reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(p) + extra);
+    const bool button = classordinal == 0x0080;
+    const bool label = classordinal == 0x0082 && !(itemstyle & SS_NOPREFIX);
+    controls.push_back({itemid, text, button || label});
+  }
+  return controls;
+}
+
+// The mnemonic letter of a control text in upper case, or 0 ("&&" is a plain "&").
+char MnemonicOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); i++) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      i++;
+      continue;
+    }
+    char letter[2] = {text[i + 1], 0};
+    CharUpperA(letter);
+    return letter[0];
+  }
+  return 0;
+}
+
+// Alt and a letter must reach one control: on every page, its own mnemonics and those of the
+// frame's buttons (Back and Next; on the finish page also Finish, the Cancel button's caption
+// there) are all different, in every language.
+TEST(PageTemplates, MnemonicsAreUniqueTogetherWithTheFrameButtons) {
+  const int pages[] = {IDD_PAGE_WELCOME, IDD_PAGE_LICENCE, IDD_PAGE_DESTINATION, IDD_PAGE_COPY,
+                       IDD_PAGE_PROGRAMGROUP, IDD_PAGE_ADVERT, IDD_PAGE_FINISH};
+  for (const char* library :
+       {"setupenglish.dll", "setupgerman.dll", "setupfrench.dll", "setuphungarian.dll"}) {
+    SCOPED_TRACE(library);
+    HMODULE module = LoadLibraryExA((TESTWIN::BinDir() + "\\" + library).c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    std::vector<TEMPLATECONTROL> frame;
+    for (const TEMPLATECONTROL& control : TemplateControls(module, IDD_SETUPFRAME))
+      if (control.Id == IDC_FRAME_BACK || control.Id == IDC_FRAME_NEXT) frame.push_back(control);
+    ASSERT_EQ(frame.size(), 2u) << "the frame's Back and Next buttons";
+    char finish[256] = "";
+    ASSERT_GT(LoadStringA(module, IDS_FINISH, finish, sizeof(finish)), 0);
+    int mnemonics = 0;
+    for (int page : pages) {
+      std::vector<TEMPLATECONTROL> controls = TemplateControls(module, page);
+      ASSERT_FALSE(controls.empty()) << "page " << page;
+      controls.insert(controls.end(), frame.begin(), frame.end());
+      if (page == IDD_PAGE_FINISH) controls.push_back({IDCANCEL, finish, true});
+      std::string clashes;
+      for (size_t i = 0; i < controls.size(); i++) {
+        const char mine = controls[i].Mnemonic ? MnemonicOf(controls[i].Text) : 0;
+        mnemonics += mine != 0;
+        for (size_t k = i + 1; k < controls.size() && mine; k++)
+          if (controls[k].Mnemonic && MnemonicOf(controls[k].Text) == mine)
+            clashes += " \"" + controls[i].Text + "\" and \"" + controls[k].Text + "\"";
+      }
+      EXPECT_EQ(clashes, "") << "page " << page << ": the same mnemonic for";
+    }
+    // The walk saw the templates' mnemonics at all.
+    EXPECT_GT(mnemonics, 14);
+    FreeLibrary(module);
+  }
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(ProgramGroupTest, DesktopCandidateIsTheLastMarkedEntryOfferedByDesktopIco
     int Offer;
     const char* Entry;
   } cases[] = {
-      {"A;a.exe|B;*b.exe;-x;b.ico:1", nullptr, 1, "B;#b.exe;-x"},
+      {"A;a.exe|B;*b.exe;-x;b.ico:1", nullptr, 1, "B;#b.exe;-x;b.ico:1"},
       {"A;*a.exe|B;*b.exe", "2", 2, "B;#b.exe;"},
       {" A;*a.exe;-q | ", "5", 5, "A;#a.exe;-q"},
       {"A;*a.exe", "0", 0, "A;#a.exe;"},
@@ -190,7 +190,8 @@ TEST_F(ProgramGroupTest, DesktopIconOnlyWhenTicked) {
     if (c.Desktop) {
       EXPECT_TRUE(SameText(link.Path, Dest + "\\app.exe")) << link.Path;
       EXPECT_EQ(link.Arguments, "-d");
-      EXPECT_EQ(link.IconFile, "") << "the desktop entry carries no icon field";
+      EXPECT_TRUE(SameText(link.IconFile, Dest + "\\app.ico")) << "the entry's icon: " << link.IconFile;
+      EXPECT_EQ(link.IconIndex, 1);
     }
     EXPECT_EQ(EntryValue("UninstallDesktopFiles"), c.Desktop ? "App" : "<missing>") << where;
     EXPECT_EQ(EntryValue("UninstallStartmenu"), c.MakeGroup ? Group() : "<missing>") << where;

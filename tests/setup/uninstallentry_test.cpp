@@ -4,6 +4,9 @@
 // readers and deletion. Every test uses an entry name of its own, deleted afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "setup/install/uninstallentry.h"
 #include "setup/setupsettings.h"
 #include "tests/support/regtest.h"
+#include "tests/support/testzipwriter.h"
 
 namespace {
 
@@ -28,10 +32,20 @@ class ENTRYFIXTURE : public ::testing::Test {
   }
   void TearDown() override { REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, path, kView32); }
 
-  // The entry's values as the 32-bit program sees them; every one must be a REG_SZ.
+  // The entry's values as the 32-bit program sees them: the numbers the program list reads as
+  // numbers must be REG_DWORDs (given here in decimal), every other value a REG_SZ.
   VALUES Stored() {
     VALUES out;
     for (const auto& value : REGTEST::Values(HKEY_LOCAL_MACHINE, path, kView32)) {
+      if (value.first == "EstimatedSize" || value.first == "NoModify" || value.first == "NoRepair") {
+        EXPECT_EQ(value.second.Type, (DWORD)REG_DWORD) << value.first;
+        DWORD number = 0;
+        EXPECT_EQ(value.second.Data.size(), sizeof(number)) << value.first;
+        std::memcpy(&number, value.second.Data.data(),
+                    std::min(sizeof(number), value.second.Data.size()));
+        out[value.first] = std::to_string(number);
+        continue;
+      }
       EXPECT_EQ(value.second.Type, (DWORD)REG_SZ) << value.first;
       std::string text = value.second.Data;
       EXPECT_FALSE(text.empty()) << value.first << " lacks its terminator";
@@ -42,6 +56,15 @@ class ENTRYFIXTURE : public ::testing::Test {
   }
   HASH Settings(const std::string& extra = "") {
     return HASH(STRING(("IniKey=" + name + "\n" + extra).c_str()));
+  }
+
+  // Today's date as the entry's InstallDate writes it.
+  static std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char date[16];
+    std::snprintf(date, sizeof(date), "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return date;
   }
 
   std::string name, path;
@@ -71,7 +94,67 @@ TEST_F(ENTRYFIXTURE, InstallValuesAreWrittenAsStrings) {
                     {"UninstallRootClasses", ".nvd|NuVexDemo.Document"},
                     {"UninstallProtect", "data.mdb|user.ini"},
                     {"UninstallFirewall", "demo.exe|bin/server.exe"},
-                    {"UninstallEmail", "feedback@nuvex.example;mail.nuvex.example"}}));
+                    {"UninstallEmail", "feedback@nuvex.example;mail.nuvex.example"},
+                    {"InstallLocation", "C:\\Program Files\\NuVex Demo"},
+                    {"InstallDate", Today()},
+                    {"EstimatedSize", "0"},
+                    {"NoModify", "1"},
+                    {"NoRepair", "1"}}));
+}
+
+// Publisher, URLInfoAbout and HelpLink: the vendor's own values unless the product sets its
+// own; HelpLink only when set.
+TEST_F(ENTRYFIXTURE, ProgramListValuesFromTheSettings) {
+  const struct {
+    const char* settings;
+    VALUES expected;
+  } cases[] = {
+      {"", {{"Publisher", "NuVex"}, {"URLInfoAbout", "https://www.nuvex.example/"}}},
+      {"Publisher=Acme Ltd.\nURLInfoAbout=https://acme.example/\nHelpLink=https://acme.example/help\n",
+       {{"Publisher", "Acme Ltd."},
+        {"URLInfoAbout", "https://acme.example/"},
+        {"HelpLink", "https://acme.example/help"}}},
+      {"HelpLink=\nPublisher=\n", {{"Publisher", ""}, {"URLInfoAbout", "https://www.nuvex.example/"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, path, kView32);
+    HASH settings = Settings(c.settings);
+    ASSERT_EQ(UninstallEntry::WriteInstallValues(settings, STRING("C:\\P"), STRING(""), STRING("")), 1);
+    VALUES stored = Stored(), picked;
+    for (const char* value : {"Publisher", "URLInfoAbout", "HelpLink"})
+      if (stored.count(value)) picked[value] = stored[value];
+    EXPECT_EQ(picked, c.expected);
+  }
+}
+
+// EstimatedSize: the unpacked size of both archives of the working folder, in KiB rounded up.
+TEST_F(ENTRYFIXTURE, EstimatedSizeIsTheArchivesUnpackedSize) {
+  char previous[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
+  const std::string folder = std::string(previous) + "\\" + name;
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+  EXPECT_EQ(UninstallEntry::ArchiveKiB(), 0);  // no archive at all
+  TESTZIPMEMBER big, small, extra;
+  big.name = "bin/app.exe";
+  big.data = std::string(5000, 'A');
+  big.deflate = true;
+  small.name = "readme.txt";
+  small.data = "x";
+  extra.name = "custom.ini";
+  extra.data = std::string(2000, 'c');
+  ASSERT_TRUE(TestWriteFile("setup.fil", TestZipWrite({big, small})));
+  EXPECT_EQ(UninstallEntry::ArchiveKiB(), 5);  // 5001 bytes
+  ASSERT_TRUE(TestWriteFile("custom.fil", TestZipWrite({extra})));
+  EXPECT_EQ(UninstallEntry::ArchiveKiB(), 7);  // 7001 bytes
+  HASH settings = Settings();
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(settings, STRING("C:\\P"), STRING(""), STRING("")), 1);
+  EXPECT_EQ(Stored()["EstimatedSize"], "7");
+  DeleteFileA("setup.fil");
+  DeleteFileA("custom.fil");
+  SetCurrentDirectoryA(previous);
+  RemoveDirectoryA(folder.c_str());
 }
 
 struct CONDITIONCASE {

@@ -231,6 +231,61 @@ TEST_F(WizardRun, WholeInstallation) {
   }
 }
 
+// RunAfterInstall shows a ticked "Start <AppName>" box on the finish page; the program starts
+// (in the destination, with its arguments) when the box stays ticked, and not when the user
+// unticks it. Without the key the box stays hidden.
+TEST_F(WizardRun, RunAfterInstallBoxOnTheFinishPage) {
+  const struct {
+    const char* Setting;  // null: no RunAfterInstall
+    bool Untick, Started;
+  } cases[] = {{"\"bin\\\\run me.cmd\" first", false, true},
+               {"\"bin\\\\run me.cmd\" first", true, false},
+               {nullptr, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Setting ? c.Setting : "<none>");
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(TestWriteFile(
+        Dir + "\\setup.fil",
+        TestZipWrite({{"bin/run me.cmd", "@echo %1>\"%~dp0started.txt\"\r\n"}})));
+    WriteSettings(std::string("NoFinalPopup=1\n") +
+                  (c.Setting ? std::string("RunAfterInstall=") + c.Setting + "\n" : ""));
+    Start();
+    ASSERT_TRUE(WalkToDestination());
+    Press(IDC_FRAME_NEXT);
+    ASSERT_TRUE(WaitForPage(LanguageString(IDS_COPY_TITLE)));
+    ASSERT_TRUE(WaitFor([&] { return NextEnabled(); })) << LogLines(Log);
+    Press(IDC_FRAME_NEXT);
+    HWND page = WaitForPage(LanguageString(IDS_PROGRAMGROUP_TITLE));
+    ASSERT_TRUE(page);
+    TESTWIN::PressButton(page, IDC_PAGE_RADIO3);
+    ASSERT_TRUE(WaitFor([&] { return CheckState(page, IDC_PAGE_RADIO3) == BST_CHECKED; }));
+    Press(IDC_FRAME_NEXT);
+    page = WaitForPage(LanguageString(IDS_FINISH_TITLE));
+    ASSERT_TRUE(page);
+    HWND box = GetDlgItem(page, IDC_PAGE_CHECK);
+    EXPECT_EQ(IsWindowVisible(box) != 0, c.Setting != nullptr);
+    if (c.Setting) {
+      EXPECT_EQ(ControlText(page, IDC_PAGE_CHECK), "&Start " + std::string(kAppName));
+      EXPECT_EQ(CheckState(page, IDC_PAGE_CHECK), BST_CHECKED);
+    }
+    if (c.Untick) {
+      TESTWIN::PressButton(page, IDC_PAGE_CHECK);
+      ASSERT_TRUE(WaitFor([&] { return CheckState(page, IDC_PAGE_CHECK) == BST_UNCHECKED; }));
+    }
+    Press(IDCANCEL);  // Finish
+    EXPECT_EQ(Child->Wait(kTimeout), 0);
+    const std::string marker = Dest + "\\bin\\started.txt";
+    if (c.Started) {
+      EXPECT_TRUE(WaitFor([&] { return TESTWIN::ReadFileBytes(marker) == "first\r\n"; }))
+          << TESTWIN::ReadFileBytes(marker) << LogLines(Log);
+    } else {
+      EXPECT_TRUE(Contains(LogLines(Log), "chosen=0")) << LogLines(Log);
+      EXPECT_EQ(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+  }
+}
+
 // As texts, "5.10" sorts before "5.9": the installed 5.10 is older, so the mode is an update
 // (403 offered and chosen, 402 not offered).
 TEST_F(WizardRun, VersionComparedAsText) {
@@ -722,7 +777,8 @@ TEST_F(LicenceRun, PrintButtonPrintsTheLicence) {
     int Button;
     const char* Logged;
   } cases[] = {{IDCANCEL, "SETUP::PrintLicence cancelled\n"},
-               {IDOK, "written=1, ended=1\n"}};
+               {IDOK, "written=1, ended=1\n"},
+               {IDOK, "SETUP::PrintLicence font Courier New 12 points, fixed pitch 0\n"}};
   WriteSettings("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Button);

@@ -2,8 +2,9 @@
 # Test of tools/package --sign: a self-signed code-signing certificate made with openssl signs
 # the demo product's setup.exe and language libraries (from the Windows build); osslsigncode
 # verifies each signature against that certificate, a changed byte fails verification, the
-# password shows in no output, and a wrong password or an unreachable time-stamp server packs
-# nothing. Without --sign nothing is signed.
+# password shows in no output, a time stamp comes from a stand-in RFC 3161 server on loopback
+# (tsaserver.py over openssl ts), and a wrong password or an unreachable time-stamp server
+# packs nothing. Without --sign nothing is signed.
 #   sign_test.sh SOURCE_DIR WINDOWS_BUILD_DIR SCRATCH_DIR
 set -euo pipefail
 source_dir=$1
@@ -58,7 +59,43 @@ else
   fail "signed packaging failed: $(cat package.log)"
 fi
 
-# 2. Unsigned is the default.
+# 2. Time-stamped by the stand-in authority, whose own certificate verifies the time stamp.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.pem -days 2 \
+  -subj "/CN=NuVex Test Time Stamps" -addext "extendedKeyUsage=critical,timeStamping" \
+  -addext "keyUsage=critical,digitalSignature" 2>/dev/null
+echo 01 >tsaserial
+cat >tsa.cnf <<'EOT'
+[ tsa ]
+default_tsa = tsa_config
+[ tsa_config ]
+serial = ./tsaserial
+signer_cert = ./tsa.pem
+signer_key = ./tsa.key
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ess_cert_id_alg = sha256
+EOT
+coproc TSA { exec python3 "$source_dir/tests/tools/tsaserver.py" tsa.cnf; }
+trap 'kill "$TSA_PID" 2>/dev/null || true' EXIT
+read -r -t 10 port <&"${TSA[0]}" || port=""
+if [ -z "$port" ]; then
+  fail "the time-stamp server did not start"
+elif "$source_dir/tools/package" --sign cert.pfx --timestamp "http://127.0.0.1:$port/" "$product" stamped \
+  >package.log 2>&1; then
+  for p in setup.exe setuphungarian.dll; do
+    if osslsigncode verify -CAfile cert.pem -TSA-CAfile tsa.pem -in "stamped/$p" >verify.log 2>&1; then
+      grep -q 'Timestamp Server Signature verification: ok' verify.log || fail "$p: no verified time stamp"
+    else
+      fail "$p with time stamp does not verify: $(cat verify.log)"
+    fi
+  done
+else
+  fail "time-stamped packaging failed: $(cat package.log)"
+fi
+
+# 3. Unsigned is the default.
 if "$source_dir/tools/package" "$product" unsigned >package.log 2>&1; then
   for p in "${programs[@]}"; do
     if verify "unsigned/$p"; then fail "$p is signed without --sign"; fi
@@ -67,7 +104,7 @@ else
   fail "unsigned packaging failed: $(cat package.log)"
 fi
 
-# 3. Refusals: nothing packed, and the password still not shown.
+# 4. Refusals: nothing packed, and the password still not shown.
 refused() { # what, then the arguments before PRODUCT_DIR OUT_DIR
   local what=$1
   shift

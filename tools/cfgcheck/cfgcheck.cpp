@@ -15,6 +15,7 @@
 #include "framework/containers/hash.h"
 #include "framework/containers/localizesettings.h"
 #include "framework/strings/tokenwalk.h"
+#include "setup/programcommand.h"
 #include "setup/settingkeys.h"
 
 namespace {
@@ -521,13 +522,7 @@ bool IsProductPath(const STRING& path) {
          path[0] != '/';
 }
 
-// The program of a command line: the quoted first part, or the text up to the first blank.
-STRING ProgramOf(const STRING& command) {
-  STRING text = command;
-  text.Strip('L', " \t");
-  if (text.Left(1) == "\"") return text.Mid(1).Token(0, "\"", TOKEN_NONULL);
-  return text.Token(0, " \t", TOKEN_NONULL);
-}
+STRING ProgramOf(const STRING& command) { return PROGRAMCOMMAND(command).Program; }
 
 }  // namespace
 

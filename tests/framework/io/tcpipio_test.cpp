@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/osys/osys.h"
-#include "tests/framework/io/loopbackpeer.h"
+#include "tests/support/loopbackpeer.h"
 #include "tests/support/assertlog.h"
 #include "tests/support/logcapture.h"
 

@@ -1,5 +1,5 @@
 // loopbackpeer: the tests' TCP peers (loopbackpeer.h).
-#include "tests/framework/io/loopbackpeer.h"
+#include "tests/support/loopbackpeer.h"
 
 #include <chrono>
 

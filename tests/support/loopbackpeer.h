@@ -1,8 +1,8 @@
 // loopbackpeer: real TCP peers on 127.0.0.1 for the device and mail tests. A peer listens on a
 // port (the system's choice, or a given one), accepts connections on a thread of its own and
 // runs a script over each accepted socket with plain blocking Winsock calls.
-#ifndef NUVEX_TESTS_IO_LOOPBACKPEER_H
-#define NUVEX_TESTS_IO_LOOPBACKPEER_H
+#ifndef NUVEX_TESTS_SUPPORT_LOOPBACKPEER_H
+#define NUVEX_TESTS_SUPPORT_LOOPBACKPEER_H
 
 #include <winsock2.h>
 

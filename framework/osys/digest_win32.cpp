@@ -1,0 +1,92 @@
+// digest: MD5 and HMAC-MD5 through CNG (digest.h).
+#include "framework/osys/digest.h"
+
+#include <windows.h>
+
+#include "approot/logit.h"
+#include "framework/osys/systemlibrary.h"
+
+namespace {
+
+typedef LONG(WINAPI* OPENALG)(void** alg, LPCWSTR id, LPCWSTR impl, ULONG flags);
+typedef LONG(WINAPI* CLOSEALG)(void* alg, ULONG flags);
+typedef LONG(WINAPI* CREATEHASH)(void* alg, void** hash, UCHAR* object, ULONG objectsize,
+                                 UCHAR* secret, ULONG secretsize, ULONG flags);
+typedef LONG(WINAPI* HASHDATA)(void* hash, UCHAR* input, ULONG size, ULONG flags);
+typedef LONG(WINAPI* FINISHHASH)(void* hash, UCHAR* output, ULONG size, ULONG flags);
+typedef LONG(WINAPI* DESTROYHASH)(void* hash);
+
+constexpr ULONG kHmacFlag = 0x00000008;  // BCRYPT_ALG_HANDLE_HMAC_FLAG
+
+struct CNG {
+  HMODULE library = nullptr;
+  OPENALG Open = nullptr;
+  CLOSEALG Close = nullptr;
+  CREATEHASH Create = nullptr;
+  HASHDATA Data = nullptr;
+  FINISHHASH Finish = nullptr;
+  DESTROYHASH Destroy = nullptr;
+};
+
+template <class T>
+T Proc(HMODULE library, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// The library from the system folder (never from the program's or the current folder),
+// loaded once and kept until the process ends.
+const CNG& Cng() {
+  static CNG cng = [] {
+    CNG c;
+    c.library = SYSTEMLIBRARY::Load("bcrypt.dll");
+    Logit("DIGEST::Cng bcrypt.dll= %08x\n",
+          static_cast<unsigned>(reinterpret_cast<uintptr_t>(c.library)));
+    if (c.library) {
+      c.Open = Proc<OPENALG>(c.library, "BCryptOpenAlgorithmProvider");
+      c.Close = Proc<CLOSEALG>(c.library, "BCryptCloseAlgorithmProvider");
+      c.Create = Proc<CREATEHASH>(c.library, "BCryptCreateHash");
+      c.Data = Proc<HASHDATA>(c.library, "BCryptHashData");
+      c.Finish = Proc<FINISHHASH>(c.library, "BCryptFinishHash");
+      c.Destroy = Proc<DESTROYHASH>(c.library, "BCryptDestroyHash");
+    }
+    return c;
+  }();
+  return cng;
+}
+
+BINARY Hash(const BINARY* key, const BINARY& data) {
+  BINARY result;
+  const CNG& c = Cng();
+  if (!c.Open || !c.Close || !c.Create || !c.Data || !c.Finish || !c.Destroy) return result;
+  void* alg = nullptr;
+  LONG st = c.Open(&alg, L"MD5", nullptr, key ? kHmacFlag : 0);
+  if (st < 0) {
+    Logit("DIGEST::Hash BCryptOpenAlgorithmProvider status= %08lx\n", static_cast<unsigned long>(st));
+    return result;
+  }
+  void* hash = nullptr;
+  UCHAR empty = 0;
+  UCHAR* secret = key && key->Length() > 0 ? reinterpret_cast<UCHAR*>(key->Buffer) : &empty;
+  st = c.Create(alg, &hash, nullptr, 0, key ? secret : nullptr,
+                key ? static_cast<ULONG>(key->StrLen > 0 ? key->StrLen : 0) : 0, 0);
+  UCHAR digest[16];
+  if (st >= 0) {
+    UCHAR none = 0;
+    UCHAR* input = data.Buffer && data.StrLen > 0 ? reinterpret_cast<UCHAR*>(data.Buffer) : &none;
+    st = c.Data(hash, input, static_cast<ULONG>(data.StrLen > 0 ? data.StrLen : 0), 0);
+    if (st >= 0) st = c.Finish(hash, digest, sizeof(digest), 0);
+    c.Destroy(hash);
+  }
+  c.Close(alg, 0);
+  if (st >= 0)
+    result.Make(sizeof(digest), digest);
+  else
+    Logit("DIGEST::Hash failed, status= %08lx\n", static_cast<unsigned long>(st));
+  return result;
+}
+
+}  // namespace
+
+BINARY DIGEST::Md5(const BINARY& data) { return Hash(nullptr, data); }
+
+BINARY DIGEST::HmacMd5(const BINARY& key, const BINARY& data) { return Hash(&key, data); }
