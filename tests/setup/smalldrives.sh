@@ -37,10 +37,21 @@ if [ -z "$why" ]; then
 fi
 [ -z "$why" ] || echo "$why" >"$top/skip.txt"
 
-# The prefix copy: its own registry and drive letters, the same drive C.
+# The prefix copy: its own registry and drive letters, the same drive C, and a display of its
+# own, so that its Wine processes meet no window of the other tests.
 copy=$(mktemp -d "${TMPDIR:-/tmp}/nuvex-drives.XXXXXX") || exit 1
+xvfb=""
+for n in $(seq 150 199); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  break
+done
 finish() {
   WINEPREFIX="$copy" wineserver -k 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$copy"
   unmount
   rm -rf "$top"
