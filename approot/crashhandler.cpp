@@ -30,6 +30,8 @@ const int kMaxNumber = 99;
 
 volatile LONG gCrashLevel = 0;
 bool gFirstRequest = true;
+// The thread that runs the handler; 0 until one does.
+volatile LONG gHandlerThread = 0;
 // Memory given back at the start of the handler, so that it can work after running out.
 void* gReserve = nullptr;
 
@@ -242,6 +244,14 @@ void ReleaseCrashReserve() {
 }
 
 long __stdcall WriteDumpToFileHandler(_EXCEPTION_POINTERS* exception) {
+  // One report per process. A fault inside the handler ends the process at once; another
+  // thread that faults meanwhile waits for the process to end with the first report.
+  const LONG self = static_cast<LONG>(GetCurrentThreadId());
+  const LONG running = InterlockedCompareExchange(&gHandlerThread, self, 0);
+  if (running == self) return EXCEPTION_EXECUTE_HANDLER;
+  if (running != 0) {
+    for (;;) Sleep(INFINITE);
+  }
   Logit("NUVEXAPP::WriteDumpToFileHandler entered\n");
   ReleaseCrashReserve();
   if (exception && exception->ExceptionRecord)

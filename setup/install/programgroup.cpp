@@ -95,8 +95,15 @@ void PROGRAMGROUP::Make(const PROGRAMGROUPCHOICE& choice) {
     const COMSCOPE com;
     const STRING& base = choice.AllUsers ? choice.CommonBase : choice.UserBase;
     gAllUsers = choice.AllUsers ? "1" : "0";
-    // /GROUP names the program group in place of StartmenuName (the entry keeps its name).
-    const STRING& group = UNATTENDED::Run().Group;
+    // /GROUP names the program group in place of StartmenuName (the entry keeps its name); a
+    // name that would lead out of the Programs folder is not taken.
+    STRING group = UNATTENDED::Run().Group;
+    if (!group.IsEmpty() && !SHORTCUTENTRY::StaysInside(group)) {
+      Logit("PROGRAMGROUP::Make /GROUP=%s leaves the Programs folder, not taken\n", group.CharPtr());
+      INSTALLLOG::Line("Program group \"%s\" not taken: it leads out of the Programs folder",
+                       group.CharPtr());
+      group = STRING();
+    }
     gProgramGroupDir =
         FILENAME(base, group.IsEmpty() ? SETUP::GetSetting(SETUPKEY::StartmenuName, Settings) : group);
     Logit("PROGRAMGROUP::Make group=%s, make=%d, allusers=%d, desktop=%d\n",

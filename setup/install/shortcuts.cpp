@@ -39,9 +39,11 @@ bool SHORTCUTENTRY::IsInternetShortcut() const {
   return Target.iPos("http://") == 0 || Target.iPos("https://") == 0;
 }
 
-bool SHORTCUTENTRY::HasSafeName() const {
-  if (Name.IsEmpty() || Name[0] == '\\' || Name[0] == '/' || Name.Pos(":") >= 0) return false;
-  STRING parts(Name);
+bool SHORTCUTENTRY::HasSafeName() const { return StaysInside(Name); }
+
+bool SHORTCUTENTRY::StaysInside(const STRING& name) {
+  if (name.IsEmpty() || name[0] == '\\' || name[0] == '/' || name.Pos(":") >= 0) return false;
+  STRING parts(name);
   parts.Replace("/", "\\");
   STRING part;
   for (TOKENWALK walk(parts, "\\"); walk.Next(part);) {

@@ -27,9 +27,11 @@ struct SHORTCUTENTRY {
 
   // Whether the target is an internet address (HTTP or HTTPS scheme, case ignored).
   bool IsInternetShortcut() const;
-  // Whether the name stays inside the folder it is made in: not empty, not absolute, no drive,
-  // and no component that is empty, "." or "..".
+  // Whether the name stays inside the folder it is made in (StaysInside).
   bool HasSafeName() const;
+  // Whether name, taken inside a folder, stays there: not empty, not absolute, no drive, and no
+  // component that is empty, "." or ".." (or only dots and blanks).
+  static bool StaysInside(const STRING& name);
   // The description: the name's last path component.
   STRING Description() const;
 };

@@ -3,6 +3,7 @@
 // and log switches choose the fault:
 //   /FAULT    an access violation (a write through a null pointer) in the main routine
 //   /WORKER   the same fault in a thread started through OSYS::CreateThread
+//   /WORKERS  the same fault in four such threads at once
 //   /ASSERT   a failed assertion (the test answers its question)
 //   /HOTKEY   the crash-test hot key (Ctrl+Shift+F9) pressed in a window of the program
 // Without one of them it returns 7.
@@ -52,6 +53,11 @@ void PressCrashKey() {
 int ProbeMain(int, char**, char**) {
   if (TestArg("FAULT")) Fault();
   if (TestArg("WORKER")) OSYS::WaitThread(OSYS::CreateThread(WorkerFault, nullptr), 20000);
+  if (TestArg("WORKERS")) {
+    HANDLE workers[4];
+    for (HANDLE& worker : workers) worker = OSYS::CreateThread(WorkerFault, nullptr);
+    WaitForMultipleObjects(4, workers, TRUE, 20000);
+  }
   if (TestArg("ASSERT")) AssertCheck(0, "probe", "crash_probe.cpp", 1, nullptr, 0);
   if (TestArg("HOTKEY")) PressCrashKey();
   return 7;

@@ -275,6 +275,27 @@ TEST_F(CrashHandler, NoWritesNothingAndStillEndsTheProcess) {
   EXPECT_FALSE(Exists(Record));
 }
 
+// Four threads fault at once: one question, one dump, and the process ends with it.
+TEST_F(CrashHandler, ThreadsFaultingTogetherGetOneReport) {
+  Start("/CRASHDUMP:1 /WORKERS");
+  const std::string name = DumpName("", "MINI");
+  HWND box = WaitForMessageBox(Child.Id());
+  ASSERT_NE(box, nullptr);
+  Sleep(500);  // the other threads have faulted by now
+  int boxes = 0;
+  TESTWIN::FindTopWindow(Child.Id(), [&](HWND window) {
+    char cls[16] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    if (std::string(cls) == "#32770") boxes++;
+    return false;
+  });
+  EXPECT_EQ(boxes, 1);
+  Answer(IDYES, name);
+  EXPECT_EQ(static_cast<DWORD>(Child.Wait(60000)), kAccessViolation);
+  EXPECT_EQ(Gunzip(Desktop() + "\\" + name + ".gz").substr(0, 4), "MDMP");
+  EXPECT_EQ(FilesBeginningWith(Desktop(), Prefix).size(), 1u);
+}
+
 // Without the debugging library nothing is asked or written; the failure is logged. Wine is
 // told to load no dbghelp.dll for this one program (its per-program library settings).
 TEST_F(CrashHandler, MissingDebuggingLibraryEndsWithoutAQuestion) {

@@ -594,3 +594,18 @@ TEST_F(SilentInstallTest, DamagedMemberEndsWithCopyFailed) {
   EXPECT_TRUE(Contains(LogLines(Log), "SETUP::ActualCopy aborted at damaged.txt (unattended)"))
       << LogLines(Log);
 }
+
+// A /GROUP that would lead out of the Programs folder is not taken: the group is StartmenuName.
+TEST_F(SilentInstallTest, GroupLeavingTheProgramsFolderIsNotTaken) {
+  for (const std::string group : {"..\\..\\NuVex Escaped Group", "C:\\NuVex Escaped Group"}) {
+    SCOPED_TRACE(group);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\" \"/GROUP=" + group + "\"", false),
+              SETUPEXIT::Installed);
+    EXPECT_TRUE(IsFile(Group + "\\" + kAppName + ".LNK"));
+    EXPECT_FALSE(IsDir(GROUPTEST::ShellFolder(SYSPATH_PROGRAMS) + "\\" + group));
+    EXPECT_FALSE(IsDir("C:\\NuVex Escaped Group"));
+    EXPECT_TRUE(Contains(LogLines(Log), "leaves the Programs folder, not taken")) << LogLines(Log);
+  }
+}
