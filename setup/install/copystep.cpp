@@ -178,7 +178,8 @@ int ExtractArchive(int index, COPYRUN& run) {
         break;
       }
       if (!ReportCopyFailure(unzipper.Failure(), member, STRING(unzipper.ErrorText()))) {
-        Logit("SETUP::ActualCopy aborted at %s\n", member.CharPtr());
+        Logit("SETUP::ActualCopy aborted at %s%s\n", member.CharPtr(),
+              UNATTENDED::Silent() ? " (unattended)" : "");
         return 0;
       }
     }
