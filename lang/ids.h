@@ -28,8 +28,35 @@
 // the product name).
 #define IDS_UNINSTALL_SHORTCUT 2998
 
-// The removal of this build: it removes nothing yet and says so.
-#define IDS_REMOVAL_UNAVAILABLE 2940
+// The removal wizard: the title of its windows and messages ("NuVex" is replaced by the
+// product name), the step texts of its three pages, the question before anything is done
+// ("$PROGRAM"), the question asked on Cancel, the question before the user's data is removed
+// (two parts, "$PROGRAM" and "$DIR"), the heading when the removal is done and the removal
+// page's text when the user's data went too; the page templates (feedback with the reason
+// and its send button, keep or remove the user's data, removal).
+#define IDS_UNINSTALL_TITLE 2901
+#define IDS_FEEDBACK_TITLE 2932
+#define IDS_FEEDBACK_DESC 2933
+#define IDS_KEEPDATA_TITLE 2934
+#define IDS_KEEPDATA_DESC 2935
+#define IDS_REMOVE_TITLE 2936
+#define IDS_REMOVE_DESC 2937
+#define IDS_REMOVE_DONE 2938
+#define IDS_REMOVE_DATAGONE 2939
+#define IDS_REMOVE_QUESTION 2989
+#define IDS_REMOVE_CANCEL_QUESTION 2997
+#define IDS_REMOVEDATA_QUESTION 3008
+#define IDS_REMOVEDATA_QUESTION2 3009
+#define IDD_PAGE_FEEDBACK 2013
+#define IDD_PAGE_KEEPDATA 2014
+#define IDD_PAGE_REMOVE 2015
+// What the removal could not remove: the heading of the list on its last page and the reason
+// of each line (a file that could not be deleted, a folder that still holds files, a registry
+// key that would not go).
+#define IDS_REMOVE_LEFT 3400
+#define IDS_LEFT_FILE 3401
+#define IDS_LEFT_FOLDER 3402
+#define IDS_LEFT_KEY 3403
 // The list of command-line switches that /? and /HELP show, in four parts joined by line ends
 // (a string resource is read into at most 255 characters).
 #define IDS_SWITCHES_HELP1 3600
@@ -127,13 +154,13 @@
 #define IDS_XAV_REMOVE_DATA2 3011
 #define IDS_XAV5_DESTINATION_NOTE 3013
 #define IDS_XAV6_DESTINATION_NOTE 3014
-// The title of the removal's windows and messages.
-#define IDS_UNINSTALL_TITLE 2901
 
 // Controls of the pages (ids within each page template).
 #define IDC_PAGE_BUTTON 101
 #define IDC_PAGE_TEXT 201
 #define IDC_PAGE_TEXT2 202
+#define IDC_PAGE_LIST 203
+#define IDC_PAGE_SEND 110
 #define IDC_PAGE_CHECK 301
 #define IDC_PAGE_RADIO1 401
 #define IDC_PAGE_RADIO2 402

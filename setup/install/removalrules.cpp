@@ -142,10 +142,10 @@ FILENAME ItemPath(const STRING& folder, const STRING& item) {
   return path;
 }
 
-bool BehindLink(const STRING& folder, const STRING& path) {
+bool BehindLink(const STRING& folder, const STRING& path, bool shellfolder) {
   FILENAME root;
   root = folder;
-  if (IsLink(root)) return true;
+  if (!shellfolder && IsLink(root)) return true;
   FILENAME file;
   file = path;
   if (file.Length() <= root.Length()) return false;
@@ -157,14 +157,14 @@ bool BehindLink(const STRING& folder, const STRING& path) {
   return false;
 }
 
-int DeleteItem(const STRING& folder, const STRING& item) {
+int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder) {
   const FILENAME path = ItemPath(folder, item);
   if (path.IsEmpty()) {
     Logit("REMOVALRULES::DeleteItem %s names something outside %s, not deleted\n",
           item.CharPtr(), folder.CharPtr());
     return REMOVED_OUTSIDE;
   }
-  if (BehindLink(folder, path)) {
+  if (BehindLink(folder, path, shellfolder)) {
     Logit("REMOVALRULES::DeleteItem %s lies behind a link, not deleted\n", path.CharPtr());
     return REMOVED_LINK;
   }

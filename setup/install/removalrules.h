@@ -33,13 +33,16 @@ enum {
 // The file of a recorded item inside folder ("/" becomes "\"); a null FILENAME when the item is
 // empty, absolute, holds a ":" or a ".." part, or the folder is empty.
 FILENAME ItemPath(const STRING& folder, const STRING& item);
-// True when folder itself, or a folder between it and path (which lies inside it), is a
-// junction or a symbolic link. The last part of path is not looked at: deleting a link itself
-// touches nothing behind it.
-bool BehindLink(const STRING& folder, const STRING& path);
-// Deletes the file of a recorded item inside folder, clearing its read-only attribute first.
-// One of the REMOVED_* codes; every outcome but REMOVED_MISSING is logged.
-int DeleteItem(const STRING& folder, const STRING& item);
+// True when folder itself (unless shellfolder), or a folder between it and path (which lies
+// inside it), is a junction or a symbolic link. The last part of path is not looked at:
+// deleting a link itself touches nothing behind it. A shell folder of the system (Desktop,
+// Programs) may itself be a link, as the system arranged it (Wine links the Desktop to the
+// user's own one).
+bool BehindLink(const STRING& folder, const STRING& path, bool shellfolder = false);
+// Deletes the file of a recorded item inside folder, clearing its read-only attribute first;
+// shellfolder as for BehindLink. One of the REMOVED_* codes; every outcome but REMOVED_MISSING
+// is logged.
+int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder = false);
 
 // True when folder is, or contains, a drive or share root, the Windows or system folder, a
 // Program Files folder, a user profile or the folder of all profiles, a shell folder or the

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
@@ -93,6 +95,88 @@ BOOL CALLBACK FindCaptionWindow(HWND window, LPARAM param) {
   return TRUE;
 }
 
+const char* const kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+const char* const kPendingValue = "PendingFileRenameOperations";
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The pairs of PendingFileRenameOperations (source, target), "\\??\\" taken off the names.
+std::vector<std::pair<std::string, std::string>> PendingRenames() {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
+  const auto found = values.find(kPendingValue);
+  if (found == values.end() || found->second.Type != REG_MULTI_SZ) return pairs;
+  std::vector<std::string> names;
+  const std::string& data = found->second.Data;
+  for (size_t at = 0; at < data.size();) {
+    const size_t end = data.find('\0', at);
+    names.push_back(data.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  for (std::string& name : names)
+    if (name.compare(0, 4, "\\??\\") == 0) name = name.substr(4);
+  for (size_t i = 0; i + 1 < names.size(); i += 2) pairs.push_back({names[i], names[i + 1]});
+  return pairs;
+}
+
+// The files below folder that are deleted (renamed to nothing) at the next start, lower case.
+std::vector<std::string> PendingDeletionsIn(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& pair : PendingRenames())
+    if (pair.second.empty() && Lower(pair.first).rfind(Lower(folder) + "\\", 0) == 0)
+      files.push_back(Lower(pair.first.substr(folder.size() + 1)));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Takes the entries of files below folder out of PendingFileRenameOperations again.
+void DropPendingDeletions(const std::string& folder) {
+  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
+  const auto found = values.find(kPendingValue);
+  if (found == values.end()) return;
+  std::string kept;
+  const auto all = PendingRenames();
+  for (size_t i = 0; i < all.size(); i++) {
+    if (Lower(all[i].first).rfind(Lower(folder) + "\\", 0) == 0) continue;
+    kept += "\\??\\" + all[i].first + '\0';
+    kept += (all[i].second.empty() ? "" : "\\??\\" + all[i].second) + '\0';
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  if (kept.empty()) {
+    RegDeleteValueA(key, kPendingValue);
+  } else {
+    kept += '\0';
+    RegSetValueExA(key, kPendingValue, 0, REG_MULTI_SZ,
+                   reinterpret_cast<const BYTE*>(kept.data()), static_cast<DWORD>(kept.size()));
+  }
+  RegCloseKey(key);
+}
+
+// A visible top-level window of another process than notpid with that caption; null when none.
+struct FINDFRAME {
+  DWORD NotPid;
+  std::string Caption;
+  HWND Found;
+};
+
+BOOL CALLBACK FindFrameWindow(HWND window, LPARAM param) {
+  FINDFRAME* find = reinterpret_cast<FINDFRAME*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != find->NotPid && pid != GetCurrentProcessId() && IsWindowVisible(window) &&
+      GetDlgItem(window, IDC_FRAME_NEXT) && TESTWIN::WindowText(window) == find->Caption) {
+    find->Found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 class InstallTest : public SETUPRUN {
  protected:
   void SetUp() override {
@@ -117,6 +201,7 @@ class InstallTest : public SETUPRUN {
     Child.reset();
     for (HWND window : GroupWindows()) CloseWindowProcess(window);
     CleanUp();
+    CleanUpRemoval();
   }
   // Removes what an installation of the demo product leaves behind.
   void CleanUp() {
@@ -181,103 +266,136 @@ class InstallTest : public SETUPRUN {
     return REGTEST::DefaultText(HKEY_CLASSES_ROOT, key);
   }
 
+  // The user's data of the demo product outside its folder: the two standard data folders
+  // and the product's settings key, which names the first as its data folder.
+  std::string UserDataFolder() const {
+    return GROUPTEST::ShellFolder(SYSPATH_APPDATA) + "\\NuVex\\" + kIniKey;
+  }
+  std::string CommonDataFolder() const {
+    return GROUPTEST::ShellFolder(SYSPATH_COMMONAPPDATA) + "\\NuVex\\" + kIniKey;
+  }
+  static std::string SettingsKey() { return std::string("Software\\NuVex\\") + kIniKey; }
+  static constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  void CleanUpRemoval() {
+    TESTWIN::DeleteTree(UserDataFolder());
+    TESTWIN::DeleteTree(CommonDataFolder());
+    REGTEST::DeleteTree(HKEY_CURRENT_USER, SettingsKey());
+    HKEY run = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
+      RegDeleteValueA(run, kIniKey);
+      RegCloseKey(run);
+    }
+    if (!Temp.empty()) {
+      DropPendingDeletions(Temp);
+      TESTWIN::DeleteTree(Temp);
+    }
+    if (!SavedTemp.empty()) SetEnvironmentVariableA("TEMP", SavedTemp.c_str());
+  }
+
+  // Installs the demo product into Dest as a user would: every page of the wizard, the
+  // closing message, the folder window on the new program group.
+  void WalkInstall() {
+    Start();
+
+    // Welcome: a new installation.
+    HWND page = WaitForPage(LanguageString(IDS_WELCOME_TITLE) + kAppName + " " + kVersion);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(ControlText(Frame), Replaced(LanguageString(IDS_SETUP_TITLE), "NuVex", kAppName));
+    EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION), "Welcome to NuVex Demo 1.00.");
+    EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO1), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_RADIO2)));
+    Press(IDC_FRAME_NEXT);
+
+    // Licence: the product's LICENSE.TXT, to be accepted before Next works.
+    page = WaitForPage(LanguageString(IDS_LICENCE_TITLE));
+    ASSERT_TRUE(page);
+    const std::string licence = "LICENCE AGREEMENT FOR NuVex Demo 1.00\r\n\r\nThis demo product";
+    EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT).substr(0, licence.size()), licence);
+    EXPECT_FALSE(Enabled(IDC_FRAME_NEXT));
+    ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_CHECK));
+    ASSERT_TRUE(WaitFor([&] { return Enabled(IDC_FRAME_NEXT); }));
+    Press(IDC_FRAME_NEXT);
+
+    // Destination: InstallPath below Program Files, replaced by a folder with blanks.
+    page = WaitForPage(LanguageString(IDS_DESTINATION_TITLE));
+    ASSERT_TRUE(page);
+    char programfiles[MAX_PATH] = "";
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, programfiles), S_OK);
+    EXPECT_TRUE(SameText(ControlText(page, IDC_PAGE_TEXT), std::string(programfiles) + "\\" + kAppName))
+        << ControlText(page, IDC_PAGE_TEXT);
+    HWND edit = GetDlgItem(page, IDC_PAGE_TEXT);
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Dest.c_str()));
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_PAGE_TEXT, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+    ASSERT_EQ(ControlText(page, IDC_PAGE_TEXT), Dest);
+    Press(IDC_FRAME_NEXT);
+
+    // Copy: the buttons stay off while the copy thread runs; Next comes on when it is done.
+    page = WaitForPage(LanguageString(IDS_COPY_TITLE));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(GetDlgItem(page, IDC_PAGE_PROGRESS) &&
+                SendMessageA(GetDlgItem(page, IDC_PAGE_PROGRESS), PBM_GETRANGE, FALSE, 0) == 100)
+        << "the copy step shows no progress bar: step 4 is not the copy page SETUP::CopyPage; log:\n"
+        << LogLines(Log);
+    ASSERT_TRUE(WaitFor([&] { return Enabled(IDC_FRAME_NEXT); }, kCopyTimeout))
+        << "Next never came on during the copy; log:\n" << LogLines(Log);
+    // The copy thread gives Cancel back last, after the closing text.
+    ASSERT_TRUE(WaitFor([&] { return Enabled(IDCANCEL); }));
+    EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), LanguageString(IDS_COPY_DONE));
+    EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_PAGE_PROGRESS), PBM_GETPOS, 0, 0), 100);
+    Press(IDC_FRAME_NEXT);
+
+    // Program group: for the current user, the desktop icon offered and ticked (DesktopIcon 2).
+    page = WaitForPage(LanguageString(IDS_PROGRAMGROUP_TITLE));
+    ASSERT_TRUE(page) << "step 5 is not the program-group page SETUP::ShortcutPage";
+    EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO1), BST_CHECKED);
+    if (CheckState(page, IDC_PAGE_RADIO1) != BST_CHECKED) {
+      ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_RADIO1));
+      ASSERT_TRUE(WaitFor([&] { return CheckState(page, IDC_PAGE_RADIO1) == BST_CHECKED; }));
+    }
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, IDC_PAGE_CHECK)));
+    EXPECT_EQ(CheckState(page, IDC_PAGE_CHECK), BST_CHECKED);
+    if (CheckState(page, IDC_PAGE_CHECK) != BST_CHECKED) {
+      ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_CHECK));
+      ASSERT_TRUE(WaitFor([&] { return CheckState(page, IDC_PAGE_CHECK) == BST_CHECKED; }));
+    }
+    Press(IDC_FRAME_NEXT);
+
+    // Advertisement: the texts of advert.cfg.
+    page = WaitForPage(Replaced(LanguageString(IDS_ADVERT_TITLE), "$PROG", kAppName));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION),
+              Replaced(LanguageString(IDS_ADVERT_DESC), "$PROG", "NuVex Demo Pro"));
+    EXPECT_EQ(ControlText(page, IDC_PAGE_HEADLINE1), "Thank you for trying NuVex Demo");
+    EXPECT_EQ(ControlText(page, IDC_PAGE_BUTTON), "https://www.nuvex.example/demo");
+    Press(IDC_FRAME_NEXT);
+
+    // Finish, then the closing message.
+    page = WaitForPage(LanguageString(IDS_FINISH_TITLE));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(ControlText(page, IDC_PAGE_HEADLINE2),
+              "NuVex Demo has been installed.\nThe read-me file in its folder tells what it contains.");
+    Press(IDCANCEL);
+    EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_INSTALL_DONE), "$PROGRAM", kAppName));
+    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Installed) << "exit code";
+    // The new program group is opened in a folder window (another process, which must not
+    // outlive the test).
+    std::vector<HWND> windows;
+    EXPECT_TRUE(WaitFor([&] { return !(windows = GroupWindows()).empty(); }))
+        << "no folder window shows the program group";
+    for (HWND window : windows) EXPECT_TRUE(CloseWindowProcess(window));
+  }
+
   std::unique_ptr<TESTWIN::CHILDPROCESS> Child;
   HWND Frame = nullptr;
   std::vector<std::string> Members;  // setup.fil's members in listing order
   std::string Product;               // samples/demo-product
   std::string Top, Dest, Group, Desktop;
+  std::string Temp, SavedTemp;  // the removal's temporary folder; the test's own TEMP
 };
 
 TEST_F(InstallTest, DemoProductEndToEnd) {
-  Start();
-
-  // Welcome: a new installation.
-  HWND page = WaitForPage(LanguageString(IDS_WELCOME_TITLE) + kAppName + " " + kVersion);
-  ASSERT_TRUE(page);
-  EXPECT_EQ(ControlText(Frame), Replaced(LanguageString(IDS_SETUP_TITLE), "NuVex", kAppName));
-  EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION), "Welcome to NuVex Demo 1.00.");
-  EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO1), BST_CHECKED);
-  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_RADIO2)));
-  Press(IDC_FRAME_NEXT);
-
-  // Licence: the product's LICENSE.TXT, to be accepted before Next works.
-  page = WaitForPage(LanguageString(IDS_LICENCE_TITLE));
-  ASSERT_TRUE(page);
-  const std::string licence = "LICENCE AGREEMENT FOR NuVex Demo 1.00\r\n\r\nThis demo product";
-  EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT).substr(0, licence.size()), licence);
-  EXPECT_FALSE(Enabled(IDC_FRAME_NEXT));
-  ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_CHECK));
-  ASSERT_TRUE(WaitFor([&] { return Enabled(IDC_FRAME_NEXT); }));
-  Press(IDC_FRAME_NEXT);
-
-  // Destination: InstallPath below Program Files, replaced by a folder with blanks.
-  page = WaitForPage(LanguageString(IDS_DESTINATION_TITLE));
-  ASSERT_TRUE(page);
-  char programfiles[MAX_PATH] = "";
-  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, programfiles), S_OK);
-  EXPECT_TRUE(SameText(ControlText(page, IDC_PAGE_TEXT), std::string(programfiles) + "\\" + kAppName))
-      << ControlText(page, IDC_PAGE_TEXT);
-  HWND edit = GetDlgItem(page, IDC_PAGE_TEXT);
-  SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Dest.c_str()));
-  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_PAGE_TEXT, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
-  ASSERT_EQ(ControlText(page, IDC_PAGE_TEXT), Dest);
-  Press(IDC_FRAME_NEXT);
-
-  // Copy: the buttons stay off while the copy thread runs; Next comes on when it is done.
-  page = WaitForPage(LanguageString(IDS_COPY_TITLE));
-  ASSERT_TRUE(page);
-  ASSERT_TRUE(GetDlgItem(page, IDC_PAGE_PROGRESS) &&
-              SendMessageA(GetDlgItem(page, IDC_PAGE_PROGRESS), PBM_GETRANGE, FALSE, 0) == 100)
-      << "the copy step shows no progress bar: step 4 is not the copy page SETUP::CopyPage; log:\n"
-      << LogLines(Log);
-  ASSERT_TRUE(WaitFor([&] { return Enabled(IDC_FRAME_NEXT); }, kCopyTimeout))
-      << "Next never came on during the copy; log:\n" << LogLines(Log);
-  // The thread gives Next back first and then says it is done.
-  EXPECT_TRUE(WaitFor([&] { return ControlText(page, IDC_PAGE_TEXT) == LanguageString(IDS_COPY_DONE); }))
-      << ControlText(page, IDC_PAGE_TEXT);
-  EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_PAGE_PROGRESS), PBM_GETPOS, 0, 0), 100);
-  ASSERT_TRUE(WaitFor([&] { return Enabled(IDCANCEL); }));
-  Press(IDC_FRAME_NEXT);
-
-  // Program group: for the current user, the desktop icon offered and ticked (DesktopIcon 2).
-  page = WaitForPage(LanguageString(IDS_PROGRAMGROUP_TITLE));
-  ASSERT_TRUE(page) << "step 5 is not the program-group page SETUP::ShortcutPage";
-  EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO1), BST_CHECKED);
-  if (CheckState(page, IDC_PAGE_RADIO1) != BST_CHECKED) {
-    ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_RADIO1));
-    ASSERT_TRUE(WaitFor([&] { return CheckState(page, IDC_PAGE_RADIO1) == BST_CHECKED; }));
-  }
-  EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, IDC_PAGE_CHECK)));
-  EXPECT_EQ(CheckState(page, IDC_PAGE_CHECK), BST_CHECKED);
-  if (CheckState(page, IDC_PAGE_CHECK) != BST_CHECKED) {
-    ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_CHECK));
-    ASSERT_TRUE(WaitFor([&] { return CheckState(page, IDC_PAGE_CHECK) == BST_CHECKED; }));
-  }
-  Press(IDC_FRAME_NEXT);
-
-  // Advertisement: the texts of advert.cfg.
-  page = WaitForPage(Replaced(LanguageString(IDS_ADVERT_TITLE), "$PROG", kAppName));
-  ASSERT_TRUE(page);
-  EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION),
-            Replaced(LanguageString(IDS_ADVERT_DESC), "$PROG", "NuVex Demo Pro"));
-  EXPECT_EQ(ControlText(page, IDC_PAGE_HEADLINE1), "Thank you for trying NuVex Demo");
-  EXPECT_EQ(ControlText(page, IDC_PAGE_BUTTON), "https://www.nuvex.example/demo");
-  Press(IDC_FRAME_NEXT);
-
-  // Finish, then the closing message.
-  page = WaitForPage(LanguageString(IDS_FINISH_TITLE));
-  ASSERT_TRUE(page);
-  EXPECT_EQ(ControlText(page, IDC_PAGE_HEADLINE2),
-            "NuVex Demo has been installed.\nThe read-me file in its folder tells what it contains.");
-  Press(IDCANCEL);
-  EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_INSTALL_DONE), "$PROGRAM", kAppName));
-  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Installed) << "exit code";
-  // The new program group is opened in a folder window (another process, which must not
-  // outlive the test).
-  std::vector<HWND> windows;
-  EXPECT_TRUE(WaitFor([&] { return !(windows = GroupWindows()).empty(); }))
-      << "no folder window shows the program group";
-  for (HWND window : windows) EXPECT_TRUE(CloseWindowProcess(window));
+  WalkInstall();
+  ASSERT_FALSE(HasFatalFailure());
   const std::string log = LogLines(Log);
   EXPECT_TRUE(Contains(log, "SETUP::Install wizard result=1, gInstallMode=0, gDestDir=" + Dest))
       << log;
@@ -406,6 +524,192 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
   EXPECT_TRUE(Contains(log, "FIREWALL::AddApplication() appname=" + Dest + "\\demo.cmd\n")) << log;
   EXPECT_TRUE(Contains(log, "PROGRAMGROUP::AddToFirewall " + Dest + "\\demo.cmd as NuVex Demo, ok=1\n"))
       << log;
+}
+
+// The demo product removed again the way the system's program list removes it: its entry's
+// "UninstallString" started as a process, the question answered, the copy that the first
+// instance starts from the temporary folder walked through feedback, keep-or-remove and the
+// removal, once keeping the user's data (while a second uninstaller of the product, started
+// meanwhile, ends silently) and once removing it. Both instances log through side files, the
+// first beside the installed program, the copy in its temporary folder.
+TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
+  const std::string title = Replaced(LanguageString(IDS_UNINSTALL_TITLE), "NuVex", kAppName);
+  char saved[MAX_PATH] = "";
+  GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
+  SavedTemp = saved;
+  for (const bool removedata : {false, true}) {
+    SCOPED_TRACE(removedata ? "remove the user's data" : "keep the user's data");
+    CleanUp();
+    CleanUpRemoval();
+    WalkInstall();
+    ASSERT_FALSE(HasFatalFailure());
+    Child.reset();
+    const std::string uninstall = EntryValue("UninstallString");
+    ASSERT_EQ(uninstall, "\"" + Dest + "\\Setup.exe\" -remove \"" + kIniKey + "\"");
+
+    // The user's own files in the installed folder and the product's data outside it, a
+    // temporary folder of the test's own, and the autostart value the product may have made.
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(Dest + "\\My notes.txt", "mine"));
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(Dest + "\\docs\\user.ini", "[mine]"));
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(Dest + "\\commandline.ini",
+                                        "/LOGIT:" + Dir + "\\first.log\r\n/LANG:ENGL\r\n"));
+    ASSERT_TRUE(MakeDirs(UserDataFolder().c_str()) && MakeDirs(CommonDataFolder().c_str()));
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(UserDataFolder() + "\\state.dat", "state"));
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(CommonDataFolder() + "\\shared.dat", "shared"));
+    ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, SettingsKey(), "ApplicationDataDir",
+                                   UserDataFolder()));
+    ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, kRunKey, kIniKey,
+                                   "\"" + Dest + "\\demo.cmd\""));
+    Temp = TESTWIN::FreshDir("removal temp");
+    ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
+    const std::string log = Dir + "\\removal.log";
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(Temp + "\\commandline.ini",
+                                        "/LOGIT:" + log + "\r\n/LANG:ENGL\r\n"));
+    DeleteFileA(log.c_str());
+
+    // The first instance asks, hands over to its copy in TEMP and ends.
+    TESTWIN::CHILDPROCESS first;
+    ASSERT_TRUE(first.Start(uninstall, Dir));
+    HWND box = TESTWIN::WaitForMessageBox(first.Id(), kTimeout);
+    ASSERT_TRUE(box) << LogLines(Dir + "\\first.log");
+    EXPECT_EQ(TESTWIN::WindowText(box), title);
+    EXPECT_EQ(TESTWIN::MessageBoxText(box),
+              Replaced(LanguageString(IDS_REMOVE_QUESTION), "$PROGRAM", kAppName));
+    ASSERT_TRUE(TESTWIN::PressButton(box, IDYES));
+    EXPECT_EQ(first.Wait(kTimeout), 0);
+    const std::string firstlog = LogLines(Dir + "\\first.log");
+    // The program file keeps the name it has on disk ("setup.exe").
+    EXPECT_TRUE(Contains(Lower(firstlog), Lower("SETUP::Uninstall started " + Temp +
+                                                "\\setup.exe -remove \"" + kIniKey +
+                                                "\" -final, ok=1")))
+        << firstlog;
+    FINDFRAME find = {first.Id(), title, nullptr};
+    ASSERT_TRUE(WaitFor([&] {
+      EnumWindows(FindFrameWindow, reinterpret_cast<LPARAM>(&find));
+      return find.Found != nullptr;
+    })) << "the copy in TEMP shows no wizard; log:\n" << LogLines(log);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(find.Found, &pid);
+    HANDLE copy = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE,
+                              pid);
+    ASSERT_TRUE(copy);
+
+    if (!removedata) {
+      // A second uninstaller of the same product meanwhile ends at once and shows nothing.
+      TESTWIN::CHILDPROCESS second;
+      ASSERT_TRUE(second.Start(uninstall, Dir));
+      EXPECT_EQ(second.Wait(kTimeout), 0) << "the second uninstaller did not end by itself";
+      EXPECT_TRUE(Contains(LogLines(Dir + "\\first.log"),
+                           std::string("another uninstaller of ") + kAppName + " is running"));
+    }
+
+    // Feedback: the send button only with a reason.
+    HWND page = WIZARDTEST::WaitForPage(pid, LanguageString(IDS_FEEDBACK_TITLE), &Frame, kTimeout,
+                                        log);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_PAGE_SEND)));
+    HWND reason = GetDlgItem(page, IDC_PAGE_TEXT2);
+    SendMessageA(reason, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Just trying it out."));
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_PAGE_TEXT2, EN_CHANGE),
+                 reinterpret_cast<LPARAM>(reason));
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(page, IDC_PAGE_SEND)) != 0; }));
+    Press(IDC_FRAME_NEXT);
+
+    // Keep or remove: keep is preset; removing asks once more.
+    page = WIZARDTEST::WaitForPage(pid, LanguageString(IDS_KEEPDATA_TITLE), &Frame, kTimeout, log);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(CheckState(page, IDC_PAGE_RADIO1), BST_CHECKED);
+    if (removedata) {
+      ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_RADIO2));
+      ASSERT_TRUE(WaitFor([&] { return CheckState(page, IDC_PAGE_RADIO2) == BST_CHECKED; }));
+    }
+    Press(IDC_FRAME_NEXT);
+    if (removedata) {
+      HWND question = TESTWIN::WaitForMessageBox(pid, kTimeout);
+      ASSERT_TRUE(question);
+      // Message boxes show line ends as "\r".
+      EXPECT_EQ(TESTWIN::MessageBoxText(question),
+                Replaced(Replaced(Replaced(LanguageString(IDS_REMOVEDATA_QUESTION) +
+                                               LanguageString(IDS_REMOVEDATA_QUESTION2),
+                                           "$PROGRAM", kAppName),
+                                  "$DIR", Dest),
+                         "\n", "\r"));
+      ASSERT_TRUE(TESTWIN::PressButton(question, IDYES));
+    }
+
+    // The removal: its page ends under the final heading with Finish.
+    page = WIZARDTEST::WaitForPage(pid, LanguageString(IDS_REMOVE_DONE), &Frame, kCopyTimeout, log);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(WaitFor([&] { return Enabled(IDCANCEL); }));
+    EXPECT_EQ(ControlText(Frame, IDCANCEL), LanguageString(IDS_FINISH));
+    EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION), "");
+    EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_PAGE_PROGRESS), PBM_GETPOS, 0, 0), 100);
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(page, IDC_PAGE_TEXT2)) != 0, removedata);
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(page, IDC_PAGE_TEXT)) != 0, !removedata);
+    if (removedata) {
+      EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT2), LanguageString(IDS_REMOVE_DATAGONE));
+    }
+    // What stays is listed: with the data kept, the installed folder and its folder "docs".
+    const std::string left = ControlText(page, IDC_PAGE_LIST);
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(page, IDC_PAGE_LIST)) != 0, !removedata) << left;
+    if (!removedata) {
+      EXPECT_EQ(left, LanguageString(IDS_REMOVE_LEFT) + "\r\n" + Dest + " (" +
+                          LanguageString(IDS_LEFT_FOLDER) + ")");
+    }
+    Press(IDCANCEL);
+    ASSERT_EQ(WaitForSingleObject(copy, kTimeout), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(copy, &code);
+    CloseHandle(copy);
+    EXPECT_EQ(code, 0u);
+    const std::string removal = LogLines(log);
+    EXPECT_TRUE(Contains(removal, "SETUP::Uninstall wizard result=1, gRemoveUserData=" +
+                                      std::string(removedata ? "1" : "0")))
+        << removal;
+    EXPECT_FALSE(Contains(removal + firstlog, "*** ASSERTION FAILED")) << removal;
+
+    // Gone: the product's files (the uninstaller's own copies too), folders left empty, the
+    // program group, the desktop icon, the document type, the firewall exception, the entry,
+    // the autostart value.
+    for (const std::string& member : Members) {
+      if (!member.empty() && member.back() != '/') {
+        EXPECT_FALSE(IsFile(Dest + "\\" + Replaced(member, "/", "\\"))) << member;
+      }
+    }
+    for (const char* name : kLoose) EXPECT_FALSE(IsFile(Dest + "\\" + name)) << name;
+    if (removedata) {
+      EXPECT_FALSE(IsDir(Dest));
+    } else {
+      EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\My notes.txt"), "mine");
+      EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\docs\\user.ini"), "[mine]");
+      EXPECT_TRUE(IsFile(Dest + "\\commandline.ini"));
+    }
+    EXPECT_TRUE(IsDir(Top)) << "the folder above the installation is not the product's";
+    EXPECT_FALSE(IsDir(Group));
+    EXPECT_FALSE(IsFile(Desktop + "\\" + kAppName + ".LNK"));
+    EXPECT_FALSE(REGTEST::KeyExists(HKEY_CLASSES_ROOT, kExtension));
+    EXPECT_FALSE(REGTEST::KeyExists(HKEY_CLASSES_ROOT, kClass));
+    EXPECT_TRUE(Contains(removal, "SETUP::ActualRemove firewall exception " + Dest +
+                                      "\\demo.cmd removed=1"))
+        << removal;
+    EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32));
+    EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView64));
+    EXPECT_EQ(REGTEST::Values(HKEY_CURRENT_USER, kRunKey).count(kIniKey), 0u);
+    // The user's data: kept, or gone with the product's settings key.
+    EXPECT_EQ(IsFile(UserDataFolder() + "\\state.dat"), !removedata);
+    EXPECT_EQ(IsFile(CommonDataFolder() + "\\shared.dat"), !removedata);
+    EXPECT_EQ(IsDir(UserDataFolder()), !removedata);
+    EXPECT_EQ(REGTEST::KeyExists(HKEY_CURRENT_USER, SettingsKey()), !removedata);
+
+    // The copy in TEMP and every library it took along wait for the next start of the system.
+    std::vector<std::string> copied;
+    for (const char* name : kLoose) copied.push_back(Lower(name));
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(PendingDeletionsIn(Temp), copied);
+    for (const char* name : kLoose) EXPECT_TRUE(IsFile(Temp + "\\" + name)) << name;
+  }
+  const std::string programs = REGTEST::InstalledProgramsList();
+  EXPECT_FALSE(Contains(programs, std::string(kIniKey) + "|||")) << programs;
 }
 
 }  // namespace

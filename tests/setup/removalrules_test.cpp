@@ -100,6 +100,13 @@ TEST_F(RemovalRules, NothingIsDeletedThroughALink) {
   EXPECT_EQ(DeleteItem(STRING(linked.c_str()), STRING("precious.txt")), REMOVED_LINK);
   EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");
   EXPECT_FALSE(BehindLink(folder, STRING((Folder + "\\readme.txt").c_str())));
+  // A shell folder may itself be a link the system made (Wine's Desktop is one): a shortcut
+  // in it goes, but a link below it still stops the deletion.
+  ASSERT_TRUE(Write(Outside + "\\App.LNK", "shortcut"));
+  EXPECT_EQ(DeleteItem(STRING(linked.c_str()), STRING("App.LNK"), true), REMOVED_DELETED);
+  EXPECT_FALSE(IsFile(Outside + "\\App.LNK"));
+  EXPECT_EQ(DeleteItem(folder, STRING("data/precious.txt"), true), REMOVED_LINK);
+  EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");
   // Removing empty folders neither enters nor removes the link.
   RemoveEmptyFolders(folder);
   EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");

@@ -54,6 +54,12 @@ bool ReadValue(const std::string& key, const std::string& name, std::string* byt
   return true;
 }
 
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 bool KeyExists(const std::string& key) {
   return REGISTRY(HKEY_LOCAL_MACHINE, kVerbKeyBase, key.c_str(), REGISTRY_READ).IsOpen() != 0;
 }
@@ -351,12 +357,12 @@ TEST_F(VerbRun, VerbRemovalOrInstallation) {
       {"", install},
       {"/REMOVE", install},
       {"/REMOVE:", uninstall},
-      {"/REMOVE:NuVexDemo", uninstall},
-      {"-REMOVE NuVexDemo", uninstall},
+      {"/REMOVE:NuVexVerbNotInstalled", uninstall},
+      {"-REMOVE NuVexVerbNotInstalled", uninstall},
       {"/ORDER", install},
       {"/ORDER:1", nullptr},
-      {"-ORDER 1 /REMOVE:NuVexDemo", nullptr},
-      {"/DELETEFILE:none.txt /REMOVE:NuVexDemo", nullptr},
+      {"-ORDER 1 /REMOVE:NuVexVerbNotInstalled", nullptr},
+      {"/DELETEFILE:none.txt /REMOVE:NuVexVerbNotInstalled", nullptr},
   };
   for (const auto& c : cases) {
     // What the drivers show is theirs; here only the choice counts. Without a setup.cfg the
@@ -376,16 +382,40 @@ TEST_F(VerbRun, VerbRemovalOrInstallation) {
   }
 }
 
-// This build has no removal wizard: the removal says that nothing was removed, and leaves the
-// uninstall entry and the installed files alone.
-TEST_F(VerbRun, RemovalSaysThatNothingWasRemoved) {
+// A removal whose entry gives no installed folder says so and ends; a removal the user declines
+// at its first question does nothing. Either way the entry and the files stay.
+TEST_F(VerbRun, RemovalStopsWithoutAFolderOrConsent) {
   const std::string key = REGTEST::UniqueName("NuVexVerbRemoval");
   const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
   ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallFiles", "kept.txt"));
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "AppName", "Verb Product"));
   ASSERT_TRUE(WriteFileBytes(Dir + "\\kept.txt", "data"));
-  EXPECT_EQ(RunVerb("-remove \"" + key + "\"", IDS_REMOVAL_UNAVAILABLE), 0);
-  EXPECT_EQ(ReadFileBytes(Dir + "\\kept.txt"), "data");
-  EXPECT_EQ(REGTEST::Values(HKEY_LOCAL_MACHINE, entry).size(), 1u);
+  const struct {
+    bool Folder;  // the entry names the test's folder as the installed one
+    std::string Title, Text;
+    int Answer;
+  } cases[] = {
+      {false, "NuVex Uninstall", "Files missing or this software has already been uninstalled!",
+       IDOK},
+      {true, Replace(LanguageString(IDS_UNINSTALL_TITLE), "NuVex", "Verb Product"),
+       Replace(LanguageString(IDS_REMOVE_QUESTION), "$PROGRAM", "Verb Product"), IDNO},
+  };
+  for (const auto& c : cases) {
+    if (c.Folder) {
+      ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallPath", Dir));
+    }
+    TESTWIN::CHILDPROCESS setup;
+    ASSERT_TRUE(setup.Start(CommandLine("-remove \"" + key + "\""), Dir));
+    HWND box = TESTWIN::WaitForMessageBox(setup.Id(), 30000);
+    ASSERT_TRUE(box) << c.Text;
+    EXPECT_EQ(TESTWIN::WindowText(box), c.Title);
+    EXPECT_EQ(TESTWIN::MessageBoxText(box), c.Text);
+    EXPECT_TRUE(TESTWIN::PressButton(box, c.Answer));
+    EXPECT_EQ(setup.Wait(30000), 0) << c.Text;
+    EXPECT_EQ(ReadFileBytes(Dir + "\\kept.txt"), "data");
+    EXPECT_EQ(REGTEST::Values(HKEY_LOCAL_MACHINE, entry).size(), c.Folder ? 3u : 2u);
+    EXPECT_FALSE(Contains(LogLines(Log), "SETUP::ActualRemove")) << LogLines(Log);
+  }
   REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, entry);
 }
 

@@ -4,9 +4,12 @@
 // screen and waits for a line on its standard input (the demo script takes a picture meanwhile)
 // before it moves on like a user would: the licence accepted, copying waited for, Next, and
 // Finish on the last page; message boxes are answered with OK or Yes.
+// With "--remove KEY" it starts the uninstall entry's "UninstallString" instead, as the system's
+// program list does, and follows the removal to the copy that the uninstaller starts from the
+// temporary folder: its pages are walked the same way, the removal page once it is done.
 //   PAGE <x> <y> <width> <height> <heading>
 //   BOX <x> <y> <width> <height> <text>
-//   END <exit code of setup.exe>
+//   END <exit code of setup.exe, or of the removing copy>
 #include <windows.h>
 
 #include <cstdio>
@@ -18,6 +21,8 @@ constexpr int kBack = 148, kNext = 149, kAccept = 301, kText = 201, kPrint = 101
 constexpr DWORD kPatience = 60000;  // ms for a page, a box or the copying to come
 
 DWORD gPid = 0;
+DWORD gFirstPid = 0;  // a removal: the uninstaller started first, which hands over to a copy
+bool gRemoval = false;
 
 std::string Text(HWND window) {
   char text[1024] = "";
@@ -38,6 +43,11 @@ BOOL CALLBACK Look(HWND window, LPARAM param) {
   FOUND* found = reinterpret_cast<FOUND*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
+  // A removal's wizard runs in the copy the first uninstaller started.
+  if (gRemoval && found->Frame == nullptr && pid != gFirstPid && gPid == gFirstPid &&
+      IsWindowVisible(window) && GetDlgItem(window, kNext) && GetDlgItem(window, kBack) &&
+      GetDlgItem(window, 666))
+    gPid = pid;
   if (pid != gPid || !IsWindowVisible(window)) return TRUE;
   if (GetDlgItem(window, 0xFFFF)) found->Box = window;
   if (GetDlgItem(window, kNext) && GetDlgItem(window, kBack)) found->Frame = window;
@@ -70,6 +80,18 @@ bool WaitFor(bool (*condition)(HWND), HWND window) {
 }
 
 bool NextEnabled(HWND frame) { return IsWindowEnabled(GetDlgItem(frame, kNext)) != 0; }
+bool CancelEnabled(HWND frame) { return IsWindowEnabled(GetDlgItem(frame, IDCANCEL)) != 0; }
+
+// The "UninstallString" of the uninstall entry key (32-bit view); empty when there is none.
+std::string UninstallString(const char* key) {
+  const std::string path = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + key;
+  char value[2048] = "";
+  DWORD size = sizeof(value);
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, path.c_str(), "UninstallString",
+                   RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY, nullptr, value, &size) != ERROR_SUCCESS)
+    return "";
+  return value;
+}
 
 void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
@@ -81,7 +103,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string command;
-  for (int i = 1; i < argc; i++) command += std::string(i > 1 ? " \"" : "\"") + argv[i] + "\"";
+  gRemoval = std::string(argv[1]) == "--remove";
+  if (gRemoval) {
+    command = argc > 2 ? UninstallString(argv[2]) : "";
+    if (command.empty()) {
+      std::fprintf(stderr, "demowalk: no uninstall entry %s\n", argc > 2 ? argv[2] : "");
+      return 2;
+    }
+  }
+  for (int i = 1; i < argc && !gRemoval; i++)
+    command += std::string(i > 1 ? " \"" : "\"") + argv[i] + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
@@ -90,11 +121,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demowalk: cannot start %s\n", command.c_str());
     return 2;
   }
-  gPid = process.dwProcessId;
+  gPid = gFirstPid = process.dwProcessId;
+  HANDLE watched = process.hProcess;
 
   HWND lastpage = nullptr, lastbox = nullptr;
   DWORD idle = GetTickCount();
-  while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
+  for (;;) {
+    if (WaitForSingleObject(watched, 50) != WAIT_TIMEOUT) {
+      // The first uninstaller ends once its copy runs: from then on the copy is watched.
+      if (!gRemoval || watched != process.hProcess) break;
+      FOUND look;
+      for (DWORD start = GetTickCount(); gPid == gFirstPid && GetTickCount() - start < kPatience;
+           Sleep(50))
+        EnumWindows(Look, reinterpret_cast<LPARAM>(&look));
+      HANDLE copy = gPid != gFirstPid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION |
+                                                        PROCESS_TERMINATE, FALSE, gPid)
+                                      : nullptr;
+      if (!copy) break;
+      watched = copy;
+      idle = GetTickCount();
+      continue;
+    }
     FOUND found;
     EnumWindows(Look, reinterpret_cast<LPARAM>(&found));
     if (found.Box && found.Box != lastbox) {
@@ -112,7 +159,9 @@ int main(int argc, char** argv) {
       const bool licence = GetDlgItem(page, kAccept) && GetDlgItem(page, kText) &&
                            GetDlgItem(page, kPrint);
       const bool copying = FindWindowExA(page, nullptr, "msctls_progress32", nullptr) != nullptr;
-      if (copying) WaitFor(NextEnabled, frame);
+      // The removal's progress page is the last one: it is done when Finish comes on.
+      const bool last = !IsWindowVisible(GetDlgItem(frame, kNext));
+      if (copying) WaitFor(last ? CancelEnabled : NextEnabled, frame);
       Sleep(300);
       Report("PAGE", frame, Text(GetDlgItem(frame, 666)));
       if (licence) {
@@ -125,11 +174,11 @@ int main(int argc, char** argv) {
     }
     if (GetTickCount() - idle > kPatience) {
       std::fprintf(stderr, "demowalk: setup.exe shows nothing new, ending it\n");
-      TerminateProcess(process.hProcess, 1);
+      TerminateProcess(watched, 1);
     }
   }
   DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
+  GetExitCodeProcess(watched, &code);
   std::printf("END %lu\n", code);
   std::fflush(stdout);
   return static_cast<int>(code);

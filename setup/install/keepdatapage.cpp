@@ -1,0 +1,74 @@
+// keepdatapage: the keep-or-remove page and its hand-over to the ActiveSync manager.
+#define NUVEX_SOURCE_NAME "install"
+#include "setup/install/keepdatapage.h"
+
+#include <windows.h>
+
+#include "approot/logit.h"
+#include "approot/winnuvex.h"
+#include "framework/files/filename.h"
+#include "framework/osys/osys.h"
+#include "framework/osys/registry.h"
+#include "framework/windows/datadialog.h"
+#include "lang/ids.h"
+#include "setup/installstate.h"
+#include "setup/placeholders.h"
+#include "setup/setupdialogbox.h"
+
+namespace {
+
+const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+
+STRING Text(int id) { return OSYS::GetStringFromResource(id); }
+
+STRING ManagerPath() {
+  REGISTRY key(HKEY_LOCAL_MACHINE, kAppPaths, "CEAppMgr.exe", REGISTRY_READ);
+  return key.ReadText(nullptr).NonNull();
+}
+
+}  // namespace
+
+namespace SETUP {
+
+bool UnderActiveSyncManager(const STRING& installed, const STRING& manager) {
+  if (STRING(manager).NonNull().IsEmpty() || STRING(installed).NonNull().IsEmpty()) return false;
+  FILENAME program;
+  program = manager;
+  STRING folder = program.DirPart();
+  folder.Strip('R', "\\");
+  FILENAME dir;
+  dir = installed;
+  // A sibling folder whose name merely begins the same way is not below the manager.
+  return dir.Length() >= folder.Length() && dir.Left(folder.Length()) == folder &&
+         (dir.Length() == folder.Length() || dir[folder.Length()] == '\\');
+}
+
+int __stdcall KeepDataPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
+  gRemoveUserData = "0";
+  const STRING manager = ManagerPath();
+  if (UnderActiveSyncManager(gInstalledDir, manager)) {
+    int exitcode = 0;
+    const int ok = OSYS::StartProgram(manager.CharPtr(), nullptr, nullptr,
+                                      Text(IDS_UNINSTALL_TITLE).CharPtr(),
+                                      STARTPROGRAM_WAIT | STARTPROGRAM_PUMP, nullptr, &exitcode);
+    Logit("SETUP::KeepDataPage ActiveSync manager %s, ok=%d, exit=%d\n", manager.CharPtr(), ok,
+          exitcode);
+    gRemoveUserData = "1";
+    return NAV_NEXT;
+  }
+  page->AddItem(new DATARADIO(IDC_PAGE_RADIO1, gRemoveUserData, 0));
+  page->AddItem(new DATARADIO(IDC_PAGE_RADIO2, gRemoveUserData, 1));
+  for (;;) {
+    const int code = frame->RunPage();
+    Logit("SETUP::KeepDataPage code=%d, gRemoveUserData=%s\n", code, gRemoveUserData.CharPtr());
+    if (code == NAV_CANCEL || !(gRemoveUserData == "1")) return code;
+    STRING message = Text(IDS_REMOVEDATA_QUESTION) || Text(IDS_REMOVEDATA_QUESTION2);
+    ReplacePlaceholder(message, PLACEHOLDER::Program, gRemoveAppName);
+    ReplacePlaceholder(message, PLACEHOLDER::Dir, gInstalledDir);
+    if (WINNUVEX::YesNoMsgBox(frame->hWnd, Text(IDS_UNINSTALL_TITLE).CharPtr(),
+                              message.CharPtr()))
+      return code;
+  }
+}
+
+}  // namespace SETUP

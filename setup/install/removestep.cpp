@@ -1,0 +1,276 @@
+// removestep: the removal and the removal page's thread. Deletions follow removalrules.h;
+// what stays is collected as lines for the log and the removal page.
+#define NUVEX_SOURCE_NAME "install"
+#include "setup/install/removestep.h"
+
+#include <commctrl.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "approot/logit.h"
+#include "framework/containers/stringarray.h"
+#include "framework/files/filename.h"
+#include "framework/firewall/firewall.h"
+#include "framework/osys/osys.h"
+#include "framework/osys/registry.h"
+#include "lang/ids.h"
+#include "setup/install/removalrules.h"
+#include "setup/install/uninstallentry.h"
+#include "setup/installstate.h"
+#include "setup/setupdialogbox.h"
+#include "setup/setuphook.h"
+
+namespace {
+
+const char* const kServiceTitle = "Nuvex Service-Control";
+const char kNuVexVendor[] = "NuVex";
+const char kTalvoVendor[] = "Talvo";
+const char kTalvoKeyPrefix[] = "PostWarden";
+const char kRegistryVendorKey[] = "Software\\Nuvex";
+const char kApplicationDataDir[] = "ApplicationDataDir";
+const char kClassesRoot[] = "HKEY_CLASSES_ROOT";
+const char kCurrentUser[] = "HKEY_CURRENT_USER";
+const char kLocalMachine[] = "HKEY_LOCAL_MACHINE";
+
+STRINGARRAY gOwnFiles(16);
+
+STRING Text(int id) { return OSYS::GetStringFromResource(id); }
+
+// One line of what stays: where, and why in the user's language.
+void Left(STRINGARRAY& left, const STRING& where, int reason) {
+  const STRING line = where || " (" || Text(reason) || ")";
+  Logit("SETUP::ActualRemove left %s\n", line.CharPtr());
+  left.Add(line);
+}
+
+// Deletes one recorded file inside folder (a shell folder of the system, which may itself be a
+// link); a file that stays is noted.
+void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
+                    bool shellfolder = false) {
+  if (REMOVALRULES::DeleteItem(folder, item, shellfolder) == REMOVALRULES::REMOVED_FAILED)
+    Left(left, REMOVALRULES::ItemPath(folder, item), IDS_LEFT_FILE);
+}
+
+// A folder that is still there is noted.
+void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
+  if (!folder.IsEmpty() && folder.IsDirectory()) Left(left, folder, IDS_LEFT_FOLDER);
+}
+
+// The product's "service.exe" in the installed folder is stopped and unregistered.
+void RemoveService() {
+  const FILENAME program(gInstalledDir, "service.exe");
+  if (!program.Exists() || OSYS::GetOSType() < OSTYPE_NT4) return;
+  for (const char* argument : {"/STOP", "/UNINSTALL"}) {
+    const int code = StartProgramExitCode(program.CharPtr(), argument, gInstalledDir.CharPtr(),
+                                          kServiceTitle);
+    Logit("SETUP::ActualRemove %s %s, exit=%d\n", program.CharPtr(), argument, code);
+  }
+}
+
+void RemoveFiles(const STRINGARRAY& files, const STRING& protect, STRINGARRAY& left) {
+  for (int i = 0; i < files.NumItems(); i++) {
+    STRING item = *files.Get(i);
+    item.Strip('B', " \t");
+    if (item.IsEmpty()) continue;
+    if (REMOVALRULES::IsProtected(item, protect)) {
+      Logit("SETUP::ActualRemove %s is protected, kept\n", item.CharPtr());
+      continue;
+    }
+    DeleteRecorded(gInstalledDir, item, left);
+  }
+  for (int i = 0; i < gOwnFiles.NumItems(); i++) {
+    const STRING name = *gOwnFiles.Get(i);
+    if (!REMOVALRULES::IsProtected(name, protect)) DeleteRecorded(gInstalledDir, name, left);
+  }
+}
+
+// The shortcuts of the program group, then the group's folder when it is empty.
+void RemoveProgramGroup(const STRING& group, const STRINGARRAY& shortcuts, STRINGARRAY& left) {
+  FILENAME folder;
+  folder = group;
+  if (folder.IsEmpty() || !folder.IsDirectory()) return;
+  for (int i = 0; i < shortcuts.NumItems(); i++) {
+    const STRING name = *shortcuts.Get(i);
+    DeleteRecorded(folder, name || ".LNK", left);
+    DeleteRecorded(folder, name || ".URL", left);
+  }
+  // Only the product's own folder goes, never a shell folder it was pointed at.
+  if (!REMOVALRULES::HoldsSystemFolder(folder)) {
+    const bool removed = folder.RmDir();
+    Logit("SETUP::ActualRemove program group %s removed=%d\n", folder.CharPtr(), removed);
+    NoteFolder(folder, left);
+  }
+}
+
+void RemoveDesktopIcons(const STRINGARRAY& icons, STRINGARRAY& left) {
+  const STRING desktop = GetSystemPath(SYSPATH_DESKTOP);
+  if (desktop.IsEmpty()) return;
+  for (int i = 0; i < icons.NumItems(); i++)
+    DeleteRecorded(desktop, *icons.Get(i) || ".LNK", left, true);
+}
+
+bool KeyExists(HKEY root, const char* base, const char* key) {
+  REGISTRY probe(root, base, key, REGISTRY_READ);
+  return probe.IsOpen() != 0;
+}
+
+// Deletes root\base\key (recursive: with everything below it); a key that stays is noted.
+// Without recursion a key that still has sub-keys stays on purpose and is not noted.
+void DeleteKey(HKEY root, const char* rootname, const char* base, const STRING& key,
+               int recursive, STRINGARRAY& left) {
+  if (!KeyExists(root, base, key.CharPtr())) return;
+  REGISTRY parent(root, base, nullptr, REGISTRY_READ);
+  const int ok = parent.DeleteKey(key.CharPtr(), recursive);
+  Logit("SETUP::ActualRemove key %s\\%s%s%s deleted=%d\n", rootname, base ? base : "",
+        base ? "\\" : "", key.CharPtr(), ok);
+  if (!ok && recursive) {
+    STRING where = STRING(rootname) || "\\";
+    if (base) where = where || base || "\\";
+    Left(left, where || key, IDS_LEFT_KEY);
+  }
+}
+
+// With the user's consent: the installed folder and the product's data folders with
+// everything in them, and the product's settings keys.
+void RemoveUserData(STRINGARRAY& left) {
+  if (!REMOVALRULES::DeleteFolderTree(gInstalledDir))
+    Logit("SETUP::ActualRemove %s is not deleted as a whole\n", gInstalledDir.CharPtr());
+  const STRING vendor = gRemoveKey.Left(10) == kTalvoKeyPrefix ? kTalvoVendor : kNuVexVendor;
+  // The key names one folder below the vendor's; a key that could name another is not used.
+  const bool plainkey = gRemoveKey.Pos("\\") < 0 && gRemoveKey.Pos("/") < 0 &&
+                        gRemoveKey.Pos(":") < 0 && gRemoveKey.Pos("..") < 0;
+  const STRING tail = vendor || "\\" || gRemoveKey;
+  const STRING bases[2] = {GetSystemPath(SYSPATH_APPDATA), GetSystemPath(SYSPATH_COMMONAPPDATA)};
+  FILENAME standard[2];
+  for (int i = 0; i < 2; i++)
+    if (plainkey && !bases[i].IsEmpty()) standard[i] = bases[i] || tail;
+  REGISTRY settings(HKEY_CURRENT_USER, kRegistryVendorKey, gRemoveKey.CharPtr(), REGISTRY_READ);
+  FILENAME recorded;
+  recorded = settings.ReadText(kApplicationDataDir).NonNull();
+  settings.Close();
+  // A data folder recorded elsewhere than the two standard ones is never deleted.
+  if (!recorded.IsEmpty() && !(recorded == standard[0]) && !(recorded == standard[1]))
+    Logit("SETUP::ActualRemove %s %s is no data folder of the product, kept\n",
+          kApplicationDataDir, recorded.CharPtr());
+  for (const FILENAME& folder : standard) {
+    if (folder.IsEmpty() || !folder.IsDirectory()) continue;
+    if (!REMOVALRULES::DeleteFolderTree(folder)) NoteFolder(folder, left);
+  }
+  const STRING vendorkey = "Software\\" || vendor;
+  DeleteKey(HKEY_CURRENT_USER, kCurrentUser, vendorkey.CharPtr(), gRemoveKey, 0, left);
+  DeleteKey(HKEY_LOCAL_MACHINE, kLocalMachine, vendorkey.CharPtr(), gRemoveKey, 0, left);
+}
+
+void RemoveClasses(const STRINGARRAY& classes, STRINGARRAY& left) {
+  for (int i = 0; i < classes.NumItems(); i++) {
+    STRING key = *classes.Get(i);
+    key.Strip('B', " \t");
+    // Only a class or extension key of its own, never a path into another key.
+    if (key.IsEmpty() || key.Pos("\\") >= 0) continue;
+    DeleteKey(HKEY_CLASSES_ROOT, kClassesRoot, nullptr, key, 1, left);
+  }
+}
+
+void RemoveFirewallExceptions(const STRINGARRAY& programs) {
+  if (programs.NumItems() == 0) return;
+  FIREWALL firewall;
+  if (!firewall.UpAndRunning()) {
+    Logit("SETUP::ActualRemove the firewall is not usable, its exceptions stay\n");
+    return;
+  }
+  for (int i = 0; i < programs.NumItems(); i++) {
+    STRING item = *programs.Get(i);
+    item.Strip('B', " \t");
+    if (item.IsEmpty()) continue;
+    const STRING path = gInstalledDir || "\\" || item;
+    const bool ok = firewall.RemoveApplication(path.CharPtr());
+    Logit("SETUP::ActualRemove firewall exception %s removed=%d\n", path.CharPtr(), ok);
+  }
+}
+
+void SetItemText(HWND window, int id, const STRING& text) {
+  SetDlgItemTextA(window, id, text.CharPtr());
+}
+
+void EnableButton(HWND frame, int id) { EnableWindow(GetDlgItem(frame, id), TRUE); }
+
+}  // namespace
+
+namespace SETUP {
+
+void SetOwnFiles(const STRINGARRAY& names) { gOwnFiles = names; }
+
+int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
+  const int removedata = gRemoveUserData == "1";
+  Logit("SETUP::ActualRemove key=%s, installed=%s, userdata=%d\n", gRemoveKey.CharPtr(),
+        gInstalledDir.CharPtr(), removedata);
+  CallNewSetupHook(NEWHOOK_REMOVESTART, 0, frame, progress, nullptr, removedata);
+  UninstallEntry entry(gRemoveKey);
+  const STRINGARRAY files = entry.ReadList(UNINSTALLVALUE::UninstallFiles);
+  const STRING group = entry.Read(UNINSTALLVALUE::UninstallStartmenu);
+  const STRINGARRAY shortcuts = entry.ReadList(UNINSTALLVALUE::UninstallStartmenuFiles);
+  const STRINGARRAY icons = entry.ReadList(UNINSTALLVALUE::UninstallDesktopFiles);
+  const STRING protect = entry.Read(UNINSTALLVALUE::UninstallProtect);
+  const STRINGARRAY classes = entry.ReadList(UNINSTALLVALUE::UninstallRootClasses);
+  const STRINGARRAY firewall = entry.ReadList(UNINSTALLVALUE::UninstallFirewall);
+  entry.Close();
+  CallSetupHook(SETUPHOOK_REMOVEFOLDER, gInstalledDir.CharPtr());
+  CallNewSetupHook(NEWHOOK_REMOVEENTRYREAD, 0, frame, progress, nullptr,
+                   reinterpret_cast<intptr_t>(gInstalledDir.CharPtr()));
+
+  RemoveService();
+  RemoveFiles(files, protect, left);
+  RemoveProgramGroup(group, shortcuts, left);
+  RemoveDesktopIcons(icons, left);
+  if (removedata) RemoveUserData(left);
+  // The folders the removal left empty, the installed folder too when nothing is left in it.
+  REMOVALRULES::RemoveEmptyFolders(gInstalledDir);
+  FILENAME installed;
+  installed = gInstalledDir;
+  NoteFolder(installed, left);
+  RemoveClasses(classes, left);
+  RemoveFirewallExceptions(firewall);
+  if (KeyExists(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, gRemoveKey.CharPtr()) &&
+      !UninstallEntry::Delete(gRemoveKey))
+    Left(left, STRING(kLocalMachine) || "\\" || UninstallEntry::KeyPath || "\\" || gRemoveKey,
+         IDS_LEFT_KEY);
+  const int autostart = OSYS::SetAutostart(gRemoveKey.CharPtr(), nullptr);
+  Logit("SETUP::ActualRemove autostart value %s removed=%d\n", gRemoveKey.CharPtr(), autostart);
+
+  CallSetupHook(SETUPHOOK_REMOVEEND, nullptr);
+  CallNewSetupHook(NEWHOOK_REMOVEEND, 0, frame, progress, nullptr, 0);
+  Logit("SETUP::ActualRemove done, %d items left\n", left.NumItems());
+  return left.NumItems();
+}
+
+unsigned __stdcall ActualRemove(void* argument) {
+  OSYS::ThreadInit();
+  const REMOVETHREAD& record = *static_cast<const REMOVETHREAD*>(argument);
+  STRINGARRAY left(64);
+  RemoveInstallation(record.Frame, record.Progress, left);
+
+  for (int position = 0; position <= 100; position += 5) {
+    SendMessageA(record.Progress, PBM_SETPOS, (WPARAM)position, 0);
+    OSYS::Sleep(50);
+  }
+  SetItemText(record.Frame, IDC_FRAME_HEADING, Text(IDS_REMOVE_DONE));
+  SetItemText(record.Frame, IDC_FRAME_DESCRIPTION, STRING(""));
+  if (gRemoveUserData == "1") {
+    SetItemText(record.Page, IDC_PAGE_TEXT2, Text(IDS_REMOVE_DATAGONE));
+    ShowWindow(GetDlgItem(record.Page, IDC_PAGE_TEXT2), SW_SHOW);
+    ShowWindow(GetDlgItem(record.Page, IDC_PAGE_TEXT), SW_HIDE);
+  }
+  if (left.NumItems() > 0) {
+    STRING list = Text(IDS_REMOVE_LEFT);
+    for (int i = 0; i < left.NumItems(); i++) list = list || "\r\n" || *left.Get(i);
+    SetItemText(record.Page, IDC_PAGE_LIST, list);
+    ShowWindow(GetDlgItem(record.Page, IDC_PAGE_LIST), SW_SHOW);
+  }
+  SendMessageA(record.Frame, WMX_FOCUSCONTROL, IDCANCEL, 0);
+  EnableButton(record.Frame, IDC_FRAME_BACK);
+  EnableButton(record.Frame, IDCANCEL);
+  return 0;
+}
+
+}  // namespace SETUP

@@ -1,0 +1,43 @@
+// removestep: the removal itself. SETUP::RemoveInstallation undoes everything the uninstall
+// entry records (the product's service, the recorded files, the program group, the desktop
+// icons, with the user's consent the installed folder and the data folders, the file types,
+// the firewall exceptions, the entry itself and the autostart value), under the rules of
+// removalrules.h, and needs no window: a silent removal calls it directly. SETUP::ActualRemove
+// is the removal page's thread around it: it shows the end of the removal on the page and
+// hands the wizard back its buttons, touching the wizard only through control operations and
+// messages while the page loop runs.
+#ifndef NUVEX_SETUP_INSTALL_REMOVESTEP_H
+#define NUVEX_SETUP_INSTALL_REMOVESTEP_H
+
+#include <windows.h>
+
+class STRINGARRAY;
+
+// What the removal thread is handed: the wizard frame (heading, description, buttons), the
+// page (texts IDC_PAGE_TEXT and IDC_PAGE_TEXT2, the list IDC_PAGE_LIST) and its progress bar.
+struct REMOVETHREAD {
+  HWND Frame;
+  HWND Page;
+  HWND Progress;
+};
+
+namespace SETUP {
+
+// The uninstaller's own files in the installed folder (bare names: the program file and its
+// "setup*.dll" libraries), removed with the product by a copy running elsewhere. Empty by
+// default: a removal run from the installed folder has them in use.
+void SetOwnFiles(const STRINGARRAY& names);
+
+// Removes the installation named by gRemoveKey from gInstalledDir, and the user's data when
+// gRemoveUserData is "1". frame and progress are handed to the hooks (either may be null).
+// Every item that could not be removed is added to left as one line ("where (why)") and
+// logged. Returns the number of such items.
+int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left);
+
+// The removal page's thread (start it with OSYS::CreateThread and a REMOVETHREAD that
+// outlives it). Returns 0.
+unsigned __stdcall ActualRemove(void* record);
+
+}  // namespace SETUP
+
+#endif
