@@ -3,6 +3,7 @@
 #include "framework/archive/zipfilesink.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "framework/osys/sysport.h"
@@ -56,12 +57,34 @@ int ZIPFILESINK::Open(const char* target) {
 }
 
 int ZIPFILESINK::Write(const void* data, size_t size) {
-  return file_ && std::fwrite(data, 1, size, file_) == size;
+  if (!file_) return 0;
+  // A short write (the disk filled up midway) reports nothing; the rest written once more fails
+  // with the system's reason.
+  const char* bytes = static_cast<const char*>(data);
+  for (int attempt = 0; size > 0 && attempt < 2; attempt++) {
+    errno = 0;
+    SYSPORT::SetLastError(0);
+    std::clearerr(file_);
+    const size_t written = std::fwrite(bytes, 1, size, file_);
+    bytes += written;
+    size -= written;
+  }
+  if (size == 0) return 1;
+  KeepError();
+  return 0;
+}
+
+// A short write or a failed close leaves the system's last error at 0: errno tells the cause.
+void ZIPFILESINK::KeepError() {
+  if (SYSPORT::LastError() == 0) SYSPORT::SetLastError(SYSPORT::ErrorFromErrno(errno));
 }
 
 int ZIPFILESINK::Finish() {
   if (!file_) return 0;
+  errno = 0;
+  SYSPORT::SetLastError(0);
   bool ok = std::fclose(file_) == 0;
+  if (!ok) KeepError();
   file_ = nullptr;
   if (ok && !temp_.IsEmpty())
     ok = keep_ ? ReplaceKeeping() : SYSPORT::MoveReplace(temp_.Buffer, target_.Buffer) != 0;

@@ -57,6 +57,7 @@ class ZIPFILESINK : public ZIPSINK {
   // The next temporary name in the target's folder (folder: its length with the separator).
   STRING NextTempName(int folder) const;
   int ReplaceKeeping();
+  static void KeepError();
 
   FILE* file_ = nullptr;
   STRING target_;

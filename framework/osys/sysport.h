@@ -23,6 +23,10 @@ int LastError();
 void SetLastError(int code);
 void ErrorText(int code, char* buf, int size);
 
+// The system's error code nearest to a C library errno value (a short write, for one, leaves
+// LastError at 0 and tells its cause only in errno: ENOSPC is the full disk).
+int ErrorFromErrno(int error);
+
 // Flushes a stream's data to the disk. 1 on success.
 int SyncFile(FILE* f);
 

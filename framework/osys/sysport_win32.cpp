@@ -2,6 +2,8 @@
 #include "framework/osys/sysport.h"
 
 #include <windows.h>
+
+#include <cerrno>
 #include <share.h>
 #include <io.h>
 #include <fcntl.h>
@@ -75,6 +77,20 @@ int SeekFile(FILE* f, long long offset) {
 long long StreamSize(FILE* f) {
   if (!f || _fseeki64(f, 0, SEEK_END) != 0) return -1;
   return _ftelli64(f);
+}
+
+int ErrorFromErrno(int error) {
+  switch (error) {
+    case 0: return 0;
+    case ENOSPC:
+    case EFBIG: return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENOENT: return ERROR_PATH_NOT_FOUND;
+  }
+  return ERROR_WRITE_FAULT;
 }
 
 int MoveReplace(const char* from, const char* to) {

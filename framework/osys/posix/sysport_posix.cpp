@@ -57,6 +57,8 @@ long long StreamSize(FILE* f) {
   return (long long)ftello(f);
 }
 
+int ErrorFromErrno(int error) { return error; }
+
 int MoveReplace(const char* from, const char* to) {
   if (!from || !to) return 0;
   return std::rename(from, to) == 0;
