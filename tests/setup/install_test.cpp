@@ -97,67 +97,9 @@ BOOL CALLBACK FindCaptionWindow(HWND window, LPARAM param) {
   return TRUE;
 }
 
-const char* const kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
-const char* const kPendingValue = "PendingFileRenameOperations";
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-// The pairs of PendingFileRenameOperations (source, target), "\\??\\" taken off the names.
-std::vector<std::pair<std::string, std::string>> PendingRenames() {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
-  const auto found = values.find(kPendingValue);
-  if (found == values.end() || found->second.Type != REG_MULTI_SZ) return pairs;
-  std::vector<std::string> names;
-  const std::string& data = found->second.Data;
-  for (size_t at = 0; at < data.size();) {
-    const size_t end = data.find('\0', at);
-    names.push_back(data.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  for (std::string& name : names)
-    if (name.compare(0, 4, "\\??\\") == 0) name = name.substr(4);
-  for (size_t i = 0; i + 1 < names.size(); i += 2) pairs.push_back({names[i], names[i + 1]});
-  return pairs;
-}
-
-// The files below folder that are deleted (renamed to nothing) at the next start, lower case.
-std::vector<std::string> PendingDeletionsIn(const std::string& folder) {
-  std::vector<std::string> files;
-  for (const auto& pair : PendingRenames())
-    if (pair.second.empty() && Lower(pair.first).rfind(Lower(folder) + "\\", 0) == 0)
-      files.push_back(Lower(pair.first.substr(folder.size() + 1)));
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// Takes the entries of files below folder out of PendingFileRenameOperations again.
-void DropPendingDeletions(const std::string& folder) {
-  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
-  const auto found = values.find(kPendingValue);
-  if (found == values.end()) return;
-  std::string kept;
-  const auto all = PendingRenames();
-  for (size_t i = 0; i < all.size(); i++) {
-    if (Lower(all[i].first).rfind(Lower(folder) + "\\", 0) == 0) continue;
-    kept += "\\??\\" + all[i].first + '\0';
-    kept += (all[i].second.empty() ? "" : "\\??\\" + all[i].second) + '\0';
-  }
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-    return;
-  if (kept.empty()) {
-    RegDeleteValueA(key, kPendingValue);
-  } else {
-    kept += '\0';
-    RegSetValueExA(key, kPendingValue, 0, REG_MULTI_SZ,
-                   reinterpret_cast<const BYTE*>(kept.data()), static_cast<DWORD>(kept.size()));
-  }
-  RegCloseKey(key);
 }
 
 // A visible top-level window of another process than notpid with that caption; null when none.
@@ -288,7 +230,7 @@ class InstallTest : public SETUPRUN {
       RegCloseKey(run);
     }
     if (!Temp.empty()) {
-      DropPendingDeletions(Temp);
+      REGTEST::DropPendingDeletions(Temp);
       TESTWIN::DeleteTree(Temp);
     }
     if (!SavedTemp.empty()) SetEnvironmentVariableA("TEMP", SavedTemp.c_str());
@@ -753,7 +695,7 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     std::vector<std::string> copied;
     for (const char* name : kLoose) copied.push_back(Lower(name));
     std::sort(copied.begin(), copied.end());
-    EXPECT_EQ(PendingDeletionsIn(Temp), copied);
+    EXPECT_EQ(REGTEST::PendingDeletionsIn(Temp), copied);
     for (const char* name : kLoose) EXPECT_TRUE(IsFile(Temp + "\\" + name)) << name;
   }
   const std::string programs = REGTEST::InstalledProgramsList();
