@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -706,17 +707,30 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
 
 // --- Unattended installations -----------------------------------------------------------------
 
-// A visible top-level window of the process that a silent run may not show: with frameAllowed
-// only the wizard frame (the progress of /SILENT) is allowed. Its caption and text, or "".
-std::string ForbiddenWindow(DWORD pid, bool frameAllowed) {
-  std::string found;
-  TESTWIN::FindTopWindow(pid, [&](HWND window) {
-    if (!IsWindowVisible(window)) return false;
-    if (frameAllowed && GetDlgItem(window, IDC_FRAME_NEXT)) return false;
-    found = TESTWIN::WindowText(window) + ": " + TESTWIN::MessageBoxText(window);
-    return true;
-  });
-  return found;
+// The visible top-level windows of other processes.
+BOOL CALLBACK CollectVisible(HWND window, LPARAM param) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != GetCurrentProcessId() && IsWindowVisible(window))
+    reinterpret_cast<std::set<HWND>*>(param)->insert(window);
+  return TRUE;
+}
+std::set<HWND> VisibleWindows() {
+  std::set<HWND> windows;
+  EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+// A visible window that was not there before and that a silent run may not show: with
+// frameAllowed only a wizard frame (the progress of /SILENT) is allowed. Its caption and text,
+// or "".
+std::string ForbiddenWindow(const std::set<HWND>& before, bool frameAllowed) {
+  for (HWND window : VisibleWindows()) {
+    if (before.count(window)) continue;
+    if (frameAllowed && GetDlgItem(window, IDC_FRAME_NEXT)) continue;
+    return TESTWIN::WindowText(window) + ": " + TESTWIN::MessageBoxText(window);
+  }
+  return "";
 }
 
 class SilentInstallTest : public InstallTest {
@@ -729,12 +743,17 @@ class SilentInstallTest : public InstallTest {
   // it ends; a window that a silent run may not show fails the test. The exit code, -1 when
   // it did not end (waiting for an answer nobody gives).
   int RunSilent(const std::string& arguments, bool frameAllowed) {
+    return RunWatched(CommandLine("/LANG:ENGL " + arguments), frameAllowed);
+  }
+  // The same for a whole command line; windows of every process it starts count.
+  int RunWatched(const std::string& commandline, bool frameAllowed) {
+    const std::set<HWND> before = VisibleWindows();
     Child.reset(new TESTWIN::CHILDPROCESS());
-    EXPECT_TRUE(Child->Start(CommandLine("/LANG:ENGL " + arguments), Dir));
+    EXPECT_TRUE(Child->Start(commandline, Dir));
     const DWORD start = GetTickCount();
     int code = -1;
     while ((code = Child->Wait(20)) == -1 && GetTickCount() - start < (DWORD)kCopyTimeout) {
-      const std::string window = ForbiddenWindow(Child->Id(), frameAllowed);
+      const std::string window = ForbiddenWindow(before, frameAllowed);
       if (!window.empty()) {
         ADD_FAILURE() << "a silent run showed the window " << window << "\n" << LogLines(Log);
         return -1;
@@ -901,5 +920,45 @@ TEST_F(SilentInstallTest, GroupLeavingTheProgramsFolderIsNotTaken) {
     EXPECT_FALSE(IsDir(GROUPTEST::ShellFolder(SYSPATH_PROGRAMS) + "\\" + group));
     EXPECT_FALSE(IsDir("C:\\NuVex Escaped Group"));
     EXPECT_TRUE(Contains(LogLines(Log), "leaves the Programs folder, not taken")) << LogLines(Log);
+  }
+}
+
+// The entry's QuietUninstallString removes the product without a question or a wizard window
+// (its relocated copy included), keeping the user's data; /VERYSILENT /REMOVEUSERDATA removes
+// without any window and takes the user's data too.
+TEST_F(SilentInstallTest, QuietRemovalThroughTheEntry) {
+  char saved[MAX_PATH] = "";
+  GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
+  SavedTemp = saved;
+  for (const bool removedata : {false, true}) {
+    SCOPED_TRACE(removedata ? "/VERYSILENT /REMOVEUSERDATA" : "QuietUninstallString");
+    CleanUp();
+    CleanUpRemoval();
+    ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
+    const std::string quiet = EntryValue("QuietUninstallString");
+    ASSERT_EQ(quiet, "\"" + Dest + "\\Setup.exe\" -remove \"" + kIniKey + "\" /SILENT");
+    ASSERT_TRUE(MakeDirs(UserDataFolder().c_str()));
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(UserDataFolder() + "\\state.dat", "state"));
+    ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, SettingsKey(), "ApplicationDataDir",
+                                   UserDataFolder()));
+    Temp = TESTWIN::FreshDir("silent removal temp");
+    ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
+    const std::string log = Dir + "\\removal.log";
+    DeleteFileA(log.c_str());
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(Temp + "\\commandline.ini", "/LOGIT:" + log + "\r\n"));
+
+    const std::string command =
+        removedata ? Replaced(quiet, "/SILENT", "/VERYSILENT /REMOVEUSERDATA") : quiet;
+    EXPECT_EQ(RunWatched(command, !removedata), SETUPEXIT::Installed) << LogLines(log);
+    const std::string removal = LogLines(log);
+    EXPECT_TRUE(Contains(removal, std::string("SETUP::KeepDataPage unattended, gRemoveUserData=") +
+                                      (removedata ? "1" : "0")))
+        << removal;
+    EXPECT_FALSE(IsFile(Dest + "\\readme.txt"));
+    EXPECT_EQ(EntryValue("DisplayName"), "<missing>");
+    EXPECT_FALSE(IsDir(Group));
+    EXPECT_FALSE(IsFile(Desktop + "\\" + kAppName + ".LNK"));
+    EXPECT_EQ(IsFile(UserDataFolder() + "\\state.dat"), !removedata);
+    SetEnvironmentVariableA("TEMP", saved);
   }
 }
