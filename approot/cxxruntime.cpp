@@ -55,8 +55,9 @@ void __verbose_terminate_handler() { Terminate(); }
 
 // The guards of function-local statics: the first thread to reach one initialises it while any
 // other waits; byte 0 of the guard says "initialised" (the compiler's inline test reads it),
-// byte 1 "being initialised". The program links the runtime of the win32 thread model, whose
-// own guards do not lock.
+// byte 1 "taken". Byte 1 stays set once the static is initialised: a thread that read byte 0
+// just before it was set cannot take the guard again. The program links the runtime of the
+// win32 thread model, whose own guards do not lock.
 extern "C" int __cxa_guard_acquire(long long* guard) {
   volatile char* g = reinterpret_cast<volatile char*>(guard);
   for (;;) {
@@ -70,7 +71,6 @@ extern "C" int __cxa_guard_acquire(long long* guard) {
 extern "C" void __cxa_guard_release(long long* guard) {
   volatile char* g = reinterpret_cast<volatile char*>(guard);
   __atomic_store_n(&g[0], 1, __ATOMIC_RELEASE);
-  __atomic_store_n(&g[1], 0, __ATOMIC_RELEASE);
 }
 extern "C" void __cxa_guard_abort(long long* guard) {
   __atomic_store_n(&reinterpret_cast<volatile char*>(guard)[1], 0, __ATOMIC_RELEASE);

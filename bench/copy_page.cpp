@@ -11,8 +11,10 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "approot/approot.h"
+#include "approot/logit.h"
 #include "bench/win_memory.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/sysport.h"
@@ -61,6 +63,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: copy_page INSTALLER_FOLDER FOLDER LANGUAGE_LIBRARY\n");
     return 2;
   }
+  // NUVEX_BENCH_LOG=<file>: the program's log, to see where a run went wrong.
+  if (const char* log = std::getenv("NUVEX_BENCH_LOG")) {
+    STRING argument("/LOGIT:");
+    LogitSetup(argument.Append(log).CharPtr());
+  }
   INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
   gResourceInstance = LoadLibraryExA(argv[3], nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -77,6 +84,10 @@ int main(int argc, char** argv) {
   std::printf("copy_page");
   PrintPeakMemory("start");
   WINDOWS windows;
+  if (!windows.Frame) {
+    std::fprintf(stderr, "\ncopy_page: cannot create the windows (is there a display?)\n");
+    return 1;
+  }
   COPYTHREAD record = {windows.Frame, windows.Progress, windows.Page};
   HWND next = GetDlgItem(windows.Frame, IDC_FRAME_NEXT);
   double t0 = SYSPORT::Seconds(), t1 = 0;

@@ -7,7 +7,9 @@
 # archives on the first run (kept in build/bench-win/copybench), runs the three programs RUNS
 # times interleaved and prints the best and the median seconds, the ratios to the floor, the
 # time per member at 2,000 against 20,000 members, and the peak memory of extracting one 1 GiB
-# member.
+# member. With makensis on the PATH the same payloads also go into NSIS installers (made once),
+# run silently (/S) in the same rounds and measured from outside (peak_run): wall time and
+# peak working set beside the copy page's.
 #   bench/run_copy_wine.sh [RUNS]     (default 5)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +21,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-i686-mingw32.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 fi
-cmake --build "$build" --target copy_extract copy_page write_files >/dev/null
+cmake --build "$build" --target copy_extract copy_page write_files peak_run >/dev/null
 python3 "$here/bench/make_copy_archives.py" "$work"
 
 "$here/tools/winenv" start "$build" >/dev/null
@@ -34,13 +36,40 @@ out="$work/out"
 run() {
   local program="$1" input="$2"
   rm -rf "$out" && mkdir -p "$out"
-  if [ "$program" = copy_page ]; then
+  if [ "$program" = nsis ]; then
+    wine "$build/bench/peak_run.exe" "$(winpath "$input")" /S "/D=$(winpath "$out")" </dev/null
+  elif [ "$program" = copy_page ]; then
     wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" \
       "$(winpath "$build/bin/setupenglish.dll")" </dev/null
   else
     wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" </dev/null
   fi
 }
+
+# The NSIS installers of the payloads: the members unpacked once, packed by makensis (zlib).
+nsis=""
+if command -v makensis >/dev/null; then
+  nsis=1
+  for n in 2000 20000; do
+    [ -f "$work/nsis$n.exe" ] && continue
+    rm -rf "$work/nsis$n-src" && mkdir -p "$work/nsis$n-src"
+    unzip -qq "$work/small$n.zip" -d "$work/nsis$n-src"
+    cat >"$work/nsis$n.nsi" <<NSI
+Unicode true
+Name "Benchmark"
+OutFile "$work/nsis$n.exe"
+RequestExecutionLevel user
+SilentInstall silent
+InstallDir "\$TEMP\nuvexbench"
+Section
+  SetOutPath "\$INSTDIR"
+  File /r "$work/nsis$n-src/*"
+SectionEnd
+NSI
+    makensis -V1 "$work/nsis$n.nsi" >/dev/null
+    rm -rf "$work/nsis$n-src"
+  done
+fi
 
 # The copy page reads "setup.fil" in the installer's folder.
 for n in 2000 20000; do
@@ -54,9 +83,9 @@ field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
 # Best and median of the numbers on stdin, one a line.
 best_median() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2; printf "%s %s\n", v[1], m}'; }
 
-declare -A best median pagemem
+declare -A best median pagemem nsismem
 for n in 2000 20000; do
-  ours=() page=() peer=()
+  ours=() page=() peer=() nsisrun=()
   for ((i = 0; i < runs; i++)); do
     line=$(run copy_extract "$work/small$n.zip")
     ours+=("$(field "$line" seconds)")
@@ -67,7 +96,13 @@ for n in 2000 20000; do
     pagemem[$n]=$(field "$line" peak_ws_kib)
     line=$(run write_files "$work/small$n.txt")
     peer+=("$(field "$line" seconds)")
+    if [ -n "$nsis" ]; then
+      line=$(run nsis "$work/nsis$n.exe")
+      nsisrun+=("$(field "$line" seconds)")
+      nsismem[$n]=$(field "$line" peak_ws_kib)
+    fi
   done
+  [ -n "$nsis" ] && read -r best[nsis$n] median[nsis$n] < <(printf '%s\n' "${nsisrun[@]}" | best_median)
   read -r best[ours$n] median[ours$n] < <(printf '%s\n' "${ours[@]}" | best_median)
   read -r best[page$n] median[page$n] < <(printf '%s\n' "${page[@]}" | best_median)
   read -r best[peer$n] median[peer$n] < <(printf '%s\n' "${peer[@]}" | best_median)
@@ -77,14 +112,15 @@ echo "Copy step under Wine, $runs interleaved runs each (seconds; ratio to the p
 printf '%-8s %-6s %10s %10s %10s %10s %8s %8s %10s\n' members what "best" "median" "floor best" \
   "floor med" "r best" "r med" "us/member"
 for n in 2000 20000; do
-  for what in ours page; do
-    awk -v n="$n" -v w="$([ $what = ours ] && echo core || echo page)" -v ob="${best[$what$n]}" \
+  for what in ours page ${nsis:+nsis}; do
+    awk -v n="$n" -v w="$(case $what in ours) echo core;; page) echo page;; *) echo nsis;; esac)" -v ob="${best[$what$n]}" \
       -v om="${median[$what$n]}" -v pb="${best[peer$n]}" -v pm="${median[peer$n]}" 'BEGIN {
         printf "%-8d %-6s %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f %10.1f\n",
                n, w, ob, om, pb, pm, ob / pb, om / pm, om / n * 1e6 }'
   done
 done
-echo "(core: the extraction alone, goal <= 1.3; page: the copy page until Next, goal <= 1.15)"
+echo "(core: the extraction alone, goal <= 1.3; page: the copy page until Next, goal <= 1.15;"
+echo " nsis: the NSIS installer of the same files run silently, its whole process)"
 for what in ours page; do
   awk -v w="$([ $what = ours ] && echo core || echo page)" -v o2="${best[${what}2000]}" \
     -v o20="${best[${what}20000]}" -v m2="${median[${what}2000]}" -v m20="${median[${what}20000]}" 'BEGIN {
@@ -93,6 +129,11 @@ for what in ours page; do
 done
 awk -v a="${pagemem[2000]}" -v b="${pagemem[20000]}" 'BEGIN {
   printf "copy page peak working set: %.1f MiB at 2,000 members, %.1f MiB at 20,000\n", a / 1024, b / 1024 }'
+if [ -n "$nsis" ]; then
+  awk -v a="${nsismem[2000]}" -v b="${nsismem[20000]}" -v p="${pagemem[20000]}" 'BEGIN {
+    printf "NSIS installer peak working set: %.1f MiB at 2,000 members, %.1f MiB at 20,000; copy page - NSIS at 20,000: %+.1f MiB (goal <= 2)\n",
+           a / 1024, b / 1024, (p - b) / 1024 }'
+fi
 
 # Memory: the benchmark program's own peak working set and peak commit (GetProcessMemoryInfo),
 # before the extraction and after extracting one 1 GiB member; the peer's peaks show what an

@@ -50,7 +50,7 @@ int AppMain(int argc, char** argv, char** envp) {
                          text.CharPtr());
   } else if (!RunCommandVerbs(exitcode) && !TestArgValue("ORDER", 0)) {
     if (TestArgValue("REMOVE", 0))
-      SETUP::Uninstall(programpath);
+      exitcode = SETUP::Uninstall(programpath);
     else
       exitcode = SETUP::Install();
   }

@@ -78,8 +78,9 @@ uint32_t DecodeUtf8(const unsigned char* s, size_t len, size_t& i) {
 STRING ZipTextToCp1252(const char* text, size_t len, bool utf8, bool* substituted) {
   const unsigned char* s = (const unsigned char*)text;
   // A name has at most 65,535 bytes, and never more characters than bytes: the buffer is made
-  // once, at its final size or above.
-  STRING out(len < 32 ? 32 : (int)len + 1);
+  // once, at its final size or above. A small block keeps the buffer close to the name's size
+  // (an archive's listing holds one per member), and a copy takes it over.
+  STRING out(16);
   out.Make((int)len);
   int n = 0;
   bool lost = false;

@@ -192,28 +192,31 @@ int ZIPREADER::ReadDirectory() {
         return Fail(own_, ZIP_ERR_TRUNCATED, nullptr, "the central directory is missing or cut short");
     }
   }
-  if (cdSize != (size_t)cdSize) return Fail(own_, ZIP_ERR_MEMORY, nullptr, nullptr);
-  ZIPBUFFER cd((size_t)cdSize);
-  if (cdSize > 0 && !cd.data()) return Fail(own_, ZIP_ERR_MEMORY, nullptr, nullptr);
-  rc = own_.input.Read(cdStart, cd.data(), cd.size());
-  if (rc != ZIP_OK) return Fail(own_, rc, nullptr, nullptr);
-  rc = ParseDirectory(cd, count, cdStart - cdOffset);
+  rc = ParseDirectory(cdStart, cdSize, count, cdStart - cdOffset);
   if (rc != ZIP_OK) return rc;
   return CheckLayout(cdStart);
 }
 
-// Lists the central directory's records; shift is added to every local header offset.
-int ZIPREADER::ParseDirectory(const ZIPBUFFER& cd, uint64_t declared,
+// Lists the central directory's cdSize bytes at cdStart, record by record through the archive
+// window (a record has at most 196,654 bytes, less than the window), so that the directory is
+// never held in memory beside the listing made of it; shift is added to every local header
+// offset.
+int ZIPREADER::ParseDirectory(uint64_t cdStart, uint64_t cdSize, uint64_t declared,
                               uint64_t shift) {
-  members_.reserve((size_t)std::min<uint64_t>(declared, cd.size() / kCentralSize));
-  size_t pos = 0;
-  while (pos < cd.size()) {
-    const unsigned char* c = cd.data() + pos;
-    if (cd.size() - pos < kCentralSize || Get32(c) != kCentralSig)
-      return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
+  members_.reserve((size_t)std::min<uint64_t>(declared, cdSize / kCentralSize));
+  uint64_t pos = 0;
+  while (pos < cdSize) {
+    size_t avail = 0;
+    int rc = ZIP_OK;
+    if (cdSize - pos < kCentralSize) return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
+    const unsigned char* c = own_.input.Get(cdStart + pos, kCentralSize, &avail, &rc);
+    if (!c) return Fail(own_, rc, nullptr, nullptr);
+    if (Get32(c) != kCentralSig) return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
     size_t nameLen = Get16(c + 28), extraLen = Get16(c + 30), commentLen = Get16(c + 32);
     size_t recLen = kCentralSize + nameLen + extraLen + commentLen;
-    if (cd.size() - pos < recLen) return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
+    if (cdSize - pos < recLen) return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the central directory is damaged");
+    c = own_.input.Get(cdStart + pos, recLen, &avail, &rc);
+    if (!c) return Fail(own_, rc, nullptr, nullptr);
     members_.emplace_back();
     ZIPMEMBER& m = members_.back();
     m.flags = Get16(c + 8);

@@ -43,7 +43,7 @@ class ZIPEXTRACTOR {
  public:
   // window: the size of the archive window (at most ZIPINPUT::WindowSize); out: the size of
   // the output buffer.
-  explicit ZIPEXTRACTOR(size_t window = ZIPINPUT::WindowSize, size_t out = 1 << 20);
+  explicit ZIPEXTRACTOR(size_t window = 256 * 1024, size_t out = 256 * 1024);
   ~ZIPEXTRACTOR();
   ZIPEXTRACTOR(const ZIPEXTRACTOR&) = delete;
   ZIPEXTRACTOR& operator=(const ZIPEXTRACTOR&) = delete;
@@ -120,7 +120,7 @@ class ZIPREADER {
   int ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder, ZIPPROGRESS progress,
                       void* context) const;
   int ReadDirectory();
-  int ParseDirectory(const ZIPBUFFER& cd, uint64_t declared, uint64_t cdStart);
+  int ParseDirectory(uint64_t cdStart, uint64_t cdSize, uint64_t declared, uint64_t shift);
   int CheckLayout(uint64_t cdStart);
   int CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink,
                ZIPPROGRESS progress, void* ctx) const;

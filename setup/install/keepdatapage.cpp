@@ -14,6 +14,7 @@
 #include "setup/installstate.h"
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -60,6 +61,12 @@ int __stdcall KeepDataPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   page->AddItem(new DATARADIO(IDC_PAGE_RADIO2, gRemoveUserData, 1));
   for (;;) {
     const int code = frame->RunPage();
+    // An unattended removal keeps the user's data unless /REMOVEUSERDATA asks otherwise.
+    if (UNATTENDED::Silent()) {
+      gRemoveUserData = UNATTENDED::Run().RemoveUserData ? "1" : "0";
+      Logit("SETUP::KeepDataPage unattended, gRemoveUserData=%s\n", gRemoveUserData.CharPtr());
+      return code;
+    }
     Logit("SETUP::KeepDataPage code=%d, gRemoveUserData=%s\n", code, gRemoveUserData.CharPtr());
     if (code == NAV_CANCEL || !(gRemoveUserData == "1")) return code;
     STRING message = Text(IDS_REMOVEDATA_QUESTION) || Text(IDS_REMOVEDATA_QUESTION2);

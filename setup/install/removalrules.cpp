@@ -179,6 +179,12 @@ int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder) {
   return deleted ? REMOVED_DELETED : REMOVED_FAILED;
 }
 
+int DeleteAtRestart(const STRING& path) {
+  const BOOL ok = MoveFileExA(path.CharPtr(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  Logit("REMOVALRULES::DeleteAtRestart %s, ok=%d\n", path.CharPtr(), ok ? 1 : 0);
+  return ok ? 1 : 0;
+}
+
 bool HoldsSystemFolder(const STRING& folder) {
   FILENAME name;
   name = folder;

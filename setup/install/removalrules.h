@@ -44,6 +44,10 @@ bool BehindLink(const STRING& folder, const STRING& path, bool shellfolder = fal
 // is logged.
 int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder = false);
 
+// Schedules the file, or the empty folder, to be deleted when the system starts next (the
+// system's delayed move without a target). 1 when the system took it.
+int DeleteAtRestart(const STRING& path);
+
 // True when folder is, or contains, a drive or share root, the Windows or system folder, a
 // Program Files folder, a user profile or the folder of all profiles, a shell folder or the
 // temporary folder, compared as the system resolves the names. A folder that cannot be

@@ -45,16 +45,28 @@ void Left(STRINGARRAY& left, const STRING& where, int reason) {
 }
 
 // Deletes one recorded file inside folder (a shell folder of the system, which may itself be a
-// link); a file that stays is noted.
+// link). A file that cannot go now (in use) goes when the system starts next; either way it is
+// noted.
 void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
                     bool shellfolder = false) {
-  if (REMOVALRULES::DeleteItem(folder, item, shellfolder) == REMOVALRULES::REMOVED_FAILED)
-    Left(left, REMOVALRULES::ItemPath(folder, item), IDS_LEFT_FILE);
+  if (REMOVALRULES::DeleteItem(folder, item, shellfolder) != REMOVALRULES::REMOVED_FAILED) return;
+  const FILENAME path = REMOVALRULES::ItemPath(folder, item);
+  Left(left, path, REMOVALRULES::DeleteAtRestart(path) ? IDS_LEFT_RESTART : IDS_LEFT_FILE);
 }
 
-// A folder that is still there is noted.
+bool IsEmptyFolder(const FILENAME& folder) {
+  STRINGARRAY entries(4);
+  return OSYS::ListFiles(folder.CharPtr(), "*", &entries, false) == 0;
+}
+
+// A folder that is still there is noted. One that is empty but could not be removed (a
+// program has it as its working folder) goes when the system starts next.
 void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
-  if (!folder.IsEmpty() && folder.IsDirectory()) Left(left, folder, IDS_LEFT_FOLDER);
+  if (folder.IsEmpty() || !folder.IsDirectory()) return;
+  if (IsEmptyFolder(folder) && REMOVALRULES::DeleteAtRestart(folder))
+    Left(left, folder, IDS_LEFT_RESTART);
+  else
+    Left(left, folder, IDS_LEFT_FOLDER);
 }
 
 // The product's "service.exe" in the installed folder is stopped and unregistered.

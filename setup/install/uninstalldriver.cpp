@@ -18,6 +18,7 @@
 #include "framework/osys/handleowner.h"
 #include "framework/osys/osys.h"
 #include "lang/ids.h"
+#include "setup/exitcodes.h"
 #include "setup/hooks/xavhooks.h"
 #include "setup/install/feedbackpage.h"
 #include "setup/install/keepdatapage.h"
@@ -28,6 +29,7 @@
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -98,8 +100,9 @@ void OwnFileNames(const STRING& programpath, STRINGARRAY& names) {
 }
 
 // Copies the program and its libraries into temp and starts the copy there with "-final".
-// 1 when the copy runs; 0 when a copy failed or it could not be started.
-int Relocate(const STRING& programpath, const FILENAME& temp, REMOVALMUTEX& mutex) {
+// 1 when the copy runs; 0 when a copy failed or it could not be started. An unattended removal
+// hands its switches on and waits for the copy, whose exit code goes to exitcode.
+int Relocate(const STRING& programpath, const FILENAME& temp, REMOVALMUTEX& mutex, int& exitcode) {
   STRINGARRAY files(16);
   OSYS::ListFiles(gInstalledDir.CharPtr(), kLibraryPattern, &files, false);
   if (files.NumItems() < 2) {
@@ -120,11 +123,16 @@ int Relocate(const STRING& programpath, const FILENAME& temp, REMOVALMUTEX& mute
   FILENAME program;
   program = programpath;
   const FILENAME copy(temp, program.NamePart());
-  const STRING arguments = "-remove \"" || gRemoveKey || "\" -final";
+  STRING arguments = "-remove \"" || gRemoveKey || "\" -final";
+  const UNATTENDED& unattended = UNATTENDED::Run();
+  if (unattended.Level)
+    arguments.Append(unattended.Level == UNATTENDED_VERYSILENT ? " /VERYSILENT" : " /SILENT");
+  if (unattended.Level && unattended.RemoveUserData) arguments.Append(" /REMOVEUSERDATA");
   // The copy takes the mutex itself: this instance must not hold it any more.
   mutex.Close();
   const int started = OSYS::StartProgram(copy.CharPtr(), arguments.CharPtr(), temp.CharPtr(),
-                                         nullptr, 0, nullptr, nullptr);
+                                         nullptr, unattended.Level ? STARTPROGRAM_WAIT : 0,
+                                         nullptr, &exitcode);
   Logit("SETUP::Uninstall started %s %s, ok=%d\n", copy.CharPtr(), arguments.CharPtr(), started);
   return started;
 }
@@ -176,9 +184,14 @@ int Uninstall(const STRING& programpath) {
   if (mutex.Existed) {
     Logit("SETUP::Uninstall another uninstaller of %s is running, nothing done\n",
           gRemoveAppName.CharPtr());
-    return 0;
+    return UNATTENDED::Silent() ? SETUPEXIT::AlreadyRunning : 0;
   }
+  const int silent = UNATTENDED::Silent();
   if (gRemoveKey.IsEmpty() || gInstalledDir.IsEmpty()) {
+    if (silent) {
+      Logit("SETUP::Uninstall %s: %s\n", kMissingTitle, kMissingText);
+      return SETUPEXIT::CouldNotStart;
+    }
     WINNUVEX::ErrorMsgBox(nullptr, kMissingTitle, kMissingText);
     return 0;
   }
@@ -187,12 +200,18 @@ int Uninstall(const STRING& programpath) {
   const FILENAME temp = FolderName(STRING(getenv("TEMP")));
 
   if (!TestArg("FINAL")) {
-    if (!WINNUVEX::YesNoMsgBox(nullptr, title.CharPtr(), question.CharPtr())) {
+    // An unattended removal was asked for by its switch.
+    if (!silent && !WINNUVEX::YesNoMsgBox(nullptr, title.CharPtr(), question.CharPtr())) {
       Logit("SETUP::Uninstall the user keeps %s\n", gRemoveAppName.CharPtr());
       return 0;
     }
-    if (!temp.IsEmpty() && temp.IsDirectory() && Relocate(programpath, temp, mutex)) return 0;
-    WINNUVEX::InfoMsgBox(nullptr, kLocalTitle, kLocalText);
+    int copyexit = 0;
+    if (!temp.IsEmpty() && temp.IsDirectory() && Relocate(programpath, temp, mutex, copyexit))
+      return silent ? copyexit : 0;
+    if (silent)
+      Logit("SETUP::Uninstall %s: %s\n", kLocalTitle, kLocalText);
+    else
+      WINNUVEX::InfoMsgBox(nullptr, kLocalTitle, kLocalText);
   }
 
   // Run from the temporary folder, the uninstaller's copies in the installed folder are
@@ -217,6 +236,8 @@ int Uninstall(const STRING& programpath) {
   CallNewSetupHook(NEWHOOK_REMOVALWIZARDDONE, 0, nullptr, nullptr, nullptr, 0);
 
   if (relocated) ScheduleRelocatedFiles(temp, ownfiles);
+  // The codes of an installation, for an unattended removal: 0 removed, 2 cancelled.
+  if (silent) return result ? SETUPEXIT::Installed : SETUPEXIT::Cancelled;
   return 0;
 }
 

@@ -7,7 +7,9 @@ class STRING;
 
 namespace SETUP {
 
-// Runs the removal; programpath is the path under which this instance was started. Returns 0.
+// Runs the removal; programpath is the path under which this instance was started. Returns 0;
+// an unattended removal (/SILENT, /VERYSILENT) returns an exit code (setup/exitcodes.h): 0
+// removed, 1 no such installation, 2 cancelled, 5 another uninstaller runs.
 int Uninstall(const STRING& programpath);
 
 }  // namespace SETUP

@@ -91,6 +91,7 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   ok &= Put(key, UNINSTALLVALUE::AppName, SETUP::GetSetting(SETUPKEY::AppName, settings));
   ok &= Put(key, UNINSTALLVALUE::Version, version);
   ok &= Put(key, UNINSTALLVALUE::UninstallString, uninstall);
+  ok &= Put(key, UNINSTALLVALUE::QuietUninstallString, uninstall || " /SILENT");
   ok &= Put(key, UNINSTALLVALUE::UninstallFiles, files);
   ok &= Put(key, UNINSTALLVALUE::UninstallPath, dest);
   ok &= Put(key, UNINSTALLVALUE::UninstallRootClasses, classlist);

@@ -35,6 +35,7 @@ inline constexpr const char* NoRepair = "NoRepair";            // 1: no repair c
 inline constexpr const char* AppName = "AppName";              // AppName
 inline constexpr const char* Version = "Version";              // AppVersion
 inline constexpr const char* UninstallString = "UninstallString";  // the removal command line
+inline constexpr const char* QuietUninstallString = "QuietUninstallString";  // the same, /SILENT
 inline constexpr const char* UninstallFiles = "UninstallFiles";    // extracted archive members
 inline constexpr const char* UninstallPath = "UninstallPath";      // destination folder
 inline constexpr const char* UninstallRootClasses = "UninstallRootClasses";  // HKCR keys made

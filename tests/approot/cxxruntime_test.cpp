@@ -12,35 +12,44 @@
 
 namespace {
 
-std::atomic<int> gInitialisations{0};
+std::atomic<int> gInitialisations[10];
 char* volatile gKept;  // keeps an allocation from being left out
 
-// A static whose initialiser takes long enough for every other thread to arrive meanwhile.
+// Statics whose initialisers take long enough for every other thread to arrive meanwhile.
+template <int N>
 int SlowStatic() {
   static const int value = [] {
-    gInitialisations++;
-    Sleep(50);
-    return 42;
+    gInitialisations[N]++;
+    Sleep(10);
+    return 42 + N;
   }();
   return value;
 }
 
+template <int... N>
+struct STATICS {
+  static constexpr int (*Get[])() = {SlowStatic<N>...};
+};
+using TENSTATICS = STATICS<0, 1, 2, 3, 4, 5, 6, 7, 8, 9>;
 
 }  // namespace
 
 TEST(CxxRuntime, AFunctionLocalStaticIsInitialisedOnceWhileOthersWait) {
-  std::atomic<bool> go{false};
-  std::vector<int> seen(8, 0);
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < seen.size(); i++)
-    threads.emplace_back([&, i] {
-      while (!go) Sleep(0);
-      seen[i] = SlowStatic();
-    });
-  go = true;
-  for (std::thread& t : threads) t.join();
-  EXPECT_EQ(gInitialisations, 1);
-  for (int v : seen) EXPECT_EQ(v, 42) << "a thread saw the static before its initialisation ended";
+  // Ten statics in turn, each reached by eight threads at once.
+  for (int n = 0; n < 10; n++) {
+    std::atomic<bool> go{false};
+    std::vector<int> seen(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); i++)
+      threads.emplace_back([&, i] {
+        while (!go) Sleep(0);
+        seen[i] = TENSTATICS::Get[n]();
+      });
+    go = true;
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(gInitialisations[n], 1) << "static " << n;
+    for (int v : seen) EXPECT_EQ(v, 42 + n) << "a thread saw static " << n << " before its initialisation ended";
+  }
 }
 
 TEST(CxxRuntime, NothrowAllocationReportsExhaustedMemoryAsNull) {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -95,67 +96,9 @@ BOOL CALLBACK FindCaptionWindow(HWND window, LPARAM param) {
   return TRUE;
 }
 
-const char* const kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
-const char* const kPendingValue = "PendingFileRenameOperations";
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-// The pairs of PendingFileRenameOperations (source, target), "\\??\\" taken off the names.
-std::vector<std::pair<std::string, std::string>> PendingRenames() {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
-  const auto found = values.find(kPendingValue);
-  if (found == values.end() || found->second.Type != REG_MULTI_SZ) return pairs;
-  std::vector<std::string> names;
-  const std::string& data = found->second.Data;
-  for (size_t at = 0; at < data.size();) {
-    const size_t end = data.find('\0', at);
-    names.push_back(data.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  for (std::string& name : names)
-    if (name.compare(0, 4, "\\??\\") == 0) name = name.substr(4);
-  for (size_t i = 0; i + 1 < names.size(); i += 2) pairs.push_back({names[i], names[i + 1]});
-  return pairs;
-}
-
-// The files below folder that are deleted (renamed to nothing) at the next start, lower case.
-std::vector<std::string> PendingDeletionsIn(const std::string& folder) {
-  std::vector<std::string> files;
-  for (const auto& pair : PendingRenames())
-    if (pair.second.empty() && Lower(pair.first).rfind(Lower(folder) + "\\", 0) == 0)
-      files.push_back(Lower(pair.first.substr(folder.size() + 1)));
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// Takes the entries of files below folder out of PendingFileRenameOperations again.
-void DropPendingDeletions(const std::string& folder) {
-  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
-  const auto found = values.find(kPendingValue);
-  if (found == values.end()) return;
-  std::string kept;
-  const auto all = PendingRenames();
-  for (size_t i = 0; i < all.size(); i++) {
-    if (Lower(all[i].first).rfind(Lower(folder) + "\\", 0) == 0) continue;
-    kept += "\\??\\" + all[i].first + '\0';
-    kept += (all[i].second.empty() ? "" : "\\??\\" + all[i].second) + '\0';
-  }
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-    return;
-  if (kept.empty()) {
-    RegDeleteValueA(key, kPendingValue);
-  } else {
-    kept += '\0';
-    RegSetValueExA(key, kPendingValue, 0, REG_MULTI_SZ,
-                   reinterpret_cast<const BYTE*>(kept.data()), static_cast<DWORD>(kept.size()));
-  }
-  RegCloseKey(key);
 }
 
 // A visible top-level window of another process than notpid with that caption; null when none.
@@ -286,7 +229,7 @@ class InstallTest : public SETUPRUN {
       RegCloseKey(run);
     }
     if (!Temp.empty()) {
-      DropPendingDeletions(Temp);
+      REGTEST::DropPendingDeletions(Temp);
       TESTWIN::DeleteTree(Temp);
     }
     if (!SavedTemp.empty()) SetEnvironmentVariableA("TEMP", SavedTemp.c_str());
@@ -710,7 +653,7 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     std::vector<std::string> copied;
     for (const char* name : kLoose) copied.push_back(Lower(name));
     std::sort(copied.begin(), copied.end());
-    EXPECT_EQ(PendingDeletionsIn(Temp), copied);
+    EXPECT_EQ(REGTEST::PendingDeletionsIn(Temp), copied);
     for (const char* name : kLoose) EXPECT_TRUE(IsFile(Temp + "\\" + name)) << name;
   }
   const std::string programs = REGTEST::InstalledProgramsList();
@@ -721,17 +664,30 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
 
 // --- Unattended installations -----------------------------------------------------------------
 
-// A visible top-level window of the process that a silent run may not show: with frameAllowed
-// only the wizard frame (the progress of /SILENT) is allowed. Its caption and text, or "".
-std::string ForbiddenWindow(DWORD pid, bool frameAllowed) {
-  std::string found;
-  TESTWIN::FindTopWindow(pid, [&](HWND window) {
-    if (!IsWindowVisible(window)) return false;
-    if (frameAllowed && GetDlgItem(window, IDC_FRAME_NEXT)) return false;
-    found = TESTWIN::WindowText(window) + ": " + TESTWIN::MessageBoxText(window);
-    return true;
-  });
-  return found;
+// The visible top-level windows of other processes.
+BOOL CALLBACK CollectVisible(HWND window, LPARAM param) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != GetCurrentProcessId() && IsWindowVisible(window))
+    reinterpret_cast<std::set<HWND>*>(param)->insert(window);
+  return TRUE;
+}
+std::set<HWND> VisibleWindows() {
+  std::set<HWND> windows;
+  EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+// A visible window that was not there before and that a silent run may not show: with
+// frameAllowed only a wizard frame (the progress of /SILENT) is allowed. Its caption and text,
+// or "".
+std::string ForbiddenWindow(const std::set<HWND>& before, bool frameAllowed) {
+  for (HWND window : VisibleWindows()) {
+    if (before.count(window)) continue;
+    if (frameAllowed && GetDlgItem(window, IDC_FRAME_NEXT)) continue;
+    return TESTWIN::WindowText(window) + ": " + TESTWIN::MessageBoxText(window);
+  }
+  return "";
 }
 
 class SilentInstallTest : public InstallTest {
@@ -744,12 +700,17 @@ class SilentInstallTest : public InstallTest {
   // it ends; a window that a silent run may not show fails the test. The exit code, -1 when
   // it did not end (waiting for an answer nobody gives).
   int RunSilent(const std::string& arguments, bool frameAllowed) {
+    return RunWatched(CommandLine("/LANG:ENGL " + arguments), frameAllowed);
+  }
+  // The same for a whole command line; windows of every process it starts count.
+  int RunWatched(const std::string& commandline, bool frameAllowed) {
+    const std::set<HWND> before = VisibleWindows();
     Child.reset(new TESTWIN::CHILDPROCESS());
-    EXPECT_TRUE(Child->Start(CommandLine("/LANG:ENGL " + arguments), Dir));
+    EXPECT_TRUE(Child->Start(commandline, Dir));
     const DWORD start = GetTickCount();
     int code = -1;
     while ((code = Child->Wait(20)) == -1 && GetTickCount() - start < (DWORD)kCopyTimeout) {
-      const std::string window = ForbiddenWindow(Child->Id(), frameAllowed);
+      const std::string window = ForbiddenWindow(before, frameAllowed);
       if (!window.empty()) {
         ADD_FAILURE() << "a silent run showed the window " << window << "\n" << LogLines(Log);
         return -1;
@@ -916,5 +877,45 @@ TEST_F(SilentInstallTest, GroupLeavingTheProgramsFolderIsNotTaken) {
     EXPECT_FALSE(IsDir(GROUPTEST::ShellFolder(SYSPATH_PROGRAMS) + "\\" + group));
     EXPECT_FALSE(IsDir("C:\\NuVex Escaped Group"));
     EXPECT_TRUE(Contains(LogLines(Log), "leaves the Programs folder, not taken")) << LogLines(Log);
+  }
+}
+
+// The entry's QuietUninstallString removes the product without a question or a wizard window
+// (its relocated copy included), keeping the user's data; /VERYSILENT /REMOVEUSERDATA removes
+// without any window and takes the user's data too.
+TEST_F(SilentInstallTest, QuietRemovalThroughTheEntry) {
+  char saved[MAX_PATH] = "";
+  GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
+  SavedTemp = saved;
+  for (const bool removedata : {false, true}) {
+    SCOPED_TRACE(removedata ? "/VERYSILENT /REMOVEUSERDATA" : "QuietUninstallString");
+    CleanUp();
+    CleanUpRemoval();
+    ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
+    const std::string quiet = EntryValue("QuietUninstallString");
+    ASSERT_EQ(quiet, "\"" + Dest + "\\Setup.exe\" -remove \"" + kIniKey + "\" /SILENT");
+    ASSERT_TRUE(MakeDirs(UserDataFolder().c_str()));
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(UserDataFolder() + "\\state.dat", "state"));
+    ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, SettingsKey(), "ApplicationDataDir",
+                                   UserDataFolder()));
+    Temp = TESTWIN::FreshDir("silent removal temp");
+    ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
+    const std::string log = Dir + "\\removal.log";
+    DeleteFileA(log.c_str());
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(Temp + "\\commandline.ini", "/LOGIT:" + log + "\r\n"));
+
+    const std::string command =
+        removedata ? Replaced(quiet, "/SILENT", "/VERYSILENT /REMOVEUSERDATA") : quiet;
+    EXPECT_EQ(RunWatched(command, !removedata), SETUPEXIT::Installed) << LogLines(log);
+    const std::string removal = LogLines(log);
+    EXPECT_TRUE(Contains(removal, std::string("SETUP::KeepDataPage unattended, gRemoveUserData=") +
+                                      (removedata ? "1" : "0")))
+        << removal;
+    EXPECT_FALSE(IsFile(Dest + "\\readme.txt"));
+    EXPECT_EQ(EntryValue("DisplayName"), "<missing>");
+    EXPECT_FALSE(IsDir(Group));
+    EXPECT_FALSE(IsFile(Desktop + "\\" + kAppName + ".LNK"));
+    EXPECT_EQ(IsFile(UserDataFolder() + "\\state.dat"), !removedata);
+    SetEnvironmentVariableA("TEMP", saved);
   }
 }

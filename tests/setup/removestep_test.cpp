@@ -101,6 +101,7 @@ class RemoveStep : public FileCase {
     fpSetupHook = SavedSetupHook;
     NewSetupHook = SavedNewSetupHook;
     REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, EntryPath());
+    REGTEST::DropPendingDeletions(Dir);
     SETUP::SetOwnFiles(STRINGARRAY(4));
     FileCase::TearDown();
   }
@@ -165,10 +166,30 @@ TEST_F(RemoveStep, AFileInUseIsListedAndTheRestGoes) {
   CloseHandle(busy);
   EXPECT_FALSE(IsFile(Installed + "\\free.txt"));
   EXPECT_TRUE(IsFile(Installed + "\\busy.dll"));
+  // The file in use goes when the system starts next.
   const std::vector<std::string> expected = {
-      Installed + "\\busy.dll (" + LanguageText(IDS_LEFT_FILE) + ")",
+      Installed + "\\busy.dll (" + LanguageText(IDS_LEFT_RESTART) + ")",
       Installed + " (" + LanguageText(IDS_LEFT_FOLDER) + ")"};
   EXPECT_EQ(left, expected);
+  EXPECT_EQ(REGTEST::PendingDeletionsIn(Installed), std::vector<std::string>{"busy.dll"});
+}
+
+// A folder left empty that a program holds as its working folder goes at the next start.
+TEST_F(RemoveStep, AnEmptyFolderInUseGoesAtTheNextStart) {
+  ASSERT_TRUE(Write(Installed + "\\bin\\app.exe", "x"));
+  Entry("UninstallPath", Installed);
+  Entry("UninstallFiles", "bin/app.exe");
+  char cwd[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof(cwd), cwd);
+  ASSERT_TRUE(SetCurrentDirectoryA(Installed.c_str()));
+  const std::vector<std::string> left = Remove();
+  SetCurrentDirectoryA(cwd);
+  EXPECT_FALSE(IsDir(Installed + "\\bin"));
+  ASSERT_TRUE(IsDir(Installed)) << "the working folder could be removed at once";
+  const std::vector<std::string> expected = {
+      Installed + " (" + LanguageText(IDS_LEFT_RESTART) + ")"};
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(REGTEST::PendingDeletionsIn(Dir), std::vector<std::string>{"installed"});
 }
 
 TEST_F(RemoveStep, AnInstallationEmptiedCompletelyLeavesNoFolder) {

@@ -89,6 +89,8 @@ TEST_F(ENTRYFIXTURE, InstallValuesAreWrittenAsStrings) {
                     {"Version", "2.10"},
                     {"UninstallString",
                      "\"C:\\Program Files\\NuVex Demo\\Setup.exe\" -remove \"" + name + "\""},
+                    {"QuietUninstallString",
+                     "\"C:\\Program Files\\NuVex Demo\\Setup.exe\" -remove \"" + name + "\" /SILENT"},
                     {"UninstallFiles", "demo.exe|docs/read me.txt"},
                     {"UninstallPath", "C:\\Program Files\\NuVex Demo"},
                     {"UninstallRootClasses", ".nvd|NuVexDemo.Document"},

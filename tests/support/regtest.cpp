@@ -1,7 +1,11 @@
-// regtest: direct registry access and the installed-programs list for the setup tests.
+// regtest: direct registry access, the installed-programs list and the deletions waiting for
+// the next start of the system, for the setup tests.
 #include "tests/support/regtest.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "tests/support/testwin.h"
@@ -82,6 +86,73 @@ std::string InstalledProgramsList() {
     program = std::string(windir) + "\\system32\\uninstaller.exe";
 
   return TESTWIN::RunCaptured("\"" + program + "\" --list");
+}
+
+namespace {
+
+const char* const kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+const char* const kPendingValue = "PendingFileRenameOperations";
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The pairs of PendingFileRenameOperations (source, target), "\\??\\" taken off the names.
+std::vector<std::pair<std::string, std::string>> PendingRenames() {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
+  const auto found = values.find(kPendingValue);
+  if (found == values.end() || found->second.Type != REG_MULTI_SZ) return pairs;
+  std::vector<std::string> names;
+  const std::string& data = found->second.Data;
+  for (size_t at = 0; at < data.size();) {
+    const size_t end = data.find('\0', at);
+    names.push_back(data.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  for (std::string& name : names)
+    if (name.compare(0, 4, "\\??\\") == 0) name = name.substr(4);
+  for (size_t i = 0; i + 1 < names.size(); i += 2) pairs.push_back({names[i], names[i + 1]});
+  return pairs;
+}
+
+}  // namespace
+
+// The files below folder that are deleted (renamed to nothing) at the next start, lower case.
+std::vector<std::string> PendingDeletionsIn(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& pair : PendingRenames())
+    if (pair.second.empty() && Lower(pair.first).rfind(Lower(folder) + "\\", 0) == 0)
+      files.push_back(Lower(pair.first.substr(folder.size() + 1)));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Takes the entries of files below folder out of PendingFileRenameOperations again.
+void DropPendingDeletions(const std::string& folder) {
+  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
+  const auto found = values.find(kPendingValue);
+  if (found == values.end()) return;
+  std::string kept;
+  const auto all = PendingRenames();
+  for (size_t i = 0; i < all.size(); i++) {
+    if (Lower(all[i].first).rfind(Lower(folder) + "\\", 0) == 0) continue;
+    kept += "\\??\\" + all[i].first + '\0';
+    kept += (all[i].second.empty() ? "" : "\\??\\" + all[i].second) + '\0';
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  if (kept.empty()) {
+    RegDeleteValueA(key, kPendingValue);
+  } else {
+    kept += '\0';
+    RegSetValueExA(key, kPendingValue, 0, REG_MULTI_SZ,
+                   reinterpret_cast<const BYTE*>(kept.data()), static_cast<DWORD>(kept.size()));
+  }
+  RegCloseKey(key);
 }
 
 }  // namespace REGTEST

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace REGTEST {
 
@@ -37,6 +38,12 @@ bool SetString(HKEY root, const std::string& path, const char* name, const std::
 // "key|||display name"), run as a 64-bit program when the system has one, as the control
 // panel would. Empty when it could not be run.
 std::string InstalledProgramsList();
+
+// The files below folder (names below it, lower case, sorted) that PendingFileRenameOperations
+// deletes when the system starts next.
+std::vector<std::string> PendingDeletionsIn(const std::string& folder);
+// Takes the entries of files below folder out of PendingFileRenameOperations again.
+void DropPendingDeletions(const std::string& folder);
 
 }  // namespace REGTEST
 

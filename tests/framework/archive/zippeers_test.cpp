@@ -5,6 +5,7 @@
 // file with what "unzip -p" extracts and with the original file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +104,12 @@ class ZipPeersTest : public ::testing::Test {
     TestWriteFile((src / "data" / "empty.txt").string(), "");
     TestWriteFile((src / "data" / "sub" / "deep.ini").string(), "[deep]\nkey=value\n");
     TestWriteFile((src / "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC.txt").string(), "non-ASCII name\n");
+    // Whole minutes: the MS-DOS time has two-second steps and writers round an odd second up,
+    // which at second 59 is the next minute, while unzip lists the exact time of the extra
+    // field.
+    const auto minute = std::chrono::time_point_cast<std::chrono::minutes>(fs::file_time_type::clock::now());
+    for (auto& e : fs::recursive_directory_iterator(src)) fs::last_write_time(e.path(), minute);
+    fs::last_write_time(src, minute);
   }
   static fs::path root_;
 };
