@@ -30,6 +30,7 @@
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
+#include "setup/setuphook.h"
 #include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
 #include "tests/support/regtest.h"
@@ -615,6 +616,14 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
                                       std::string(removedata ? "1" : "0")))
         << removal;
     EXPECT_FALSE(Contains(removal + firstlog, "*** ASSERTION FAILED")) << removal;
+    // The hooks of the removal in their order: before the wizard, the removal thread's start,
+    // the entry read, its end, after the wizard.
+    size_t at = 0;
+    for (int type : {NEWHOOK_REMOVALSTART, NEWHOOK_REMOVESTART, NEWHOOK_REMOVEENTRYREAD,
+                     NEWHOOK_REMOVEEND, NEWHOOK_REMOVALWIZARDDONE}) {
+      at = removal.find("SETUP::CallNewSetupHook type=" + std::to_string(type) + ",", at);
+      ASSERT_NE(at, std::string::npos) << "hook type " << type << "\n" << removal;
+    }
 
     // Gone: the product's files (the uninstaller's own copies too), folders left empty, the
     // program group, the desktop icon, the document type, the firewall exception, the entry,

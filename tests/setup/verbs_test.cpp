@@ -419,6 +419,44 @@ TEST_F(VerbRun, RemovalStopsWithoutAFolderOrConsent) {
   REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, entry);
 }
 
+// With only one language library beside it the uninstaller cannot hand over to a copy in TEMP:
+// it says so and runs its wizard in place, where Cancel asks and then removes nothing.
+TEST_F(VerbRun, RemovalRunsInPlaceWhenItCannotRelocate) {
+  const std::string key = REGTEST::UniqueName("NuVexVerbLocal");
+  const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallFiles", "kept.txt"));
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallPath", Dir));
+  ASSERT_TRUE(WriteFileBytes(Dir + "\\kept.txt", "data"));
+  TESTWIN::CHILDPROCESS setup;
+  ASSERT_TRUE(setup.Start(CommandLine("-remove \"" + key + "\""), Dir));
+  HWND box = TESTWIN::WaitForMessageBox(setup.Id(), 30000);
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(TESTWIN::PressButton(box, IDYES));
+  ASSERT_TRUE(TESTWIN::WaitGone(box));
+  box = TESTWIN::WaitForMessageBox(setup.Id(), 30000);
+  ASSERT_TRUE(box) << LogLines(Log);
+  EXPECT_EQ(TESTWIN::WindowText(box), "Uninst");
+  EXPECT_EQ(TESTWIN::MessageBoxText(box), "Cannot copy to temp directory. Local uninstall.");
+  ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
+  ASSERT_TRUE(TESTWIN::WaitGone(box));
+  HWND frame = nullptr;
+  for (DWORD start = GetTickCount(); !frame && GetTickCount() - start < 30000; Sleep(20))
+    frame = TESTWIN::FindTopWindow(setup.Id(), [](HWND w) { return GetDlgItem(w, 149) != nullptr; });
+  ASSERT_TRUE(frame) << "no removal wizard in this instance; log:\n" << LogLines(Log);
+  ASSERT_TRUE(TESTWIN::PressButton(frame, IDCANCEL));
+  box = TESTWIN::WaitForMessageBox(setup.Id(), 30000);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(TESTWIN::MessageBoxText(box), LanguageString(IDS_REMOVE_CANCEL_QUESTION));
+  ASSERT_TRUE(TESTWIN::PressButton(box, IDYES));
+  EXPECT_EQ(setup.Wait(30000), 0);
+  const std::string log = LogLines(Log);
+  EXPECT_FALSE(Contains(log, "SETUP::Uninstall started")) << log;
+  EXPECT_TRUE(Contains(log, "SETUP::Uninstall wizard result=0")) << log;
+  EXPECT_EQ(ReadFileBytes(Dir + "\\kept.txt"), "data");
+  EXPECT_TRUE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, entry));
+  REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, entry);
+}
+
 // AUTODIR makes the folder of the program file the working folder even when the program lies
 // in a build folder of a source tree, whose parent the start-up takes instead.
 TEST_F(VerbRun, AutoDirWorksInTheProgramsOwnFolder) {
