@@ -1,5 +1,6 @@
 // languagelibrary: choosing and loading "<prefix><language>.dll" beside the program, with the
-// fall-back to English and, when even that is missing, the built-in "DLL not found" box.
+// fall-back to English and, when even that is missing or damaged, the built-in "DLL not found"
+// or "DLL damaged" box.
 #define NUVEX_SOURCE_NAME "approot"
 #include "approot/languagelibrary.h"
 
@@ -26,11 +27,20 @@ const char* LibraryName(int locale) {
   }
 }
 
+// Whether a library that did not load is there all the same: then it is damaged (not a
+// library, cut short, or for another processor), not missing.
+bool Present(const STRING& path) {
+  const DWORD attributes = GetFileAttributesA(path.CharPtr());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // The only message that can appear before any library is loaded; its text is built in.
 [[noreturn]] void LibraryMissing(const STRING& path) {
+  const bool damaged = Present(path);
   STRING text;
-  text.Format("DLL not found:\r%s", path.CharPtr());
-  Logit("NUVEXAPP language library %s not found, exiting\n", path.CharPtr());
+  text.Format(damaged ? "DLL damaged:\r%s" : "DLL not found:\r%s", path.CharPtr());
+  Logit("NUVEXAPP language library %s %s, exiting\n", path.CharPtr(),
+        damaged ? "damaged" : "not found");
   MessageBoxA(nullptr, text.CharPtr(), "NuVex Application", MB_OK | MB_ICONERROR);
   LogitSetup("/LOGITCLOSE");
   exit(99);
@@ -63,7 +73,8 @@ int LoadLanguageLibrary(const STRING& programpath, const STRING& prefix, const S
       return 1;
     }
     if (strcmp(name, LibraryName(NUVEX_LANG_ENGLISH)) == 0) LibraryMissing(path);
-    Logit("NUVEXAPP language library %s not found, using English\n", path.CharPtr());
+    Logit("NUVEXAPP language library %s %s, using English\n", path.CharPtr(),
+          Present(path) ? "damaged" : "not found");
     gLocale = NUVEX_LANG_ENGLISH;
   }
 }

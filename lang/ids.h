@@ -118,6 +118,26 @@
 #define IDS_ERROR_NODAO 2986
 #define IDS_CANCEL_QUESTION 2987
 #define IDS_INSTALL_DONE 2994
+// The copy step's failures, one text per cause ("$FILE", "$REASON": the system's reason), the
+// page text after a rolled-back copy, the checks made before the wizard (archives, a second
+// installer, the settings file) and the destination page's checks ("$DIR", "$NEEDED", "$FREE").
+#define IDS_FAIL_SPACE 3450
+#define IDS_FAIL_DENIED 3451
+#define IDS_FAIL_PATH 3452
+#define IDS_FAIL_DAMAGED 3453
+#define IDS_FAIL_OTHER 3454
+#define IDS_FAIL_MISSING 3455
+#define IDS_COPY_ROLLEDBACK 3456
+#define IDS_ARCHIVE_DAMAGED 3457
+#define IDS_ARCHIVE_MISSING 3458
+#define IDS_ARCHIVE_COLLISION 3459
+#define IDS_ALREADY_RUNNING 3460
+#define IDS_DEST_SPACE 3461
+#define IDS_DEST_PATHLONG 3462
+#define IDS_SETTINGS_UTF16 3463
+#define IDS_SETTINGS_BADLINES 3464
+#define IDS_SETTINGS_INIKEY 3465
+
 // The pages of the main product line's hooks: data folder and subsystems (templates, step
 // texts), the question whether an earlier version's settings are taken over (one "%s": the
 // earlier version's folder), the subsystems list ("|"-separated), the question before the

@@ -1,15 +1,20 @@
 // destpage: the destination folder page.
 #include "setup/destpage.h"
 
+#include <windows.h>
+
 #include "approot/logit.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
+#include "setup/install/archivecheck.h"
 #include "setup/installstate.h"
+#include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
+#include "setup/userquestions.h"
 
 namespace {
 
@@ -18,9 +23,58 @@ constexpr int kFolderLength = 64;
 // Shorter results are a bare drive (or nothing) and get the product's folder.
 constexpr int kShortestFolder = 5;
 
+// A size as the user reads it: "12.3 MB", "512 KB".
+STRING Size(int64_t bytes) {
+  STRING text;
+  if (bytes >= (int64_t)1 << 30)
+    text.Format("%.1f GB", (double)bytes / (1 << 30));
+  else if (bytes >= (int64_t)1 << 20)
+    text.Format("%.1f MB", (double)bytes / (1 << 20));
+  else
+    text.Format("%lu KB", (unsigned long)((bytes + 1023) / 1024));
+  return text;
+}
+
+// The free bytes for the caller on the drive of folder, asked of its nearest existing
+// folder; -1 when the system cannot tell. root receives that folder.
+int64_t FreeBytes(const STRING& folder, STRING& root) {
+  root = folder;
+  for (;;) {
+    ULARGE_INTEGER free;
+    if (GetDiskFreeSpaceExA((root || "\\").CharPtr(), &free, nullptr, nullptr))
+      return (int64_t)free.QuadPart;
+    int cut = root.Length() - 1;
+    while (cut > 0 && root[cut] != '\\') cut--;
+    if (cut <= 0) return -1;
+    root = root.Left(cut);
+  }
+}
+
 }  // namespace
 
 namespace SETUP {
+
+STRING DestinationProblem(const STRING& folder, const STRING& longestmember, int64_t bytes) {
+  STRING text("");
+  if (!longestmember.IsEmpty() && folder.Length() + 1 + longestmember.Length() >= MAX_PATH) {
+    text = OSYS::GetStringFromResource(IDS_DEST_PATHLONG);
+    ReplacePlaceholder(text, PLACEHOLDER::Dir, folder);
+    ReplacePlaceholder(text, PLACEHOLDER::File, longestmember);
+    return text;
+  }
+  STRING root;
+  const int64_t free = FreeBytes(folder, root);
+  Logit("SETUP::DestinationProblem %s: needs %lld bytes, %s has %lld free\n", folder.CharPtr(),
+        (long long)bytes, root.CharPtr(), (long long)free);
+  if (free < 0 || free >= bytes) return text;
+  text = OSYS::GetStringFromResource(IDS_DEST_SPACE);
+  // The drive the user knows by its letter; a share by the folder asked.
+  const bool lettered = folder.Length() > 1 && folder[1] == ':';
+  ReplacePlaceholder(text, PLACEHOLDER::Dir, lettered ? folder.Left(2) || "\\" : root);
+  ReplacePlaceholder(text, PLACEHOLDER::Needed, Size(bytes));
+  ReplacePlaceholder(text, PLACEHOLDER::Free, Size(free));
+  return text;
+}
 
 STRING TidyDestination(const STRING& folder, const STRING& appname) {
   STRING tidy = STRING(folder).NonNull();
@@ -47,8 +101,18 @@ int __stdcall DestinationPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
     CONTROL(page->hWnd, IDC_PAGE_BUTTON).Enable(FALSE);
   }
 
-  const int code = frame->RunPage();
-  gDestDir = TidyDestination(gDestDir, appname);
+  // The archives must fit: a folder that is too long or a drive that is too full is told here,
+  // before anything is written, and the page stays.
+  int code;
+  for (;;) {
+    code = frame->RunPage();
+    gDestDir = TidyDestination(gDestDir, appname);
+    if (code != NAV_NEXT) break;
+    const STRING problem =
+        DestinationProblem(gDestDir, ArchiveFacts().Longest, ArchiveFacts().Bytes);
+    if (problem.IsEmpty()) break;
+    ReportFailure(frame->hWnd, OSYS::GetStringFromResource(IDS_SETUP_TITLE), problem);
+  }
   Logit("SETUP::DestinationPage returns %d, gDestDir=%s\n", code, gDestDir.CharPtr());
   return code;
 }

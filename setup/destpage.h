@@ -4,6 +4,8 @@
 #ifndef NUVEX_SETUP_DESTPAGE_H
 #define NUVEX_SETUP_DESTPAGE_H
 
+#include <cstdint>
+
 #include "framework/strings/strings.h"
 #include "setup/setupstep.h"
 
@@ -12,6 +14,11 @@ namespace SETUP {
 // The page handler (frame, page) -> navigation code; 149 at once for an ActiveSync
 // installation.
 int __stdcall DestinationPage(SETUPDIALOGBOX* frame, DATADIALOG* page);
+
+// Why the archives cannot be installed into folder, as the message for the user; "" when
+// they can. The longest member's path must stay within the system's limit, and the folder's
+// drive must have room for bytes (nearest existing folder of folder asked).
+STRING DestinationProblem(const STRING& folder, const STRING& longestmember, int64_t bytes);
 
 // The folder as the installation uses it: one trailing "\" removed, and a result shorter than
 // five characters (a bare drive, or nothing) gets "\" and the product name appended.

@@ -6,7 +6,8 @@
 namespace {
 
 const char* const kPlaceholders[] = {PLACEHOLDER::Program, PLACEHOLDER::Prog, PLACEHOLDER::File,
-                                     PLACEHOLDER::Dir,     PLACEHOLDER::Path, PLACEHOLDER::Error};
+                                     PLACEHOLDER::Dir,     PLACEHOLDER::Path, PLACEHOLDER::Error,
+                                     PLACEHOLDER::Reason,  PLACEHOLDER::Needed, PLACEHOLDER::Free};
 
 // Whether the occurrence of placeholder at at begins a longer placeholder.
 bool PartOfLonger(const char* at, const char* placeholder) {

@@ -13,6 +13,9 @@ inline constexpr const char* File = "$FILE";        // the archive member concer
 inline constexpr const char* Dir = "$DIR";          // the folder concerned
 inline constexpr const char* Path = "$(PATH)";      // the localized data-folder name
 inline constexpr const char* Error = "$error";      // the mail error text
+inline constexpr const char* Reason = "$REASON";    // the system's reason for a failure
+inline constexpr const char* Needed = "$NEEDED";    // space an installation needs
+inline constexpr const char* Free = "$FREE";        // space free on the destination drive
 }  // namespace PLACEHOLDER
 
 namespace SETUP {

@@ -2,8 +2,11 @@
 // index.
 #include "setup/setupsettings.h"
 
+#include <cstdio>
+
 #include "approot/logit.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/sysport.h"
 #include "lang/ids.h"
 
 HASH gSettings;
@@ -15,6 +18,19 @@ int LoadSettings(const char* path) {
   Logit("SETUP::LoadSettings file=%s, ok=%d, keys=%d\n", path ? path : "<NULL>", ok,
         gSettings.Keys().NumItems());
   return ok;
+}
+
+bool SettingsAreUtf16(const char* path) {
+  FILE* file = path ? SYSPORT::OpenShared(path, "rb") : nullptr;
+  if (!file) return false;
+  unsigned char head[4] = {1, 1, 1, 1};
+  const size_t n = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+    return true;
+  // Without a mark: "A\0B\0" (little endian) or "\0A\0B" (big endian).
+  return n == 4 && ((head[0] && !head[1] && head[2] && !head[3]) ||
+                    (!head[0] && head[1] && !head[2] && head[3]));
 }
 
 STRING GetSetting(const SETTINGKEY& key, HASH& table) {

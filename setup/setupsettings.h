@@ -32,6 +32,13 @@ namespace SETUP {
 // as it was, when the file cannot be read.
 int LoadSettings(const char* path = SETUP_SETTINGS_FILE);
 
+// Whether the settings file is UTF-16 text (a UTF-16 byte-order mark, or the zero bytes of
+// ASCII characters in UTF-16), which the settings format cannot read.
+bool SettingsAreUtf16(const char* path = SETUP_SETTINGS_FILE);
+
+// The longest name the system allows for a registry key: the longest IniKey.
+constexpr int kMaxIniKeyLength = 255;
+
 // The value of key in table. A missing key with a default is stored with its default first;
 // a missing key without one gives a null string and is not added.
 STRING GetSetting(const SETTINGKEY& key, HASH& table = gSettings);

@@ -4,6 +4,11 @@
 // written under its own name (created only when no file of that name exists, so nothing can be
 // replaced) and removed again when the member fails; this spares the rename, which costs as much
 // as writing a small file on some systems.
+//
+// With KeepReplaced the replaced file is not deleted but moved aside under a temporary name
+// beside it (KeptName), so that the caller can put it back when a later step fails. Every
+// temporary name is "~nvx" + process id + "_" + counter + ".tmp": what a killed run leaves is
+// found by that pattern (TempPattern).
 #ifndef NUVEX_ARCHIVE_ZIPFILESINK_H
 #define NUVEX_ARCHIVE_ZIPFILESINK_H
 
@@ -20,6 +25,12 @@ class ZIPFILESINK : public ZIPSINK {
   ZIPFILESINK(const ZIPFILESINK&) = delete;
   ZIPFILESINK& operator=(const ZIPFILESINK&) = delete;
 
+  // The file-name pattern of every temporary file the sink makes.
+  static constexpr const char* TempPattern = "~nvx*.tmp";
+
+  // Keeps a replaced target under KeptName instead of deleting it (set before Open).
+  void KeepReplaced(bool keep) { keep_ = keep; }
+
   // Creates the file for target, whose folder must exist: target itself when no file of that
   // name exists, else a temporary file. ZIP_OK or ZIP_ERR_WRITE (the system's error then stays
   // in SYSPORT::LastError).
@@ -34,14 +45,26 @@ class ZIPFILESINK : public ZIPSINK {
   // The temporary file's name while one is open ("" while the target is written in place), for
   // tests and messages.
   const char* TempName() const { return temp_.Buffer ? temp_.Buffer : ""; }
+  // After Finish: whether the member replaced an existing file, and where that file was kept
+  // ("" unless KeepReplaced).
+  bool Replaced() const { return replaced_; }
+  const char* KeptName() const { return kept_.Buffer ? kept_.Buffer : ""; }
 
  private:
   // The file being written: the temporary file, or the target itself.
   const char* Written() const { return temp_.IsEmpty() ? target_.Buffer : temp_.Buffer; }
 
+  // The next temporary name in the target's folder (folder: its length with the separator).
+  STRING NextTempName(int folder) const;
+  int ReplaceKeeping();
+  static void KeepError();
+
   FILE* file_ = nullptr;
   STRING target_;
   STRING temp_;
+  STRING kept_;
+  bool keep_ = false;
+  bool replaced_ = false;
 };
 
 #endif

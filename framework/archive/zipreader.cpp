@@ -52,6 +52,32 @@ int CompareKeys(const char* a, const char* b) {
   }
 }
 
+// A name's character as Windows compares file names: as KeyChar, and the capitals of code page
+// 1252 in lower case too.
+unsigned char TargetChar(char c) {
+  unsigned char u = KeyChar(c);
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return (unsigned char)(u + 0x20);
+  if (u == 0x8A || u == 0x8C || u == 0x8E) return (unsigned char)(u + 0x10);
+  if (u == 0x9F) return 0xFF;
+  return u;
+}
+
+// The length of a name as Windows takes it: trailing dots and blanks dropped.
+size_t TargetLength(const char* name) {
+  size_t n = std::strlen(name);
+  while (n > 0 && (name[n - 1] == '.' || name[n - 1] == ' ')) n--;
+  return n;
+}
+
+// Orders names by the file they land on (<0, 0, >0).
+int CompareTargets(const char* a, const char* b) {
+  const size_t la = TargetLength(a), lb = TargetLength(b);
+  for (size_t i = 0;; i++) {
+    unsigned x = i < la ? TargetChar(a[i]) : 0, y = i < lb ? TargetChar(b[i]) : 0;
+    if (x != y || !x) return (int)x - (int)y;
+  }
+}
+
 // An empty text for a null STRING.
 const char* Text(const STRING& s) { return s.Buffer ? s.Buffer : ""; }
 
@@ -88,10 +114,13 @@ ZIPEXTRACTOR::~ZIPEXTRACTOR() { delete inflater; }
 // A write failure with the system's reason.
 int ZIPREADER::FailWrite(ZIPEXTRACTOR& x, const ZIPMEMBER& member, const char* what) const {
   char why[256];
-  SYSPORT::ErrorText(SYSPORT::LastError(), why, sizeof why);
+  const int system = SYSPORT::LastError();
+  SYSPORT::ErrorText(system, why, sizeof why);
   STRING detail(what);
   detail.Append(": ").Append(why);
-  return Fail(x, ZIP_ERR_WRITE, &member, detail.CharPtr());
+  Fail(x, ZIP_ERR_WRITE, &member, detail.CharPtr());
+  x.systemError = system;
+  return ZIP_ERR_WRITE;
 }
 
 ZIPREADER::ZIPREADER() {}
@@ -104,6 +133,7 @@ const ZIPMEMBER& ZIPREADER::Member(size_t index) const {
 
 int ZIPREADER::Fail(ZIPEXTRACTOR& x, int code, const ZIPMEMBER* member, const char* detail) const {
   x.error = code;
+  x.systemError = 0;
   x.errorText = path_;
   if (member) x.errorText.Append(": member \"").Append(Text(member->name)).Append("\"");
   x.errorText.Append(": ").Append(detail ? detail : ZipResultText(code));
@@ -313,6 +343,24 @@ long ZIPREADER::Find(const char* name) const {
   return (long)*it;
 }
 
+bool ZIPREADER::FindCollision(size_t* first, size_t* second) const {
+  std::vector<uint32_t> files;
+  for (size_t i = 0; i < members_.size(); i++)
+    if (!members_[i].isDirectory) files.push_back((uint32_t)i);
+  // Equal names keep their archive order, so a pair is found with its earlier member first.
+  std::stable_sort(files.begin(), files.end(), [this](uint32_t a, uint32_t b) {
+    return CompareTargets(Text(members_[a].name), Text(members_[b].name)) < 0;
+  });
+  for (size_t k = 1; k < files.size(); k++) {
+    if (CompareTargets(Text(members_[files[k - 1]].name), Text(members_[files[k]].name)) != 0)
+      continue;
+    if (first) *first = files[k - 1];
+    if (second) *second = files[k];
+    return true;
+  }
+  return false;
+}
+
 int ZIPREADER::Extract(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPROGRESS progress,
                        void* context) const {
   int rc = ExtractMember(x, index, sink, progress, context);
@@ -425,7 +473,8 @@ int ZIPREADER::CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSI
 
 // Creates the folders of the first end bytes of path from position from on, one per separator;
 // the folder made last and its parents are not made again (members come folder by folder).
-int ZIPREADER::MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int from) const {
+int ZIPREADER::MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int from,
+                           std::vector<STRING>* created) const {
   STRING folder;
   folder.Make(end, path.Buffer);
   char* f = folder.Buffer;
@@ -439,7 +488,9 @@ int ZIPREADER::MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int fro
       continue;
     char c = f[i];
     f[i] = 0;
-    int made = SYSPORT::MakeDir(f);
+    bool fresh = false;
+    int made = SYSPORT::MakeDir(f, &fresh);
+    if (made && fresh && created) created->push_back(STRING(f));
     f[i] = c;
     if (!made) return 0;
   }
@@ -448,16 +499,17 @@ int ZIPREADER::MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int fro
 }
 
 int ZIPREADER::ExtractTo(ZIPEXTRACTOR& x, size_t index, const char* folder, ZIPPROGRESS progress,
-                         void* context) const {
-  int rc = ExtractToFolder(x, index, folder, progress, context);
+                         void* context, ZIPEXTRACTED* done) const {
+  int rc = ExtractToFolder(x, index, folder, progress, context, done);
   Logit("ZIPREADER::ExtractTo member=%s, folder=%s, error=%d%s%s\n", Text(Member(index).name),
         folder ? folder : "<NULL>", rc, rc ? ", " : "", x.ErrorText());
   return rc;
 }
 
 int ZIPREADER::ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder,
-                               ZIPPROGRESS progress, void* context) const {
+                               ZIPPROGRESS progress, void* context, ZIPEXTRACTED* done) const {
   x.error = ZIP_OK;
+  x.systemError = 0;
   Clear(x.errorText);
   if (index >= members_.size()) return Fail(x, ZIP_ERR_NOTFOUND, nullptr, nullptr);
   const ZIPMEMBER& m = members_[index];
@@ -478,10 +530,17 @@ int ZIPREADER::ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder
   if (!m.isDirectory)
     while (end > 0 && !IsSeparator(target.Buffer[end - 1])) end--;
   if (!m.isDirectory && end > 0) end--;  // the separator before the file's name
-  if (!MakeFolders(x, target, end, makeBase ? trimmed : baseLen))
+  if (!MakeFolders(x, target, end, makeBase ? trimmed : baseLen, done ? &done->Folders : nullptr))
     return FailWrite(x, m, "cannot create its folder");
   if (m.isDirectory) return ZIP_OK;
   ZIPFILESINK sink;
+  sink.KeepReplaced(done && done->Keep);
   if (sink.Open(target.CharPtr()) != ZIP_OK) return FailWrite(x, m, "cannot create the file");
-  return ExtractMember(x, index, sink, progress, context);
+  const int rc = ExtractMember(x, index, sink, progress, context);
+  if (done && rc == ZIP_OK) {
+    done->Target = target;
+    done->Replaced = sink.Replaced();
+    done->Kept = STRING(sink.KeptName());
+  }
+  return rc;
 }

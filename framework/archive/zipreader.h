@@ -35,6 +35,17 @@ struct ZIPMEMBER {
 // Called while a member is extracted: bytes written so far of the member's size.
 typedef void (*ZIPPROGRESS)(void* context, uint64_t done, uint64_t size);
 
+// What extracting one member into a folder changed on disk, for a caller that must be able to
+// undo it: the folders it created (outermost first), whether the file is new or replaced an
+// existing one, and where the replaced file was kept (Keep asks for that, see ZIPFILESINK).
+struct ZIPEXTRACTED {
+  bool Keep = false;             // in: keep a replaced file instead of deleting it
+  std::vector<STRING> Folders;   // out: folders created for the member
+  STRING Target;                 // out: the file written (null for a folder member)
+  bool Replaced = false;         // out: the member replaced an existing file
+  STRING Kept;                   // out: the replaced file's temporary name, with Keep
+};
+
 // What one extraction at a time needs: a view of the archive file of its own, zlib's state, the
 // output buffer, the folder made last and the last result. The reader keeps one for its own
 // calls; each worker of a parallel extraction (zipparallel.h) has its own, so that workers
@@ -51,6 +62,8 @@ class ZIPEXTRACTOR {
   // The last extraction's result and a text naming the archive, the member and the problem.
   int LastError() const { return error; }
   const char* ErrorText() const { return errorText.Buffer ? errorText.Buffer : ""; }
+  // The system's error code behind the last ZIP_ERR_WRITE (0 for other results).
+  int SystemError() const { return systemError; }
 
  private:
   friend class ZIPREADER;
@@ -62,6 +75,7 @@ class ZIPEXTRACTOR {
   size_t outSize;
   STRING lastFolder;  // the folder made last, with its parents: none of them is made again
   int error = 0;
+  int systemError = 0;
   STRING errorText;
 };
 
@@ -86,6 +100,10 @@ class ZIPREADER {
   const char* Comment() const { return comment_.Buffer ? comment_.Buffer : ""; }
   // Index of the member of that name ("\" and "/" alike, ASCII case ignored), or -1.
   long Find(const char* name) const;
+  // Whether two file members would land on one file of a Windows folder (names compared as
+  // Windows does: case of code page 1252 letters ignored, trailing dots and blanks dropped);
+  // first and second (may be null) receive such a pair, in archive order.
+  bool FindCollision(size_t* first, size_t* second) const;
 
   // Extracts one member into a sink: the sink gets Finish when size and CRC-32 matched, Discard
   // otherwise. Never more than the declared size is inflated. progress may be null.
@@ -95,9 +113,11 @@ class ZIPREADER {
 
   // Extracts one member below folder, creating the folder and the member's sub-folders and
   // replacing an existing file only once the member is complete and checked. The name must
-  // pass ZipNameCheck. A folder member just creates its folder.
-  int ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context) {
-    return ExtractTo(own_, index, folder, progress, context);
+  // pass ZipNameCheck. A folder member just creates its folder. done (may be null) records
+  // what was changed, also when the member fails (the folders made before the failure).
+  int ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
+                ZIPEXTRACTED* done = nullptr) {
+    return ExtractTo(own_, index, folder, progress, context, done);
   }
 
   // The same with the state of an extractor of the caller's, after the reader's Open: calls
@@ -105,12 +125,13 @@ class ZIPREADER {
   int Extract(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPROGRESS progress,
               void* context) const;
   int ExtractTo(ZIPEXTRACTOR& x, size_t index, const char* folder, ZIPPROGRESS progress,
-                void* context) const;
+                void* context, ZIPEXTRACTED* done = nullptr) const;
 
   // The last operation's result and a text naming the archive, the member and the problem.
   // Failures are logged too (class ZIPREADER).
   int LastError() const { return own_.LastError(); }
   const char* ErrorText() const { return own_.ErrorText(); }
+  int SystemError() const { return own_.SystemError(); }
 
  private:
   int Fail(ZIPEXTRACTOR& x, int code, const ZIPMEMBER* member, const char* detail) const;
@@ -118,13 +139,14 @@ class ZIPREADER {
   int ExtractMember(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPROGRESS progress,
                     void* context) const;
   int ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder, ZIPPROGRESS progress,
-                      void* context) const;
+                      void* context, ZIPEXTRACTED* done) const;
   int ReadDirectory();
   int ParseDirectory(uint64_t cdStart, uint64_t cdSize, uint64_t declared, uint64_t shift);
   int CheckLayout(uint64_t cdStart);
   int CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink,
                ZIPPROGRESS progress, void* ctx) const;
-  int MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int from) const;
+  int MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int from,
+                  std::vector<STRING>* created) const;
 
   ZIPEXTRACTOR own_;  // the state of the reader's own calls; its file stays open until Close
   STRING path_;

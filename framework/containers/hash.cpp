@@ -55,13 +55,18 @@ HASH& HASH::operator=(const HASH& source) {
   Handle = source.Handle;
   KeyList = source.KeyList;
   ValueList = source.ValueList;
+  RejectedLines = source.RejectedLines;
   Key = source.Key;
   return *this;
 }
 
 HASH::~HASH() {}
 
-void HASH::Parse(const STRING& text) {
+void HASH::Parse(const STRING& source) {
+  // A byte-order mark would become part of the first key.
+  const bool bom = source.Length() >= 3 && (unsigned char)source.Buffer[0] == 0xEF &&
+                   (unsigned char)source.Buffer[1] == 0xBB && (unsigned char)source.Buffer[2] == 0xBF;
+  const STRING text = bom ? source.Mid(3) : source;
   STRINGARRAY lines(text, "\n");
   // The pairs in file order, then sorted by key; the sort is stable, so equal keys keep the
   // order of the file.
@@ -71,7 +76,12 @@ void HASH::Parse(const STRING& text) {
     if (item.IsEmpty() || BeginsWith(item, "//")) continue;
     if (item.Buffer[0] == '#' && !BeginsWith(item, "#Handle=") && !BeginsWith(item, "#Key="))
       continue;
-    if (!ASSERTCHECKINFO(item.Find("="), "%s", item.Buffer)) continue;
+    if (!item.Find("=")) {
+      STRING rejected;
+      rejected.Format("line %d: %s", i + 1, item.Left(80).CharPtr());
+      RejectedLines.Add(rejected);
+      continue;
+    }
     int eq = item.Pos("=");
     STRING key = item.Left(eq);
     STRING value = DecodeValue(item.Mid(eq + 1));

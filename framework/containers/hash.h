@@ -8,8 +8,9 @@
 //   - lines are taken exactly as written: nothing is trimmed;
 //   - empty lines, lines beginning with "//", and lines beginning with "#" other than
 //     "#Handle=" and "#Key=" (ignoring case) are skipped;
-//   - every other line is key=value at its first "="; a line without "=" is reported and adds
-//     nothing;
+//   - a UTF-8 byte-order mark at the start of the text is skipped;
+//   - every other line is key=value at its first "="; a line without "=" adds nothing and is
+//     listed in Rejected (with its number), so that the reader reports all of them at once;
 //   - a value of the form ={{...}} is Base64, any other value is unescaped (Unescape(false):
 //     "\\", "\n", "\r", "\t", "\0", "\z", "\xHH"; a backslash before anything else is reported
 //     and dropped);
@@ -47,6 +48,9 @@ class HASH {
   bool Remove(TEXTARG key);
   // A copy of the keys, in table order.
   STRINGARRAY Keys() const;
+  // The lines of the last parse that set nothing (no "="), each as "line N: text" with the text
+  // cut to 80 characters, in file order.
+  const STRINGARRAY& Rejected() const { return RejectedLines; }
 
   int32_t Handle;  // set by a "#Handle=" line; 0 otherwise
 
@@ -55,6 +59,7 @@ class HASH {
 
   STRINGARRAY KeyList;    // "HASH-KEYS"
   STRINGARRAY ValueList;  // "HASH-VALUES"
+  STRINGARRAY RejectedLines;
 
  public:
   STRING Key;  // set by a "#Key=" line; null otherwise

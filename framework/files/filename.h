@@ -112,6 +112,10 @@ bool ChDir(PATHTEXT path);
 // succeeded. Junctions and symbolic links are not copied and not entered; nothing is written
 // through a link below to (such an entry counts as a failed copy).
 bool CopyTree(PATHTEXT from, PATHTEXT to, PATHTEXT pattern, bool recursive, bool keepexisting);
+// True when a relative name ("/" or "\" between its parts) joined to a folder could name
+// something outside it: an absolute name, one with a ":" or one with a ".." part (or any part
+// made only of dots and blanks with two dots or more). An empty name stays inside.
+bool LeavesFolder(PATHTEXT relative);
 // Deletes the matching files, then the directories (dir last). Junctions and symbolic links
 // are removed as links; what they point to is never touched. Returns the number of entries of
 // the directory pass. Deletes nothing and returns 0 when pattern is absolute, holds a ":" or a

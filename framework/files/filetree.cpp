@@ -84,17 +84,6 @@ bool ClimbsOut(const STRING& rest) {
   return false;
 }
 
-// True when a pattern joined to a folder could name something outside it: an absolute pattern
-// (FILENAME takes it instead of the folder; "~" is the home folder), one with a ":" (a drive,
-// drive-relative, or a stream) or one with a ".." part.
-bool PatternLeavesFolder(const char* pattern) {
-  STRING pat(pattern);
-  if (pat.IsEmpty()) return false;
-  pat.Replace("/", "\\");
-  if (pat[0] == '\\' || pat[0] == '~' || pat.Find(":")) return true;
-  return ClimbsOut(pat);
-}
-
 bool StartsWith(const STRING& s, const char* prefix) {
   return _strnicmp(s.CharPtr(), prefix, std::strlen(prefix)) == 0;
 }
@@ -169,6 +158,16 @@ bool BehindLink(const FILENAME& root, const STRING& rest) {
 }
 
 }  // namespace
+
+// An absolute name (FILENAME takes it instead of the folder; "~" is the home folder), one with a
+// ":" (a drive, drive-relative, or a stream) or one with a ".." part.
+bool LeavesFolder(PATHTEXT relative) {
+  STRING name(relative.Text);
+  if (name.IsEmpty()) return false;
+  name.Replace("/", "\\");
+  if (name[0] == '\\' || name[0] == '~' || name.Find(":")) return true;
+  return ClimbsOut(name);
+}
 
 int OSYS::ListFiles(const char* dirtext, const char* pattern, STRINGARRAY* list, bool recursive) {
   PATHTEXT dir(dirtext);
@@ -252,7 +251,7 @@ int DeleteTree(PATHTEXT dir, PATHTEXT pattern, bool recursive) {
           root.CharPtr());
     return 0;
   }
-  if (PatternLeavesFolder(pattern.Text)) {
+  if (LeavesFolder(pattern)) {
     Logit("FILENAME::DeleteTree %s/%s: the pattern reaches outside the folder, nothing deleted\n",
           root.CharPtr(), pattern.Text);
     return 0;

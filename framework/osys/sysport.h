@@ -23,6 +23,10 @@ int LastError();
 void SetLastError(int code);
 void ErrorText(int code, char* buf, int size);
 
+// The system's error code nearest to a C library errno value (a short write, for one, leaves
+// LastError at 0 and tells its cause only in errno: ENOSPC is the full disk).
+int ErrorFromErrno(int error);
+
 // Flushes a stream's data to the disk. 1 on success.
 int SyncFile(FILE* f);
 
@@ -36,8 +40,9 @@ long long StreamSize(FILE* f);
 // ReplaceFile: windows.h makes that a macro). 1 on success.
 int MoveReplace(const char* from, const char* to);
 
-// Creates one folder (its parent must exist). 1 when it was created or is already a folder.
-int MakeDir(const char* name);
+// Creates one folder (its parent must exist). 1 when it was created or is already a folder;
+// created (may be null) tells which.
+int MakeDir(const char* name, bool* created = nullptr);
 
 // Text mode of files opened with "r": the Windows runtime turns "\r\n" into "\n" and ends the
 // data at a 0x1A byte; the native build applies the same rules here, so both read a file alike.

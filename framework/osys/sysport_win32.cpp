@@ -2,6 +2,8 @@
 #include "framework/osys/sysport.h"
 
 #include <windows.h>
+
+#include <cerrno>
 #include <share.h>
 #include <io.h>
 #include <fcntl.h>
@@ -77,14 +79,32 @@ long long StreamSize(FILE* f) {
   return _ftelli64(f);
 }
 
+int ErrorFromErrno(int error) {
+  switch (error) {
+    case 0: return 0;
+    case ENOSPC:
+    case EFBIG: return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENOENT: return ERROR_PATH_NOT_FOUND;
+  }
+  return ERROR_WRITE_FAULT;
+}
+
 int MoveReplace(const char* from, const char* to) {
   if (!from || !to) return 0;
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-int MakeDir(const char* name) {
+int MakeDir(const char* name, bool* created) {
+  if (created) *created = false;
   if (!name) return 0;
-  if (CreateDirectoryA(name, nullptr)) return 1;
+  if (CreateDirectoryA(name, nullptr)) {
+    if (created) *created = true;
+    return 1;
+  }
   DWORD err = GetLastError();
   DWORD attr = GetFileAttributesA(name);
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return 1;

@@ -6,13 +6,17 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "approot/logit.h"
-#include "approot/winnuvex.h"
+#include "framework/archive/zipfilesink.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/sysport.h"
 #include "framework/strings/tokenwalk.h"
 #include "lang/ids.h"
+#include "setup/install/copyfailure.h"
+#include "setup/install/copyjournal.h"
 #include "setup/install/filetypes.h"
 #include "setup/install/installlog.h"
 #include "setup/install/uninstallentry.h"
@@ -22,15 +26,13 @@
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
+#include "setup/userquestions.h"
 #include "setup/unattended.h"
 
 namespace {
 
 // A file in use waits for the next start of the system (unattended runs only).
 bool gRestartNeeded = false;
-// The last copy stopped at a member it could not extract.
-bool gCopyFailed = false;
-
 
 const char* const kArchives[] = {"setup.fil", "custom.fil"};
 const char* const kServiceTitle = "Nuvex Service-Control";
@@ -79,19 +81,64 @@ void StoreEmptyWhenMissing(const SETTINGKEY& key) {
   if (!SETUP::GetSetting(key).Buffer) gSettings[key.Name] = "";
 }
 
-// Asks whether the extraction of member is tried again. 1 for Yes.
-int AskRetry(const STRING& member) {
-  STRING text = OSYS::GetStringFromResource(IDS_COPY_RETRY);
-  SETUP::ReplacePlaceholder(text, PLACEHOLDER::File, member);
-  SETUP::ReplacePlaceholder(text, PLACEHOLDER::Program, SETUP::GetSetting(SETUPKEY::AppName));
-  return WINNUVEX::YesNoMsgBox(nullptr, OSYS::GetStringFromResource(IDS_SETUP_TITLE).CharPtr(),
-                               text.CharPtr());
+// The outcome of the last copy: set by the copy thread, read after it ended.
+bool gCopyFailed = false;
+
+// One run of the copy step: the wizard's windows, the journal of what was changed, the
+// extracted-files list and the progress bar.
+struct COPYRUN {
+  const COPYTHREAD& Record;
+  COPYJOURNAL Journal;
+  STRING Files;
+};
+
+// Tells the user why file could not be written; for a file in use asks whether to try again.
+// 1 to try again.
+int ReportCopyFailure(COPYFAILURE cause, const STRING& file, const STRING& reason) {
+  const STRING text = SETUP::CopyFailureText(cause, file, reason);
+  const STRING title = OSYS::GetStringFromResource(IDS_SETUP_TITLE);
+  Logit("SETUP::ActualCopy %s failed, cause=%d: %s\n", file.CharPtr(), (int)cause,
+        reason.CharPtr());
+  if (cause == COPYFAIL_INUSE) return SETUP::AskYesNo(QUESTION_RETRY, nullptr, title, text);
+  SETUP::ReportFailure(nullptr, title, text);
+  return 0;
 }
 
-// Extracts every member of archive index into the destination and appends the names to files.
-// 1 when the archive is done (or is "custom.fil" and missing), 0 when the user gave up on a
-// member.
-int ExtractArchive(int index, const COPYTHREAD& record, STRING& files) {
+// The system's text for its last error.
+STRING SystemReason(int error) {
+  char text[256];
+  SYSPORT::ErrorText(error, text, sizeof text);
+  return STRING(text);
+}
+
+// Creates path's missing folders from the left (after a drive "X:" or a share "\\server\share"
+// root), each recorded in the journal. 0 with the system's error kept when one fails.
+int MakeFolders(const STRING& path, COPYJOURNAL& journal) {
+  STRING folder(path);
+  folder.NonNull().Replace("/", "\\");
+  int from = 0;
+  if (folder.Left(2) == "\\\\") {
+    int separators = 0;
+    for (from = 2; from < folder.Length() && separators < 2; from++)
+      if (folder[from] == '\\') separators++;
+  } else if (folder.Length() >= 2 && folder[1] == ':') {
+    from = 3;
+  }
+  for (int i = from; i <= folder.Length(); i++) {
+    if (i < folder.Length() && folder[i] != '\\') continue;
+    if (i == 0 || folder[i - 1] == '\\') continue;
+    const STRING part = folder.Left(i);
+    bool created = false;
+    if (!SYSPORT::MakeDir(part.CharPtr(), &created)) return 0;
+    if (created) journal.RecordFolder(part);
+  }
+  return 1;
+}
+
+// Extracts every member of archive index into the destination and appends the names to the
+// run's list. 1 when the archive is done (or is "custom.fil" and missing), 0 when it failed
+// (the user has been told).
+int ExtractArchive(int index, COPYRUN& run) {
   FILENAME archive;
   archive = kArchives[index];
   if (index == 1 && !archive.Exists()) {
@@ -102,30 +149,37 @@ int ExtractArchive(int index, const COPYTHREAD& record, STRING& files) {
   UNZIPPER unzipper(archive.CharPtr(),
                     index == 0 ? SETUP::GetSetting(SETUPKEY::AskOverwrite) : STRING(),
                     index == 0 ? SETUP::GetSetting(SETUPKEY::ProtectedFiles) : STRING());
+  if (unzipper.OpenResult() != ZIP_OK) {
+    ReportCopyFailure(unzipper.Failure(), STRING(kArchives[index]), STRING(unzipper.ErrorText()));
+    return 0;
+  }
   const int64_t total = unzipper.Total();
-  ASSERTCHECKINFO(total>0, "%s", archive.CharPtr());
-  BYTEPROGRESS progress = {record.Progress, index == 0 ? total : 0, 0, -1};
+  if (total <= 0) Logit("SETUP::ActualCopy %s holds no data, only folders and empty files\n",
+                        archive.CharPtr());
+  BYTEPROGRESS progress = {run.Record.Progress, index == 0 ? total : 0, 0, -1};
 
   STRING member;
   int64_t size = unzipper.First(member);
   for (size_t i = 0; i < unzipper.Count(); i++, size = unzipper.Next(member)) {
-    while (!unzipper.Extract(member.CharPtr(), gDestDir.CharPtr(), OnMemberBytes, &progress)) {
-      Logit("SETUP::ActualCopy %s: %s\n", archive.CharPtr(), unzipper.ErrorText());
+    for (;;) {
+      ZIPEXTRACTED done;
+      done.Keep = true;
+      const int ok =
+          unzipper.Extract(member.CharPtr(), gDestDir.CharPtr(), OnMemberBytes, &progress, &done);
+      run.Journal.Record(done);
+      if (ok) break;
       // Nobody can close the program that holds the file: an unattended run has the system
       // replace it when it starts next, and ends with the code that asks for the restart.
-      if (UNATTENDED::Silent() && unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr())) {
+      if (UNATTENDED::Silent() && unzipper.Failure() == COPYFAIL_INUSE &&
+          unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr())) {
         gRestartNeeded = true;
         INSTALLLOG::Line("%s is in use: replaced at the next start of the system",
                          UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()).CharPtr());
         break;
       }
-      if (UNATTENDED::Silent()) {
-        INSTALLLOG::Line("Could not copy %s: %s", member.CharPtr(), unzipper.ErrorText());
-        Logit("SETUP::ActualCopy aborted at %s (unattended)\n", member.CharPtr());
-        return 0;
-      }
-      if (!AskRetry(member)) {
-        Logit("SETUP::ActualCopy aborted at %s\n", member.CharPtr());
+      if (!ReportCopyFailure(unzipper.Failure(), member, STRING(unzipper.ErrorText()))) {
+        Logit("SETUP::ActualCopy aborted at %s%s\n", member.CharPtr(),
+              UNATTENDED::Silent() ? " (unattended)" : "");
         return 0;
       }
     }
@@ -138,14 +192,60 @@ int ExtractArchive(int index, const COPYTHREAD& record, STRING& files) {
       bool deleted = dummy.Delete();
       Logit("SETUP::ActualCopy %s deleted=%d\n", dummy.CharPtr(), deleted);
     } else {
-      if (!files.IsEmpty()) files.Append("|");
-      files.Append(member);
+      if (!run.Files.IsEmpty()) run.Files.Append("|");
+      run.Files.Append(member);
     }
   }
   return 1;
 }
 
-void CopyLooseFiles() {
+// Copies one loose file through a checked temporary file that replaces the target only when
+// complete (the target's original kept for the journal). COPYFAIL_NONE on success; reason
+// receives the system's text otherwise.
+COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, COPYJOURNAL& journal,
+                          STRING& reason) {
+  FILE* in = SYSPORT::OpenShared(source.CharPtr(), "rb");
+  if (!in) {
+    const int error = SYSPORT::LastError();
+    reason = SystemReason(error);
+    const COPYFAILURE cause = CopyFailureOf(ZIP_ERR_WRITE, error);
+    return cause == COPYFAIL_INUSE ? cause : COPYFAIL_MISSING;
+  }
+  STRING folder(target.CharPtr());
+  int slash = folder.Length() - 1;
+  while (slash > 0 && folder[slash] != '\\' && folder[slash] != '/') slash--;
+  ZIPFILESINK sink;
+  sink.KeepReplaced(true);
+  int ok = (slash <= 0 || MakeFolders(folder.Left(slash), journal)) &&
+           sink.Open(target.CharPtr()) == ZIP_OK;
+  char buffer[16 * 1024];
+  while (ok) {
+    const size_t n = std::fread(buffer, 1, sizeof buffer, in);
+    if (n > 0 && !sink.Write(buffer, n)) ok = 0;
+    if (n < sizeof buffer) break;
+  }
+  const bool readfailed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (ok && readfailed) {
+    sink.Discard();
+    reason = SystemReason(SYSPORT::LastError());
+    return COPYFAIL_MISSING;
+  }
+  if (ok) ok = sink.Finish();
+  if (!ok) {
+    const int error = SYSPORT::LastError();
+    sink.Discard();
+    reason = SystemReason(error);
+    return target.Length() >= MAX_PATH ? COPYFAIL_PATH : CopyFailureOf(ZIP_ERR_WRITE, error);
+  }
+  journal.RecordFile(STRING(target.CharPtr()), sink.Replaced(), STRING(sink.KeptName()));
+  SetFileAttributesA(target.CharPtr(), FILE_ATTRIBUTE_NORMAL);
+  return COPYFAIL_NONE;
+}
+
+// The loose files of CopyToDest. 1 when all are copied, 0 when one failed (the user has been
+// told).
+int CopyLooseFiles(COPYRUN& run) {
   const STRING list = SETUP::GetSetting(SETUPKEY::CopyToDest);
   STRING entry;
   for (TOKENWALK walk(list, "|"); walk.Next(entry);) {
@@ -153,12 +253,28 @@ void CopyLooseFiles() {
     if (entry.IsEmpty()) continue;
     FILENAME source(entry);
     FILENAME target(gDestDir, entry);
-    if (target.Exists()) target.SetReadOnly(false);
-    bool ok = source.CopyTo(target, true);
-    if (target.Exists()) target.SetReadOnly(false);
-    Logit("SETUP::ActualCopy CopyToDest %s to %s, ok=%d\n", source.CharPtr(), target.CharPtr(),
-          ok);
+    for (;;) {
+      STRING reason("");
+      const COPYFAILURE cause = CopyLooseFile(source, target, run.Journal, reason);
+      Logit("SETUP::ActualCopy CopyToDest %s to %s, ok=%d\n", source.CharPtr(), target.CharPtr(),
+            cause == COPYFAIL_NONE);
+      if (cause == COPYFAIL_NONE) break;
+      if (!ReportCopyFailure(cause, entry, reason)) return 0;
+    }
   }
+  return 1;
+}
+
+// Undoes the run and hands the wizard back with Back and Cancel: the user may choose another
+// folder or give up.
+void FailCopy(COPYRUN& run) {
+  const int restored = run.Journal.Rollback();
+  Logit("SETUP::ActualCopy failed and rolled back, complete=%d\n", restored);
+  gCopyFailed = true;
+  SendMessageA(run.Record.Progress, PBM_SETPOS, 0, 0);
+  SetStatusText(run.Record.Page, IDS_COPY_ROLLEDBACK);
+  EnableButton(run.Record.Frame, IDC_FRAME_BACK);
+  EnableButton(run.Record.Frame, IDCANCEL);
 }
 
 }  // namespace
@@ -171,6 +287,8 @@ bool CopyFailed() { return gCopyFailed; }
 unsigned __stdcall ActualCopy(void* argument) {
   OSYS::ThreadInit();
   const COPYTHREAD& record = *static_cast<const COPYTHREAD*>(argument);
+  gCopyFailed = false;
+  gRestartNeeded = false;
   Logit("SETUP::ActualCopy destination=%s, mode=%s\n", gDestDir.CharPtr(), gInstallMode.CharPtr());
   SetStatusText(record.Page, IDS_COPY_BUSY);
   SETUP::CallNewSetupHook(NEWHOOK_COPYSTART, 0, record.Frame, record.Progress, nullptr,
@@ -181,25 +299,41 @@ unsigned __stdcall ActualCopy(void* argument) {
 
   StoreEmptyWhenMissing(SETUPKEY::AskOverwrite);
   StoreEmptyWhenMissing(SETUPKEY::ProtectedFiles);
-  STRING files("");
-  gCopyFailed = false;
-  for (int index = 0; index < 2; index++) {
-    if (!ExtractArchive(index, record, files)) {
-      gCopyFailed = true;
-      // Files already extracted stay; the user may go back or cancel.
-      EnableButton(record.Frame, IDC_FRAME_BACK);
-      EnableButton(record.Frame, IDCANCEL);
-      return 0;
+  COPYRUN run = {record, COPYJOURNAL(gDestDir), STRING("")};
+  int ok = MakeFolders(gDestDir, run.Journal);
+  if (!ok) {
+    const int error = SYSPORT::LastError();
+    ReportCopyFailure(CopyFailureOf(ZIP_ERR_WRITE, error), gDestDir, SystemReason(error));
+  }
+  for (int index = 0; ok && index < 2; index++) ok = ExtractArchive(index, run);
+  if (ok) ok = CopyLooseFiles(run);
+
+  const STRING inikey = GetSetting(SETUPKEY::IniKey);
+  int existed = 0;
+  HASH before;
+  if (ok && !inikey.IsEmpty()) before = UninstallEntry::SaveInstallValues(inikey, existed);
+  const STRING classes = ok ? FILETYPES::Register(GetSetting(SETUPKEY::FileTypes), gDestDir)
+                            : STRING("");
+  if (ok && !inikey.IsEmpty()) {
+    ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, run.Files, classes);
+    Logit("SETUP::ActualCopy uninstall entry written, ok=%d\n", ok);
+    if (!ok) {
+      UninstallEntry::RestoreInstallValues(inikey, before, existed);
+      // File types of a new installation go with it; those of an earlier one stay.
+      if (!existed) FILETYPES::Unregister(STRINGARRAY(classes, "|"));
+      ReportCopyFailure(COPYFAIL_OTHER, STRING(UninstallEntry::KeyPath) || "\\" || inikey,
+                        STRING(""));
     }
   }
-
-  CopyLooseFiles();
-  const STRING classes = FILETYPES::Register(GetSetting(SETUPKEY::FileTypes), gDestDir);
-  SendMessageA(record.Progress, PBM_SETPOS, 100, 0);
-  if (!GetSetting(SETUPKEY::IniKey).IsEmpty()) {
-    int ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, classes);
-    Logit("SETUP::ActualCopy uninstall entry written, ok=%d\n", ok);
+  if (!ok) {
+    FailCopy(run);
+    // The earlier installation is back in place: so is its service.
+    if (stopped && RunService("/START") != -1)
+      Logit("SETUP::ActualCopy Application Service was restarted\n");
+    return 0;
   }
+  run.Journal.Commit();
+  SendMessageA(record.Progress, PBM_SETPOS, 100, 0);
   SETUP::CallSetupHook(SETUPHOOK_COPYDONE, gDestDir.CharPtr());
   SETUP::CallNewSetupHook(NEWHOOK_COPYENTRYWRITTEN, 0, record.Frame, record.Progress, nullptr, 0);
 
@@ -218,7 +352,7 @@ unsigned __stdcall ActualCopy(void* argument) {
   EnableButton(record.Frame, IDCANCEL);
   if (automatic)
     PostMessageA(record.Frame, WM_COMMAND, MAKEWPARAM(IDC_FRAME_NEXT, BN_CLICKED), (LPARAM)next);
-  Logit("SETUP::ActualCopy done, files=%s\n", files.CharPtr());
+  Logit("SETUP::ActualCopy done, files=%s\n", run.Files.CharPtr());
   return 0;
 }
 

@@ -2,7 +2,9 @@
 // it stops the product's service, extracts "setup.fil" and then "custom.fil" into the
 // destination, copies the loose files of CopyToDest, registers the file types, writes the
 // uninstall entry with every extracted member, restarts the service and hands the wizard back
-// its buttons. It touches the wizard only through control operations and messages, and every
+// its buttons. The copy is one transaction: every file and folder it writes is journalled, and
+// any failure (told to the user once, with its cause) undoes all of it, the uninstall entry
+// included; only a file in use is offered another try. It touches the wizard only through control operations and messages, and every
 // navigation button stays disabled until its last steps, so the page waits for it without a
 // lock.
 #ifndef NUVEX_SETUP_INSTALL_COPYSTEP_H
@@ -27,7 +29,7 @@ unsigned __stdcall ActualCopy(void* record);
 // Whether a file of this installation waits for the next start of the system (an unattended
 // run replaces a file in use then).
 bool RestartNeeded();
-// Whether the last copy stopped at a member it could not extract.
+// Whether the last copy failed (and was rolled back); read after the copy thread ended.
 bool CopyFailed();
 
 }  // namespace SETUP

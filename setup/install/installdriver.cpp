@@ -13,6 +13,7 @@
 #include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/dllinterface.h"
+#include "framework/osys/handleowner.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
 #include "framework/strings/tokenwalk.h"
@@ -24,6 +25,7 @@
 #include "setup/exitcodes.h"
 #include "setup/finishpage.h"
 #include "setup/hooks/xavhooks.h"
+#include "setup/install/archivecheck.h"
 #include "setup/install/copypage.h"
 #include "setup/install/copystep.h"
 #include "setup/install/installlog.h"
@@ -35,6 +37,7 @@
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
+#include "setup/userquestions.h"
 #include "setup/unattended.h"
 #include "setup/welcomepage.h"
 
@@ -70,12 +73,47 @@ void BuildSteps(SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
   steps[SETUPSTEP_TABLESIZE - 1].idstep = STEPGUARD;
 }
 
-void StopWithError(int textid) {
-  Logit("SETUP::Install stopped before the wizard: %s\n", Text(textid).CharPtr());
-  INSTALLLOG::Line("Not installed: %s", Text(textid).CharPtr());
-  if (!UNATTENDED::Silent())
-    WINNUVEX::ErrorMsgBox(nullptr, Text(IDS_SETUP_TITLE).CharPtr(), Text(textid).CharPtr());
+void StopWithMessage(const STRING& text) {
+  Logit("SETUP::Install stopped before the wizard: %s\n", text.CharPtr());
+  SETUP::ReportFailure(nullptr, Text(IDS_SETUP_TITLE), text);
 }
+
+void StopWithError(int textid) { StopWithMessage(Text(textid)); }
+
+// The lines of setup.cfg that set nothing, all in one message; the installation goes on.
+void ReportRejectedLines() {
+  const STRINGARRAY& rejected = gSettings.Rejected();
+  if (rejected.NumItems() == 0) return;
+  const int kShown = 10;
+  STRING list("");
+  for (int i = 0; i < rejected.NumItems() && i < kShown; i++)
+    list.Append(*rejected.Get(i)).Append("\n");
+  if (rejected.NumItems() > kShown) list.AppendFormat("(+%d)\n", rejected.NumItems() - kShown);
+  STRING text = Text(IDS_SETTINGS_BADLINES);
+  SETUP::ReplacePlaceholder(text, PLACEHOLDER::Reason, list);
+  Logit("SETUP::Install %d lines of the settings set nothing\n", rejected.NumItems());
+  SETUP::ReportFailure(nullptr, Text(IDS_SETUP_TITLE), text);
+}
+
+// Keeps a second installer of the same product from running at the same time: a named mutex
+// per IniKey, held until the installation ends. The first holder wins; the others are told.
+class SINGLEINSTALL {
+ public:
+  explicit SINGLEINSTALL(const STRING& inikey) {
+    STRING name("NuVex_Setup_");
+    name.Append(inikey);
+    name.Replace("\\", "_");  // a backslash would name a namespace
+    Mutex.Reset(CreateMutexA(nullptr, FALSE, name.CharPtr()));
+    Running = Mutex && GetLastError() == ERROR_ALREADY_EXISTS;
+    Logit("SETUP::Install mutex %s, another installation running=%d\n", name.CharPtr(),
+          Running ? 1 : 0);
+  }
+
+  bool Running = false;
+
+ private:
+  KERNELHANDLE Mutex;
+};
 
 STRING ReadSharedTools(const char* subkey, const char* name) {
   REGISTRY key(HKEY_LOCAL_MACHINE, kSharedTools, subkey, REGISTRY_READ);
@@ -185,9 +223,25 @@ int Install() {
   SETUPSTEP steps[SETUPSTEP_TABLESIZE];
   BuildSteps(steps);
 
+  if (SettingsAreUtf16()) {
+    StopWithError(IDS_SETTINGS_UTF16);
+    return SETUPEXIT::CouldNotStart;
+  }
   if (!LoadSettings() || gSettings.Keys().NumItems() == 0) {
     StopWithError(IDS_ERROR_NOSETTINGS);
     return SETUPEXIT::CouldNotStart;
+  }
+  ReportRejectedLines();
+  if (GetSetting(SETUPKEY::IniKey).Length() > kMaxIniKeyLength) {
+    StopWithError(IDS_SETTINGS_INIKEY);
+    return SETUPEXIT::CouldNotStart;
+  }
+  SINGLEINSTALL single(GetSetting(SETUPKEY::IniKey));
+  if (single.Running) {
+    STRING text = Text(IDS_ALREADY_RUNNING);
+    ReplacePlaceholder(text, PLACEHOLDER::Program, GetSetting(SETUPKEY::AppName));
+    StopWithMessage(text);
+    return SETUPEXIT::AlreadyRunning;
   }
   if (!LibrariesPresent()) {
     StopWithError(IDS_ERROR_NODAO);
@@ -196,6 +250,11 @@ int Install() {
   if (!ActiveSyncPresent()) {
     StopWithError(IDS_ERROR_NOACTIVESYNC);
     return SETUPEXIT::PrerequisiteMissing;
+  }
+  STRING archiveproblem;
+  if (!CheckArchives(archiveproblem)) {
+    StopWithMessage(archiveproblem);
+    return SETUPEXIT::CouldNotStart;
   }
   ChooseProductHook();
 

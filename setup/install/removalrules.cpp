@@ -22,20 +22,6 @@ bool IsLink(const STRING& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// True when a part of a "\"-separated relative name is made only of dots and blanks and holds
-// two dots or more: the system may read any of them as the parent folder.
-bool IsParentPart(const STRING& part) {
-  int dots = 0;
-  for (int i = 0; i < part.Length(); i++) {
-    if (part[i] == '.') {
-      dots++;
-    } else if (part[i] != ' ') {
-      return false;
-    }
-  }
-  return dots >= 2;
-}
-
 // The name as the system resolves it, without trailing backslashes; null when it cannot be
 // resolved.
 STRING Resolved(const char* path) {
@@ -132,11 +118,7 @@ FILENAME ItemPath(const STRING& folder, const STRING& item) {
   FILENAME none;
   STRING name(item);
   name.NonNull().Replace("/", "\\");
-  if (name.IsEmpty() || STRING(folder).NonNull().IsEmpty()) return none;
-  if (name[0] == '\\' || name[0] == '~' || name.Pos(":") >= 0) return none;
-  STRING part;
-  for (TOKENWALK walk(name, "\\"); walk.Next(part);)
-    if (IsParentPart(part)) return none;
+  if (name.IsEmpty() || STRING(folder).NonNull().IsEmpty() || LeavesFolder(name)) return none;
   FILENAME path;
   path = STRING(folder).Strip('R', "\\/") || "\\" || name;
   return path;

@@ -23,6 +23,16 @@ STRING KeyName(const STRING& name) {
   return key;
 }
 
+// Every value that WriteInstallValues may write.
+const char* const kInstallValues[] = {
+    UNINSTALLVALUE::DisplayName,     UNINSTALLVALUE::DisplayVersion,
+    UNINSTALLVALUE::DisplayIcon,     UNINSTALLVALUE::Publisher,
+    UNINSTALLVALUE::URLInfoAbout,    UNINSTALLVALUE::AppName,
+    UNINSTALLVALUE::Version,         UNINSTALLVALUE::UninstallString,
+    UNINSTALLVALUE::UninstallFiles,  UNINSTALLVALUE::UninstallPath,
+    UNINSTALLVALUE::UninstallRootClasses, UNINSTALLVALUE::UninstallProtect,
+    UNINSTALLVALUE::UninstallFirewall, UNINSTALLVALUE::UninstallEmail};
+
 // Writes one string value; a null text is written as an empty string.
 int Put(REGISTRY& key, const char* value, const STRING& text) {
   return key.Write(value, text.CharPtr());
@@ -158,6 +168,40 @@ int UninstallEntry::WriteShortcutValues(HASH& settings, const STRING& groupdir,
   if (!desktop.IsEmpty()) ok &= Put(key, UNINSTALLVALUE::UninstallDesktopFiles, desktop);
   Logit("UninstallEntry::WriteShortcutValues key=%s, group=%s, desktop=%s, ok=%d\n",
         name.CharPtr(), group.CharPtr(), desktop.CharPtr(), ok);
+  return ok;
+}
+
+HASH UninstallEntry::SaveInstallValues(const STRING& name, int& existed) {
+  HASH saved;
+  UninstallEntry entry(name);
+  existed = entry.Exists();
+  for (const char* value : kInstallValues) {
+    const STRING text = entry.Read(value);
+    if (text.Buffer) saved[value] = text;
+  }
+  return saved;
+}
+
+int UninstallEntry::RestoreInstallValues(const STRING& name, HASH& saved, int existed) {
+  const STRING key = KeyName(name);
+  if (key.IsEmpty()) return 0;
+  if (!existed) {
+    REGISTRY list(HKEY_LOCAL_MACHINE, KeyPath, nullptr, REGISTRY_READ);
+    UninstallEntry probe(key);
+    const int ok = !probe.Exists() || list.DeleteKey(key.CharPtr(), 1);
+    Logit("UninstallEntry::RestoreInstallValues key=%s removed again, ok=%d\n", key.CharPtr(), ok);
+    return ok;
+  }
+  REGISTRY entry(HKEY_LOCAL_MACHINE, KeyPath, key.CharPtr(), REGISTRY_CREATE);
+  int ok = entry.IsOpen();
+  for (const char* value : kInstallValues) {
+    if (!ok) break;
+    if (saved.Contains(value))
+      ok &= Put(entry, value, saved[value]);
+    else
+      entry.DeleteValue(value);
+  }
+  Logit("UninstallEntry::RestoreInstallValues key=%s, ok=%d\n", key.CharPtr(), ok);
   return ok;
 }
 

@@ -89,6 +89,12 @@ class UninstallEntry {
   // an earlier installation stay when a list is empty. 0 when IniKey is empty or a write failed.
   static int WriteShortcutValues(HASH& settings, const STRING& groupdir, const STRING& grouplist,
                                  const STRING& desktoplist);
+  // The installation values of the entry of that name as they are now (missing values are
+  // missing from the table), and whether the entry exists, for RestoreInstallValues.
+  static HASH SaveInstallValues(const STRING& name, int& existed);
+  // Puts the installation values back as SaveInstallValues found them: an entry that did not
+  // exist is deleted, values that were missing are deleted. 0 when a write failed.
+  static int RestoreInstallValues(const STRING& name, HASH& saved, int existed);
   // Deletes the entry of that name with everything below it. 0 when the name is empty or the
   // entry could not be deleted.
   static int Delete(const STRING& name);

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "approot/logit.h"
-#include "approot/winnuvex.h"
 #include "framework/archive/zipfilesink.h"
 #include "framework/archive/zipnamecheck.h"
 #include "framework/archive/zipresult.h"
@@ -16,6 +15,7 @@
 #include "framework/osys/osys.h"
 #include "framework/strings/tokenwalk.h"
 #include "lang/ids.h"
+#include "setup/userquestions.h"
 #include "setup/install/installlog.h"
 #include "setup/unattended.h"
 
@@ -65,10 +65,14 @@ UNZIPPER::UNZIPPER(const char* archive, const STRING& overwrite, const STRING& p
     : Archive(archive), Overwrite(overwrite), Protect(protect) {
   Overwrite.Replace("\\", "/");
   Protect.Replace("\\", "/");
-  int error = Reader.Open(Archive.CharPtr()) != ZIP_OK;
-  ASSERTCHECKINFO(error==FALSE, "%s", Reader.ErrorText());
-  Logit("UNZIPPER::UNZIPPER archive=%s, members=%lu, total=%lld\n", Archive.CharPtr(),
-        (unsigned long)Reader.Count(), (long long)Total());
+  Opened = Reader.Open(Archive.CharPtr());
+  if (Opened != ZIP_OK) {
+    Error = Reader.ErrorText();
+    Cause = CopyFailureOf(Opened, 0);
+  }
+  Logit("UNZIPPER::UNZIPPER archive=%s, members=%lu, total=%lld, result=%d%s%s\n",
+        Archive.CharPtr(), (unsigned long)Reader.Count(), (long long)Total(), Opened,
+        Opened == ZIP_OK ? "" : ", ", ErrorText());
 }
 
 int64_t UNZIPPER::First(STRING& name) {
@@ -127,9 +131,8 @@ int UNZIPPER::MayOverwrite(const char* member, const FILENAME& target) const {
     STRING text = OSYS::GetStringFromResource(IDS_OVERWRITE_TEXT);
     int at = text.Pos("%s");
     if (at >= 0) text = text.Left(at) || what || text.Mid(at + 2);
-    int yes = WINNUVEX::YesNoMsgBox(GetActiveWindow(),
-                                    OSYS::GetStringFromResource(IDS_OVERWRITE_TITLE).CharPtr(),
-                                    text.CharPtr());
+    int yes = SETUP::AskYesNo(QUESTION_OVERWRITE, GetActiveWindow(),
+                              OSYS::GetStringFromResource(IDS_OVERWRITE_TITLE), text);
     Logit("UNZIPPER::Extract member=%s, overwrite answer=%d\n", member, yes);
     return yes;
   }
@@ -168,11 +171,13 @@ int UNZIPPER::ExtractAtRestart(const char* member, const char* folder) {
 }
 
 int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progress,
-                      void* context) {
+                      void* context, ZIPEXTRACTED* done) {
   member = NullTextGuard(member, "UNZIPPER member");
   folder = NullTextGuard(folder, "UNZIPPER folder");
+  Cause = COPYFAIL_OTHER;
   if (!member || !folder) return 0;
   Error = "";
+  Cause = COPYFAIL_NONE;
   // The member just handed out, else the first of that name.
   long index = (Cursor > 0 && std::strcmp(Reader.Member(Cursor - 1).name.CharPtr(), member) == 0) ? (long)Cursor - 1
                                                                          : Reader.Find(member);
@@ -185,6 +190,7 @@ int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progre
                  ZipResultText(ZIP_ERR_NAME), why);
   }
   if (!Error.IsEmpty()) {
+    Cause = COPYFAIL_DAMAGED;
     Logit("UNZIPPER::Extract member=%s, error=%s\n", member, ErrorText());
     return 0;
   }
@@ -199,8 +205,11 @@ int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progre
   target = TargetOf(member, folder);
   int extract = !IsProtected(member, target) && MayOverwrite(member, target);
   int ok = 1;
-  if (extract && Reader.ExtractTo((size_t)index, folder, progress, context) != ZIP_OK) {
+  if (extract && Reader.ExtractTo((size_t)index, folder, progress, context, done) != ZIP_OK) {
     Error = Reader.ErrorText();
+    Cause = CopyFailureOf(Reader.LastError(), Reader.SystemError());
+    // The system names a path past its limit in several ways.
+    if (Cause != COPYFAIL_DAMAGED && target.Length() >= MAX_PATH) Cause = COPYFAIL_PATH;
     ok = 0;
   }
   Logit("UNZIPPER::Extract member=%s, folder=%s, extract=%d, ok=%d%s%s\n", member, folder,

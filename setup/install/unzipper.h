@@ -11,6 +11,7 @@
 
 #include "framework/archive/zipreader.h"
 #include "framework/strings/strings.h"
+#include "setup/install/copyfailure.h"
 
 class FILENAME;
 
@@ -23,8 +24,8 @@ class UNZIPPER {
  public:
   // Opens and lists the archive. overwrite and protect are the settings' AskOverwrite and
   // ProtectedFiles ("|"-separated entries, fields after ";"); a null or empty list has no
-  // entries. A damaged or missing archive is reported as the assertion "error==FALSE" and
-  // leaves the listing empty.
+  // entries. A damaged or missing archive leaves the listing empty; OpenResult and ErrorText
+  // tell why.
   UNZIPPER(const char* archive, const STRING& overwrite, const STRING& protect);
   UNZIPPER(const UNZIPPER&) = delete;
   UNZIPPER& operator=(const UNZIPPER&) = delete;
@@ -33,6 +34,8 @@ class UNZIPPER {
   int64_t Total() const { return (int64_t)Reader.TotalSize(); }
   // Number of listed members.
   size_t Count() const { return Reader.Count(); }
+  // ZIP_OK when the archive was opened and its directory is sound, else the reader's result.
+  int OpenResult() const { return Opened; }
 
   // The first member's size and name ("" and 0 when the archive lists nothing); Next hands out
   // the following members the same way and, after the last, the empty name and 0.
@@ -42,10 +45,11 @@ class UNZIPPER {
   // Extracts the member of that name below folder, creating the folder's missing parents
   // first. An existing protected file stays; an existing file named in the overwrite list is
   // replaced only when the user agrees; either counts as success. progress (may be null) sees
-  // the member's bytes as they are written. 1 on success, 0 when the member could not be
-  // extracted (ErrorText says why).
+  // the member's bytes as they are written; done (may be null) records what was changed on
+  // disk (see ZIPEXTRACTED). 1 on success, 0 when the member could not be extracted
+  // (ErrorText and Failure say why).
   int Extract(const char* member, const char* folder, ZIPPROGRESS progress = nullptr,
-              void* context = nullptr);
+              void* context = nullptr, ZIPEXTRACTED* done = nullptr);
   // For a file that cannot be replaced now (in use): extracts the member, checked, into a new
   // file beside its target and has the system move it over the target when it starts next.
   // 1 when that is arranged (the temporary file is complete); 0 when the member could not be
@@ -53,6 +57,8 @@ class UNZIPPER {
   int ExtractAtRestart(const char* member, const char* folder);
   // The last failure's text: archive, member and problem.
   const char* ErrorText() const { return Error.CharPtr(); }
+  // The last failure's cause (COPYFAIL_NONE after a success).
+  COPYFAILURE Failure() const { return Cause; }
 
   // The file a member goes to: folder + "\" + member, taken as it stands (no shell strings).
   static STRING TargetOf(const char* member, const char* folder);
@@ -69,7 +75,9 @@ class UNZIPPER {
   STRING Protect;    // "\" turned into "/"
   size_t Cursor = 0;
   ZIPREADER Reader;
+  int Opened = ZIP_OK;
   STRING Error;
+  COPYFAILURE Cause = COPYFAIL_NONE;
 };
 
 #endif

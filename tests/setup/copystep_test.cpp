@@ -17,6 +17,7 @@
 #include "approot/approot.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/registry.h"
 #include "framework/windows/window.h"
 #include "lang/ids.h"
 #include "setup/install/copypage.h"
@@ -114,7 +115,8 @@ class COPYWINDOWS {
 
 // Answers the message boxes of this process while the test's thread dispatches messages: a
 // thread timer looks for visible "#32770" windows, records title and text, runs the answer's
-// action and presses its button. Boxes beyond the script are answered No.
+// action and presses its button. Boxes beyond the script are answered No, or OK where a box
+// has no No.
 struct BOXANSWER {
   int Button;
   void (*Before)();
@@ -153,7 +155,8 @@ class BOXANSWERER {
     BOXANSWER answer = self.Next < self.Script.size() ? self.Script[self.Next++]
                                                       : BOXANSWER{IDNO, nullptr};
     if (answer.Before) answer.Before();
-    TESTWIN::PressButton(window, answer.Button);
+    // A failure box has only OK.
+    if (!TESTWIN::PressButton(window, answer.Button)) TESTWIN::PressButton(window, IDOK);
     return TRUE;
   }
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -234,6 +237,31 @@ class BUTTONPRESSER {
   UINT_PTR Timer = 0;
 };
 BUTTONPRESSER* BUTTONPRESSER::Current = nullptr;
+
+HANDLE gHeld = INVALID_HANDLE_VALUE;
+void ReleaseHeldFile() {
+  CloseHandle(gHeld);
+  gHeld = INVALID_HANDLE_VALUE;
+}
+
+// Every file and folder below folder, relative to it, sorted.
+std::vector<std::string> Files(const std::string& folder, const std::string& prefix = "") {
+  std::vector<std::string> found;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    found.push_back(prefix + name);
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      for (const std::string& inner : Files(folder + "\\" + name, prefix + name + "\\"))
+        found.push_back(inner);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 class CopyStepTest : public AssertLogTest {
  protected:
@@ -443,48 +471,95 @@ TEST_F(CopyStepTest, AskOverwriteDoesNotApplyToCustomArchive) {
   EXPECT_EQ(Read("app.dat"), "custom data");
 }
 
-// A member that cannot be written is asked about again and again; No ends the copy with only
-// Back and Cancel, nothing after it is done, and the service is not restarted.
-TEST_F(CopyStepTest, FailingMemberAsksRetryAndNoAbortsTheCopy) {
-  const std::vector<std::vector<BOXANSWER>> scripts = {{{IDNO, nullptr}},
-                                                        {{IDYES, nullptr}, {IDNO, nullptr}}};
-  Archive("setup.fil", {Member("good.txt", "good"), Member("bad.txt", "damaged", 0x5555),
-                        Member("after.txt", "after")});
+// A damaged member is told once (no retry): the copy is rolled back, nothing after it is done,
+// the wizard offers only Back and Cancel, and the earlier installation's service runs again.
+TEST_F(CopyStepTest, DamagedMemberIsToldOnceAndTheCopyRolledBack) {
+  Archive("setup.fil", {Member("good.txt", "good"), Member("sub/deep/new.txt", "new"),
+                        Member("bad.txt", "damaged", 0x5555), Member("after.txt", "after")});
   Archive("custom.fil", {Member("custom.txt", "custom")});
   gSettings["CopyToDest"] = "loose.txt";
   TestWriteFile(Src + "\\loose.txt", "loose");
   UseUninstallEntry();
-  for (const std::vector<BOXANSWER>& script : scripts) {
-    SCOPED_TRACE(script.size());
-    InstallService("0");
-    DeleteFileA(ServiceLog.c_str());
-    gHookCalls.clear();
-    Run(script);
-    ASSERT_EQ(Boxes.size(), script.size());
-    for (const BOXSEEN& box : Boxes) {
-      EXPECT_EQ(box.Title, Language(IDS_SETUP_TITLE));
-      EXPECT_TRUE(Contains(box.Text, "bad.txt")) << box.Text;
-      EXPECT_TRUE(Contains(box.Text, "Testprodukt")) << box.Text;
-    }
-    EXPECT_EQ(Read("good.txt"), "good");
-    EXPECT_EQ(Read("bad.txt"), "<missing>");
-    EXPECT_EQ(Read("after.txt"), "<missing>");
-    EXPECT_EQ(Read("custom.txt"), "<missing>");
-    EXPECT_EQ(Read("loose.txt"), "<missing>");
-    EXPECT_TRUE(Windows->Enabled(IDC_FRAME_BACK));
-    EXPECT_TRUE(Windows->Enabled(IDCANCEL));
-    EXPECT_FALSE(Windows->Enabled(IDC_FRAME_NEXT));
-    EXPECT_TRUE(Windows->Commands.empty());
-    EXPECT_EQ(EntryValue("UninstallFiles"), "<missing>");
-    ASSERT_EQ(gHookCalls.size(), 1u);  // only type 7
-    EXPECT_EQ(TESTWIN::LogLines(ServiceLog), "/STOP|Nuvex Service-Control|" + Dest + "\n");
-  }
+  InstallService("0");
+  Run();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Title, Language(IDS_SETUP_TITLE));
+  EXPECT_TRUE(Contains(Boxes[0].Text, "bad.txt")) << Boxes[0].Text;
+  EXPECT_TRUE(Contains(Boxes[0].Text, "CRC-32")) << Boxes[0].Text;
+  EXPECT_TRUE(Contains(Boxes[0].Text, Language(IDS_FAIL_DAMAGED).substr(0, 30))) << Boxes[0].Text;
+  for (const char* file : {"good.txt", "sub\\deep\\new.txt", "bad.txt", "after.txt", "custom.txt",
+                           "loose.txt"})
+    EXPECT_EQ(Read(file), "<missing>") << file;
+  EXPECT_EQ(GetFileAttributesA((Dest + "\\sub").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Files(Dest), std::vector<std::string>{"service.exe"});
+  EXPECT_EQ(Windows->Status(), Language(IDS_COPY_ROLLEDBACK));
+  EXPECT_TRUE(Windows->Enabled(IDC_FRAME_BACK));
+  EXPECT_TRUE(Windows->Enabled(IDCANCEL));
+  EXPECT_FALSE(Windows->Enabled(IDC_FRAME_NEXT));
+  EXPECT_TRUE(Windows->Commands.empty());
+  EXPECT_TRUE(SETUP::CopyFailed());
+  EXPECT_EQ(EntryValue("UninstallFiles"), "<missing>");
+  ASSERT_EQ(gHookCalls.size(), 1u);  // only type 7
+  EXPECT_EQ(TESTWIN::LogLines(ServiceLog), "/STOP|Nuvex Service-Control|" + Dest + "\n" +
+                                               "/START|Nuvex Service-Control|" + Dest + "\n");
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
-HANDLE gHeld = INVALID_HANDLE_VALUE;
-void ReleaseHeldFile() {
-  CloseHandle(gHeld);
-  gHeld = INVALID_HANDLE_VALUE;
+// An update that fails puts the earlier installation back: replaced files get their old
+// bytes, new files and folders go, the uninstall entry keeps the earlier values, and no
+// temporary file stays.
+TEST_F(CopyStepTest, FailedUpdateRestoresTheEarlierInstallation) {
+  DestFile("app.exe", "version 1");
+  DestFile("docs\\manual.txt", "manual 1");
+  SetFileAttributesA((Dest + "\\docs\\manual.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  UseUninstallEntry();
+  {
+    REGISTRY entry(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, IniKey.c_str(), REGISTRY_CREATE);
+    ASSERT_TRUE(entry.Write("UninstallFiles", "app.exe|docs/manual.txt"));
+    ASSERT_TRUE(entry.Write("DisplayVersion", "1.0"));
+  }
+  gSettings["AppVersion"] = "2.0";
+  Archive("setup.fil", {Member("app.exe", "version 2"), Member("docs/manual.txt", "manual 2"),
+                        Member("plugins/new.dll", "new")});
+  Archive("custom.fil", {Member("app.exe", "custom"), Member("broken.txt", "x", 0x77)});
+  Run();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Read("app.exe"), "version 1");
+  EXPECT_EQ(Read("docs\\manual.txt"), "manual 1");
+  EXPECT_TRUE(GetFileAttributesA((Dest + "\\docs\\manual.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Files(Dest), (std::vector<std::string>{"app.exe", "docs", "docs\\manual.txt"}));
+  EXPECT_EQ(EntryValue("UninstallFiles"), "app.exe|docs/manual.txt");
+  EXPECT_EQ(EntryValue("DisplayVersion"), "1.0");
+  EXPECT_EQ(EntryValue("UninstallPath"), "<missing>");
+}
+
+// A copy that succeeds keeps no original and removes what a killed earlier run left.
+TEST_F(CopyStepTest, SuccessLeavesNoTemporaryFiles) {
+  DestFile("app.exe", "version 1");
+  DestFile("~nvx1234_0.tmp", std::string(4096, 'k'));  // a killed run's half-written member
+  DestFile("data\\~nvx99_7.tmp", "old");
+  DestFile("data\\user.txt", "the user's");
+  Archive("setup.fil", {Member("app.exe", "version 2"), Member("data/shipped.txt", "shipped")});
+  Run();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_FALSE(SETUP::CopyFailed());
+  EXPECT_EQ(Read("app.exe"), "version 2");
+  EXPECT_EQ(Files(Dest), (std::vector<std::string>{"app.exe", "data", "data\\shipped.txt",
+                                                   "data\\user.txt"}));
+}
+
+// The uninstall entry is part of the copy: when it cannot be written (a key name longer than
+// the system allows), the files go again and no entry stays.
+TEST_F(CopyStepTest, EntryThatCannotBeWrittenRollsTheCopyBack) {
+  Archive("setup.fil", {Member("app.exe", "app")});
+  gSettings["IniKey"] = std::string(300, 'K').c_str();
+  Run();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(Contains(Boxes[0].Text, "KKKK")) << Boxes[0].Text;
+  EXPECT_EQ(Read("app.exe"), "<missing>");
+  EXPECT_EQ(GetFileAttributesA(Dest.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(SETUP::CopyFailed());
+  EXPECT_FALSE(UninstallEntry(STRING(std::string(300, 'K').c_str())).Exists());
 }
 
 TEST_F(CopyStepTest, RetryAfterTheFileIsReleasedSucceeds) {
@@ -498,7 +573,9 @@ TEST_F(CopyStepTest, RetryAfterTheFileIsReleasedSucceeds) {
   if (gHeld != INVALID_HANDLE_VALUE) ReleaseHeldFile();
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_TRUE(Contains(Boxes[0].Text, "inuse.dll")) << Boxes[0].Text;
+  EXPECT_TRUE(Contains(Boxes[0].Text, "Testprodukt")) << Boxes[0].Text;
   EXPECT_EQ(Read("inuse.dll"), "new version");
+  EXPECT_EQ(Files(Dest), (std::vector<std::string>{"inuse.dll", "next.txt"}));
   EXPECT_EQ(Read("next.txt"), "next");
   EXPECT_EQ(EntryValue("UninstallFiles"), "inuse.dll|next.txt");
   EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
@@ -554,37 +631,158 @@ TEST_F(CopyStepTest, ProgressMovesWithTheBytesOfLargeMembers) {
   EXPECT_EQ(Read("big.bin"), big);
 }
 
-TEST_F(CopyStepTest, ArchiveOfEmptyMembersIsReportedAndStillExtracted) {
+// An archive without data is no failure: nothing is reported to the user, it is extracted.
+TEST_F(CopyStepTest, ArchiveOfEmptyMembersIsExtractedWithoutAReport) {
   Archive("setup.fil", {Member("logs/", ""), Member("logs/empty.log", "")});
   Run();
-  ASSERT_EQ(ASSERTLOG::Expressions(), std::vector<std::string>{"total>0"});
-  EXPECT_EQ(ASSERTLOG::Reports()[0].SourceFile, "install");
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
+  EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(Windows->Positions, std::vector<int>{100});
   EXPECT_EQ(Read("logs\\empty.log"), "");
   EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
 }
 
-TEST_F(CopyStepTest, MissingSetupArchiveIsReportedAndCustomStillCopied) {
+// An archive that went missing after the start is a failure of the copy, told once, never an
+// assertion; nothing is installed from the other archive.
+TEST_F(CopyStepTest, MissingSetupArchiveFailsTheCopy) {
   Archive("custom.fil", {Member("custom.txt", "custom")});
   UseUninstallEntry();
   Run();
-  EXPECT_EQ(ASSERTLOG::Expressions(), (std::vector<std::string>{"error==FALSE", "total>0"}));
-  EXPECT_EQ(Read("custom.txt"), "custom");
-  EXPECT_EQ(EntryValue("UninstallFiles"), "custom.txt");
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(Contains(Boxes[0].Text, "setup.fil")) << Boxes[0].Text;
+  EXPECT_EQ(Read("custom.txt"), "<missing>");
+  EXPECT_EQ(GetFileAttributesA(Dest.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA((Dir + "\\Program Files").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(EntryValue("UninstallFiles"), "<missing>");
+  EXPECT_FALSE(Windows->Enabled(IDC_FRAME_NEXT));
+  EXPECT_TRUE(SETUP::CopyFailed());
+}
+
+TEST_F(CopyStepTest, CopyToDestReplacesReadOnlyFiles) {
+  Archive("setup.fil", {Member("a.txt", "a")});
+  TestWriteFile(Src + "\\loose.txt", "new loose");
+  MakeDirs((Src + "\\tools").c_str());
+  TestWriteFile(Src + "\\tools\\helper.txt", "helper");
+  DestFile("loose.txt", "old loose");
+  SetFileAttributesA((Dest + "\\loose.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  gSettings["CopyToDest"] = " | loose.txt | tools\\helper.txt ";
+  Run();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Read("loose.txt"), "new loose");
+  EXPECT_EQ(Read("tools\\helper.txt"), "helper");
+  EXPECT_FALSE(GetFileAttributesA((Dest + "\\loose.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Files(Dest), (std::vector<std::string>{"a.txt", "loose.txt", "tools",
+                                                   "tools\\helper.txt"}));
   EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
 }
 
-TEST_F(CopyStepTest, CopyToDestReplacesReadOnlyFilesAndIgnoresMissingOnes) {
+// A loose file that cannot be copied fails the copy like a member: missing from the package,
+// or held by another program (asked about; No gives up). The earlier loose file stays whole.
+struct LOOSECASE {
+  const char* Entry;
+  bool Hold;        // the target is held open without sharing
+  int Answer;       // to the first box
+  const char* Shown;  // part of the box's text
+};
+
+TEST_F(CopyStepTest, LooseFileFailureFailsTheCopy) {
+  const LOOSECASE cases[] = {
+      {"missing.txt", false, IDOK, "missing or cannot be read"},
+      {"loose.txt", true, IDNO, "Close any program"},
+  };
+  TestWriteFile(Src + "\\loose.txt", std::string(100000, 'n'));
   Archive("setup.fil", {Member("a.txt", "a")});
-  TestWriteFile(Src + "\\loose.txt", "new loose");
-  DestFile("loose.txt", "old loose");
-  SetFileAttributesA((Dest + "\\loose.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-  gSettings["CopyToDest"] = " missing.txt | | loose.txt ";
-  Run();
-  EXPECT_EQ(Read("loose.txt"), "new loose");
-  EXPECT_FALSE(GetFileAttributesA((Dest + "\\loose.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(Read("missing.txt"), "<missing>");
-  EXPECT_TRUE(Windows->Enabled(IDC_FRAME_NEXT));
+  for (const LOOSECASE& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    DeleteTree(Dest.c_str(), "*", true);
+    DestFile("loose.txt", "old loose");
+    gSettings["CopyToDest"] = c.Entry;
+    if (c.Hold)
+      gHeld = CreateFileA((Dest + "\\loose.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                          0, nullptr);
+    Run({{c.Answer, nullptr}});
+    if (gHeld != INVALID_HANDLE_VALUE) ReleaseHeldFile();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Contains(Boxes[0].Text, c.Entry)) << Boxes[0].Text;
+    EXPECT_TRUE(Contains(Boxes[0].Text, c.Shown)) << Boxes[0].Text;
+    EXPECT_EQ(Read("loose.txt"), "old loose");
+    EXPECT_EQ(Files(Dest), std::vector<std::string>{"loose.txt"});
+    EXPECT_TRUE(SETUP::CopyFailed());
+    EXPECT_FALSE(Windows->Enabled(IDC_FRAME_NEXT));
+  }
+}
+
+// Faults of the destination drive, on small drives of the prefix (tests/setup/smalldrives.sh):
+// N: has about 256 KB free, O: is read-only. Each row names the cause the user is told, and the
+// drive must hold the same files, byte for byte, before and after, with no uninstall entry.
+struct DRIVECASE {
+  const char* Name;
+  const char* Dest;
+  std::vector<std::pair<std::string, std::string>> Before;  // files of an earlier installation
+  size_t Member;   // bytes of the big member (incompressible); 0: none
+  size_t Loose;    // bytes of a loose file setup.exe; 0: none
+  int Cause;       // the message's string
+  const char* File;  // the file the message names
+};
+
+std::string Incompressible(size_t n) {
+  std::string s(n, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : s) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = (char)x;
+  }
+  return s;
+}
+
+TEST_F(CopyStepTest, FaultsOfTheDestinationDrive) {
+  if (GetDriveTypeA("N:\\") == DRIVE_NO_ROOT_DIR || GetDriveTypeA("O:\\") == DRIVE_NO_ROOT_DIR) {
+    std::string skip = "Z:" NUVEX_SMALLDRIVES "/skip.txt";
+    std::replace(skip.begin(), skip.end(), '/', '\\');
+    const std::string why = TestReadFile(skip);
+    GTEST_SKIP() << "no small drives: " << why;
+  }
+  const DRIVECASE cases[] = {
+      {"full drive, new installation", "N:\\Full", {}, 1 << 20, 0, IDS_FAIL_SPACE, "big.bin"},
+      {"full drive, loose setup.exe", "N:\\Loose", {}, 0, 1 << 20, IDS_FAIL_SPACE, "setup.exe"},
+      {"full drive, update", "N:\\Update", {{"big.bin", "version 1"}, {"readme.txt", "old"}},
+       1 << 20, 0, IDS_FAIL_SPACE, "big.bin"},
+      {"read-only drive", "O:\\Product", {}, 1000, 0, IDS_FAIL_DENIED, "O:\\Product"},
+  };
+  for (const DRIVECASE& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Dest = c.Dest;
+    gDestDir = c.Dest;
+    DeleteTree(Dest.c_str(), "*", true);
+    RemoveDirectoryA(Dest.c_str());
+    for (const auto& file : c.Before) DestFile(file.first, file.second);
+    const std::vector<std::string> before = Files(Dest);
+    std::vector<TESTZIPMEMBER> members = {Member("readme.txt", "new readme")};
+    if (c.Member) {
+      TESTZIPMEMBER big = Member("big.bin", Incompressible(c.Member));
+      big.deflate = false;
+      members.push_back(big);
+    }
+    Archive("setup.fil", members);
+    gSettings["CopyToDest"] = c.Loose ? "setup.exe" : "";
+    if (c.Loose) TestWriteFile(Src + "\\setup.exe", Incompressible(c.Loose));
+    UseUninstallEntry();
+    Run();
+    ASSERT_EQ(Boxes.size(), 1u);
+    const std::string cause = Language(c.Cause);
+    EXPECT_TRUE(Contains(Boxes[0].Text, cause.substr(0, cause.find('$')))) << Boxes[0].Text;
+    EXPECT_TRUE(Contains(Boxes[0].Text, c.File)) << Boxes[0].Text;
+    EXPECT_FALSE(Contains(Boxes[0].Text, "<no error>")) << Boxes[0].Text;
+    EXPECT_EQ(Files(Dest), before);
+    for (const auto& file : c.Before) EXPECT_EQ(Read(file.first), file.second) << file.first;
+    EXPECT_EQ(EntryValue("UninstallFiles"), "<missing>");
+    EXPECT_TRUE(SETUP::CopyFailed());
+    EXPECT_FALSE(Windows->Enabled(IDC_FRAME_NEXT));
+    UninstallEntry::Delete(STRING(IniKey.c_str()));
+    DeleteTree(Dest.c_str(), "*", true);
+    RemoveDirectoryA(Dest.c_str());
+  }
 }
 
 // The copy page in the real wizard frame: a progress bar takes the placeholder's place, the
@@ -622,7 +820,7 @@ TEST_F(CopyStepTest, CopyPageRunsTheCopyInsideTheFrame) {
       code = SETUP::CopyPage(&frame, page);
     }
     EXPECT_EQ(code, c.Code);
-    EXPECT_EQ(Read("a.txt"), "a");
+    EXPECT_EQ(Read("a.txt"), c.Damage ? "<missing>" : "a");
     EXPECT_EQ(Read("b.txt"), c.Damage ? "<missing>" : "b");
     ASSERT_FALSE(gHookCalls.empty());
     EXPECT_EQ(gHookCalls[0].Type, NEWHOOK_COPYSTART);

@@ -869,6 +869,7 @@ TEST_F(SilentInstallTest, DamagedMemberEndsWithCopyFailed) {
   ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil", TestZipWrite({good, damaged})));
   EXPECT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::CopyFailed);
   EXPECT_FALSE(IsFile(Dest + "\\damaged.txt"));
+  EXPECT_FALSE(IsFile(Dest + "\\good.txt"));  // rolled back with the rest of the copy
   EXPECT_FALSE(IsDir(Group));
   EXPECT_TRUE(Contains(LogLines(Log), "SETUP::ActualCopy aborted at damaged.txt (unattended)"))
       << LogLines(Log);

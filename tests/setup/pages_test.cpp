@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "approot/approot.h"
+
 #include "lang/ids.h"
 #include "setup/destpage.h"
 #include "setup/licencepage.h"
@@ -90,6 +92,39 @@ TEST(DestinationPage, TidyFolder) {
     SCOPED_TRACE(c.Folder ? c.Folder : "<null>");
     EXPECT_STREQ(SETUP::TidyDestination(STRING(c.Folder), STRING("Prod")).CharPtr(), c.Tidy);
   }
+}
+
+// The destination page's checks before anything is written: the longest member's path within
+// the system's limit of 259 characters, and room on the drive for what the archives write.
+TEST(DestinationPage, ProblemsOfFolderAndDrive) {
+  HINSTANCE saved = gResourceInstance;
+  gResourceInstance = LoadLibraryExA((TESTWIN::BinDir() + "\\setupenglish.dll").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(gResourceInstance, nullptr);
+  const std::string member = "docs\\" + std::string(40, 'm') + ".txt";  // 49 characters
+  const std::string fits = "C:\\" + std::string(259 - 49 - 1 - 3, 'f');  // 259 in all
+  const std::string missing = "C:\\nuvex_no_such_folder\\deeper\\Product";
+  const struct {
+    std::string Folder;
+    int64_t Bytes;
+    std::vector<std::string> Shown;  // parts of the message; empty: no problem
+  } cases[] = {
+      {"C:\\Program Files\\Product", 1000, {}},
+      {fits, 1000, {}},
+      {fits + "x", 1000, {"too long", fits + "x", member}},
+      {missing, 1000, {}},
+      {missing, (int64_t)1 << 62, {"not enough free space on C:\\", "4294967296.0 GB"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    const std::string text =
+        SETUP::DestinationProblem(STRING(c.Folder.c_str()), STRING(member.c_str()), c.Bytes)
+            .CharPtr();
+    EXPECT_EQ(text.empty(), c.Shown.empty()) << text;
+    for (const std::string& part : c.Shown) EXPECT_NE(text.find(part), std::string::npos) << text;
+  }
+  FreeLibrary(gResourceInstance);
+  gResourceInstance = saved;
 }
 
 class LicenceText : public ::testing::Test {

@@ -234,17 +234,30 @@ TEST_F(SetupRun, ChosenLanguageOrEnglishInstead) {
   }
 }
 
+// Without a usable English library the built-in box names it, as missing or as damaged (a
+// file that is no library), and the run ends with 99.
 TEST_F(SetupRun, WithoutEnglishLibraryTheBuiltInBoxEndsWith99) {
-  Prepare({"setupfrench.dll"});
-  // German is missing, so is English: the box names the English library.
-  TESTWIN::CHILDPROCESS setup;
-  ASSERT_TRUE(setup.Start("\"" + Exe + "\" /LANG:GER", Dir));
-  HWND box = TESTWIN::WaitForMessageBox(setup.Id());
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(TESTWIN::WindowText(box), "NuVex Application");
-  EXPECT_EQ(TESTWIN::MessageBoxText(box), "DLL not found:\r" + Dir + "\\setupenglish.dll");
-  ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
-  EXPECT_EQ(setup.Wait(10000), 99);
+  const struct {
+    const char* Garbage;  // bytes of setupenglish.dll and setupgerman.dll; null: both missing
+    const char* Box;
+  } cases[] = {{nullptr, "DLL not found:\r"}, {"MZ not a library", "DLL damaged:\r"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Box);
+    Prepare({"setupfrench.dll"});
+    if (c.Garbage) {
+      ASSERT_TRUE(TESTWIN::WriteFileBytes(Dir + "\\setupenglish.dll", c.Garbage));
+      ASSERT_TRUE(TESTWIN::WriteFileBytes(Dir + "\\setupgerman.dll", c.Garbage));
+    }
+    // German is not usable, nor is English: the box names the English library.
+    TESTWIN::CHILDPROCESS setup;
+    ASSERT_TRUE(setup.Start("\"" + Exe + "\" /LANG:GER", Dir));
+    HWND box = TESTWIN::WaitForMessageBox(setup.Id());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(TESTWIN::WindowText(box), "NuVex Application");
+    EXPECT_EQ(TESTWIN::MessageBoxText(box), c.Box + Dir + "\\setupenglish.dll");
+    ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
+    EXPECT_EQ(setup.Wait(10000), 99);
+  }
 }
 
 }  // namespace

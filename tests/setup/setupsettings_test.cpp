@@ -118,7 +118,9 @@ TEST_F(SETTINGSREAD, MalformedSettingsFileKeepsItsGoodLines) {
                                         {"", "no key"},
                                         {"Broken", "backqslash"},
                                         {"AppVersion", "1.00"}}));
-  EXPECT_EQ(ASSERTLOG::Count(), 2u);  // the line without "=" and the unknown escape
+  EXPECT_EQ(ASSERTLOG::Count(), 1u);  // the unknown escape; the line without "=" is listed
+  ASSERT_EQ(gSettings.Rejected().NumItems(), 1);
+  EXPECT_STREQ(gSettings.Rejected().Get(0)->CharPtr(), "line 2: this line has no equals sign");
   EXPECT_STREQ(SETUP::GetSetting(SETUPKEY::IniKey).CharPtr(), "");
 }
 

@@ -91,14 +91,24 @@ TEST_F(UnzipperTest, ListsEveryMemberInOrderBeyondTwoHundredFifty) {
   EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
-TEST_F(UnzipperTest, MissingOrDamagedArchiveIsReportedAndListsNothing) {
+// A missing or damaged archive is a result with its cause, never an assertion.
+TEST_F(UnzipperTest, MissingOrDamagedArchiveGivesItsCauseAndListsNothing) {
   TestWriteFile(Dir + "\\garbage.fil", std::string(1000, 'g'));
-  for (const std::string& path : {Dir + "\\missing.fil", Dir + "\\garbage.fil"}) {
+  const struct {
+    std::string Path;
+    int Result;
+    COPYFAILURE Cause;
+  } cases[] = {{Dir + "\\missing.fil", ZIP_ERR_OPEN, COPYFAIL_MISSING},
+               {Dir + "\\garbage.fil", ZIP_ERR_NOTZIP, COPYFAIL_DAMAGED}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
     ASSERTLOG::Clear();
-    UNZIPPER unzipper(path.c_str(), STRING(), STRING());
-    ASSERT_EQ(ASSERTLOG::Reports().size(), 1u) << path;
-    EXPECT_EQ(ASSERTLOG::Reports()[0].Expression, "error==FALSE");
-    EXPECT_EQ(ASSERTLOG::Reports()[0].SourceFile, "unzipper");
+    UNZIPPER unzipper(c.Path.c_str(), STRING(), STRING());
+    EXPECT_TRUE(ASSERTLOG::Reports().empty());
+    EXPECT_EQ(unzipper.OpenResult(), c.Result);
+    EXPECT_EQ(unzipper.Failure(), c.Cause);
+    EXPECT_NE(std::string(unzipper.ErrorText()).find(c.Path), std::string::npos)
+        << unzipper.ErrorText();
     STRING name("x");
     EXPECT_EQ(unzipper.First(name), 0);
     EXPECT_STREQ(name.CharPtr(), "");

@@ -50,6 +50,8 @@ class WizardRun : public SETUPRUN {
     ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(NUVEX_TESTHOOK), Dir));
     Dest = Dir + "\\dest";
     UninstallEntry::Delete(STRING(kIniKey));
+    // The archives are checked before the wizard: every run has one.
+    ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil", TestZipWrite({{"readme.txt", "Read me"}})));
   }
   void TearDown() override { UninstallEntry::Delete(STRING(kIniKey)); }
 
@@ -545,6 +547,135 @@ TEST_F(WizardRun, UnreadableSettingsStopWithTheErrorBox) {
     EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CouldNotStart);
     EXPECT_EQ(HookCalls(), "");
     EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
+  }
+}
+
+// The archives are opened and their directories checked before the wizard: a missing, cut or
+// colliding archive gets one message naming it, ends with the could-not-start code, and
+// nothing is written.
+TEST_F(WizardRun, UnusableArchiveStopsBeforeTheWizard) {
+  const std::string sound = TestZipWrite({{"readme.txt", "Read me"}, {"docs/a.txt", "a"}});
+  const struct {
+    const char* Name;
+    std::string Bytes;  // empty: no setup.fil
+    int Text;
+    const char* Shown;  // part of the message beside the archive's name
+  } cases[] = {
+      {"missing", "", IDS_ARCHIVE_MISSING, "setup.fil"},
+      {"cut", sound.substr(0, sound.size() / 2), IDS_ARCHIVE_DAMAGED, "cut short"},
+      {"collision", TestZipWrite({{"Docs/ReadMe.txt", "1"}, {"docs\\README.TXT", "2"}}),
+       IDS_ARCHIVE_COLLISION, "Docs/ReadMe.txt docs/README.TXT"},
+  };
+  WriteSettings("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileA((Dir + "\\setup.fil").c_str());
+    DeleteFileA((Dir + "\\SETUPHOOK.log").c_str());
+    if (!c.Bytes.empty()) {
+      ASSERT_TRUE(WriteFileBytes(Dir + "\\setup.fil", c.Bytes));
+    }
+    Start();
+    HWND box = TESTWIN::WaitForMessageBox(Child->Id(), kTimeout);
+    ASSERT_TRUE(box) << LogLines(Log);
+    const std::string text = Replaced(TESTWIN::MessageBoxText(box), "\n", " ");
+    const std::string lead = LanguageString(c.Text).substr(0, 20);
+    EXPECT_TRUE(Contains(text, Replaced(lead, "$FILE", "setup.fil"))) << text;
+    EXPECT_TRUE(Contains(text, c.Shown)) << text;
+    EXPECT_FALSE(FrameShowing());
+    ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
+    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CouldNotStart);
+    EXPECT_EQ(HookCalls(), "");
+    EXPECT_FALSE(Contains(LogLines(Log), "ASSERT")) << LogLines(Log);
+    EXPECT_EQ(GetFileAttributesA(Dest.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(UninstallEntry(STRING(kIniKey)).Exists());
+  }
+}
+
+// A second installer of the same product (the same IniKey) is told that one runs and ends
+// with its own code; once the first has ended, an installer starts normally.
+TEST_F(WizardRun, SecondInstallerOfTheProductEndsWithItsCode) {
+  WriteSettings("");
+  HANDLE first = CreateMutexA(nullptr, TRUE, (std::string("NuVex_Setup_") + kIniKey).c_str());
+  ASSERT_NE(first, nullptr);
+  Start();
+  EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_ALREADY_RUNNING), "$PROGRAM", kAppName));
+  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::AlreadyRunning);
+  EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
+  CloseHandle(first);
+  Start();
+  ASSERT_TRUE(WaitForPage(WelcomeHeading()));
+  CancelWizard();
+}
+
+// A copy that fails is told once, rolled back, and the run ends with the copy-failed code
+// when the user gives up: no file and no uninstall entry stay.
+TEST_F(WizardRun, FailedCopyEndsWithTheCopyFailedCode) {
+  TESTZIPMEMBER damaged;
+  damaged.name = "zz_damaged.bin";
+  damaged.data = std::string(3000, 'd');
+  damaged.deflate = true;
+  damaged.crcXor = 0x1234;
+  ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil",
+                            TestZipWrite({{"readme.txt", "Read me"}, {"docs/a.txt", "a"}, damaged})));
+  WriteSettings("");
+  Start();
+  ASSERT_TRUE(WalkToDestination());
+  Press(IDC_FRAME_NEXT);
+  const std::string text = AnswerBox(IDOK);
+  EXPECT_TRUE(Contains(text, "zz_damaged.bin")) << text;
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(Frame, IDC_FRAME_BACK)) != 0; }));
+  EXPECT_EQ(ControlText(CurrentPage(), IDC_PAGE_TEXT), LanguageString(IDS_COPY_ROLLEDBACK));
+  EXPECT_FALSE(NextEnabled());
+  Press(IDCANCEL);
+  EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
+  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CopyFailed);
+  EXPECT_EQ(GetFileAttributesA(Dest.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(UninstallEntry(STRING(kIniKey)).Exists());
+}
+
+// A settings file saved as UTF-16 and an IniKey too long for a key name stop the run with
+// their own message; a UTF-8 byte-order mark is skipped (the first key is read), and lines that
+// set nothing are listed in one message, after which the wizard runs.
+TEST_F(WizardRun, SettingsFileProblemsAreToldOnce) {
+  const std::string plain = std::string("AppName=") + kAppName + "\nAppVersion=1.00\nIniKey=" +
+                            kIniKey + "\nInstallPath=*" + Escaped(Dest) + "\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char ch : plain) utf16 += std::string(1, ch) + '\0';
+  std::string utf16bare;
+  for (char ch : plain) utf16bare += std::string(1, ch) + '\0';
+  const struct {
+    const char* Name;
+    std::string Content;
+    int Box;             // the message's string, 0: none
+    const char* Listed;  // text the message holds besides; null: none
+    int Exit;            // -1: the wizard comes up
+  } cases[] = {
+      {"utf-16 with its mark", utf16, IDS_SETTINGS_UTF16, nullptr, SETUPEXIT::CouldNotStart},
+      {"utf-16 without a mark", utf16bare, IDS_SETTINGS_UTF16, nullptr, SETUPEXIT::CouldNotStart},
+      {"IniKey too long", Replaced(plain, kIniKey, std::string(256, 'k')), IDS_SETTINGS_INIKEY,
+       nullptr, SETUPEXIT::CouldNotStart},
+      {"utf-8 mark", "\xEF\xBB\xBF" + plain, 0, nullptr, -1},
+      {"lines without =", plain + "not a setting\nIniKey" + "\n", IDS_SETTINGS_BADLINES,
+       "line 5: not a setting line 6: IniKey", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(WriteFileBytes(Dir + "\\setup.cfg", c.Content));
+    Start();
+    if (c.Box) {
+      const std::string text = AnswerBox(IDOK);
+      const std::string lead = LanguageString(c.Box).substr(0, 30);
+      EXPECT_TRUE(Contains(text, lead)) << text;
+      if (c.Listed) EXPECT_TRUE(Contains(Replaced(text, "\n", " "), c.Listed)) << text;
+    }
+    if (c.Exit >= 0) {
+      EXPECT_EQ(Child->Wait(kTimeout), c.Exit);
+      EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
+      continue;
+    }
+    ASSERT_TRUE(WaitForPage(WelcomeHeading()));
+    EXPECT_FALSE(MessageBoxShowing(Child->Id()));
+    CancelWizard();
   }
 }
 

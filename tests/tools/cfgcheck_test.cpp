@@ -31,7 +31,7 @@ std::vector<std::string> Lines(const STRINGARRAY& report) {
 
 struct CASE {
   const char* what;
-  const char* text;
+  std::string text;
   std::vector<std::string> report;
 };
 
@@ -61,10 +61,8 @@ const CASE kCases[] = {
       "installer ignores it",
       "line 7: \"WelcomeMsg_24\": unknown key", "line 8: \"WelcomeMsg_01\": unknown key",
       "line 10: \"APPNAME\": set already in line 9; the installer reads that one"}},
-    {"a byte-order mark belongs to the first key",
-     "\xEF\xBB\xBF" "AppName=A\n",
-     {"line 1: \"\xEF\xBB\xBF" "AppName\": unknown key (the file begins with a UTF-8 "
-      "byte-order mark; save it without)"}},
+    {"a byte-order mark is skipped, as the installer skips it",
+     "\xEF\xBB\xBF" "FinishMsg=Done\n", {}},
     {"a continuation of a key set only in one language counts",
      "FinishMsg.eng=Done\nFinishMsg_0=!\nFinishMsg_1.ger=?\n", {}},
     {"shortcut entries",
@@ -188,12 +186,20 @@ const CASE kWholeFileCases[] = {
       "(setupenglish.dll, setupgerman.dll, setupfrench.dll, setuphungarian.dll)"}},
     {"setup.exe named in one language's list, in other case",
      "AppName=A\nAppVersion=1\nIniKey=K\nCopyToDest.ger= Setup.EXE \n", {}},
+    {"an IniKey too long for a registry key",
+     "AppName=A\nAppVersion=1\nIniKey=" + std::string(256, 'K') + "\nCopyToDest=setup.exe\n",
+     {"line 3: \"IniKey\": longer than 255 characters, the longest name of a registry key, so the "
+      "uninstall entry cannot be written; shorten it"}},
+    {"the longest IniKey, after a byte-order mark",
+     "\xEF\xBB\xBF" "AppName=A\nAppVersion=1\nIniKey=" + std::string(255, 'K') +
+         "\nCopyToDest=setup.exe\n",
+     {}},
 };
 
 TEST(CfgCheck, RequiredKeysAndTheInstalledUninstaller) {
   for (const CASE& c : kWholeFileCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_THAT(Lines(CFGCHECK::Check(STRING(c.text), Suffixes())),
+    EXPECT_THAT(Lines(CFGCHECK::Check(STRING(c.text.c_str()), Suffixes())),
                 testing::ElementsAreArray(c.report));
   }
 }

@@ -108,6 +108,14 @@ cp -r -- "$product" "$escape"
 printf '%s\n' 'CopyToDest_0=|..\\secret.txt' >>"$escape/setup.cfg"
 refused "CopyToDest outside" 'CopyToDest entry "..\secret.txt" lies outside the product folder' "$escape"
 
+cased="$scratch/cased"
+cp -r -- "$product" "$cased"
+echo other >"$cased/files/docs/README.TXT"
+echo one >"$cased/files/docs/ReadMe.txt"
+refused "names that differ only in case" "would be written to one file on Windows" "$cased"
+grep -qF "docs/README.TXT" log && grep -qF "docs/ReadMe.txt" log ||
+  fail "names that differ only in case: not both named in: $(cat log)"
+
 missing="$scratch/missing"
 cp -r -- "$product" "$missing"
 echo 'CopyToDest_0=|extra/none.txt' >>"$missing/setup.cfg"

@@ -119,9 +119,6 @@ STRING KeyProblem(const STRING& key, const STRINGARRAY& keys, const STRINGARRAY&
   stripped.Strip('B', " \t");
   if (stripped != name && IsKnownKey(stripped, kind))
     return STRING("unknown key (blanks around \"=\" belong to the key)");
-  // Editors that save UTF-8 put a byte-order mark before the first key.
-  if (name.Left(3) == "\xEF\xBB\xBF")
-    return STRING("unknown key (the file begins with a UTF-8 byte-order mark; save it without)");
   return STRING("unknown key");
 }
 
@@ -389,6 +386,18 @@ void WholeFileProblems(const HASH& table, const std::vector<SETLINE>& lines,
                "\"InstallPath\": ends in a blank, which Windows drops from folder names, so "
                "copying fails midway; remove it" || LanguagesNote(blank, suffixes));
 
+  // The key name of the uninstall entry: the system refuses longer ones.
+  std::vector<bool> longkey;
+  for (const HASH& merged : merges) {
+    HASH copy = merged;
+    longkey.push_back(copy[SETUPKEY::IniKey.Name].Length() > 255);
+  }
+  if (std::find(longkey.begin(), longkey.end(), true) != longkey.end())
+    report.Add(WhereIs(lines, SETUPKEY::IniKey.Name, STRING(""), suffixes) ||
+               "\"IniKey\": longer than 255 characters, the longest name of a registry key, so "
+               "the uninstall entry cannot be written; shorten it" ||
+               LanguagesNote(longkey, suffixes));
+
   // The uninstall entry starts the removal with the installed copy of setup.exe.
   bool entry = false;
   for (const HASH& merged : merges) {
@@ -430,9 +439,7 @@ STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes, CFG
     std::vector<std::string> reports;
     HASH one = Parse(line, &reports);
     STRINGARRAY found = one.Keys();
-    bool noequals = false, escapes = false;
-    for (const std::string& expression : reports)
-      (expression.find("Find(\"=\")") != std::string::npos ? noequals : escapes) = true;
+    const bool noequals = one.Rejected().NumItems() > 0, escapes = !reports.empty();
     STRING where;
     where.Format("line %d: ", n + 1);
     if (noequals) report.Add(where || "no \"=\", so the line sets nothing: " || line);
@@ -455,9 +462,7 @@ STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes, CFG
     seen.Add(key);
     seenline.push_back(n + 1);
     setlines.push_back(SETLINE{n + 1, key, one[key]});
-    // A byte-order mark before the first key is reported with the key.
-    const STRING bare = n == 0 && key.Left(3) == "\xEF\xBB\xBF" ? key.Mid(3) : key;
-    if (IsUtf8Text(bare) || IsUtf8Text(one[key]))
+    if (IsUtf8Text(key) || IsUtf8Text(one[key]))
       report.Add(where ||
                  "UTF-8 text; the installer reads Windows-1252 and would show every accented "
                  "letter as two or three others (\"N\xC3\x83\xC2\xB6tes\" for \"N\xC3\xB6tes\"): save the "

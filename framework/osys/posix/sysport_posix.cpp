@@ -57,14 +57,20 @@ long long StreamSize(FILE* f) {
   return (long long)ftello(f);
 }
 
+int ErrorFromErrno(int error) { return error; }
+
 int MoveReplace(const char* from, const char* to) {
   if (!from || !to) return 0;
   return std::rename(from, to) == 0;
 }
 
-int MakeDir(const char* name) {
+int MakeDir(const char* name, bool* created) {
+  if (created) *created = false;
   if (!name) return 0;
-  if (mkdir(name, 0777) == 0) return 1;
+  if (mkdir(name, 0777) == 0) {
+    if (created) *created = true;
+    return 1;
+  }
   int err = errno;
   struct stat st;
   if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return 1;

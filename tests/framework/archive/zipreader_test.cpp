@@ -247,6 +247,62 @@ TEST_F(ZipReaderTest, ExtractToMakesFoldersAndReplacesExistingFiles) {
   EXPECT_EQ(Tree(), expected);  // no temporary file left behind
 }
 
+// Names that land on one file of a Windows folder: case (of code page 1252 letters too), the
+// kind of slash and trailing dots or blanks do not tell files apart; folders may repeat.
+TEST_F(ZipReaderTest, FindCollisionComparesNamesAsWindowsDoes) {
+  const struct {
+    std::vector<std::string> Names;
+    long First, Second;  // -1: no collision
+  } cases[] = {
+      {{"a.txt", "b.txt", "dir/", "dir/"}, -1, -1},
+      {{"Read.Me", "x", "READ.ME"}, 0, 2},
+      {{"data\\x.txt", "y", "Data/X.TXT"}, 0, 2},
+      {{"\xC9t\xE9.txt", "\xE9T\xC9.TXT"}, 0, 1},
+      {{"name.", "name"}, 0, 1},
+      {{"dir", "dir/"}, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Names[0]);
+    std::vector<TESTZIPMEMBER> members(c.Names.size());
+    for (size_t i = 0; i < members.size(); i++) members[i].name = c.Names[i];
+    ASSERT_EQ(OpenArchive(TestZipWrite(members)), ZIP_OK);
+    size_t first = 99, second = 99;
+    EXPECT_EQ(reader_.FindCollision(&first, &second), c.First >= 0);
+    if (c.First < 0) continue;
+    EXPECT_EQ((long)first, c.First);
+    EXPECT_EQ((long)second, c.Second);
+  }
+}
+
+// With Keep the replaced file is moved aside under a temporary name, and ZIPEXTRACTED tells
+// the caller the folders made, the file written and where the original is.
+TEST_F(ZipReaderTest, ExtractToKeepsTheReplacedFileAndTellsWhatItChanged) {
+  std::vector<TESTZIPMEMBER> members(2);
+  members[0].name = "old.txt", members[0].data = "new bytes";
+  members[1].name = "deep/er/new.txt", members[1].data = "fresh";
+  ASSERT_EQ(OpenArchive(TestZipWrite(members)), ZIP_OK);
+  fs::create_directories(dir_ / "dest");
+  ASSERT_TRUE(TestWriteFile(Path("dest/old.txt"), "original"));
+  ZIPEXTRACTED replaced, created;
+  replaced.Keep = created.Keep = true;
+  ASSERT_EQ(reader_.ExtractTo(0, Path("dest").c_str(), nullptr, nullptr, &replaced), ZIP_OK);
+  ASSERT_EQ(reader_.ExtractTo(1, Path("dest").c_str(), nullptr, nullptr, &created), ZIP_OK);
+  EXPECT_TRUE(replaced.Replaced);
+  EXPECT_TRUE(replaced.Folders.empty());
+  ASSERT_FALSE(replaced.Kept.IsEmpty());
+  EXPECT_EQ(TestReadFile(replaced.Kept.CharPtr()), "original");
+  EXPECT_EQ(TestReadFile(Path("dest/old.txt")), "new bytes");
+  const std::string kept = fs::path(replaced.Kept.CharPtr()).filename().string();
+  EXPECT_EQ(kept.substr(0, 4), "~nvx");
+  EXPECT_EQ(kept.substr(kept.size() - 4), ".tmp");
+  EXPECT_FALSE(created.Replaced);
+  EXPECT_TRUE(created.Kept.IsEmpty());
+  ASSERT_EQ(created.Folders.size(), 2u);
+  EXPECT_EQ(fs::path(created.Folders[0].CharPtr()), dir_ / "dest" / "deep");
+  EXPECT_EQ(fs::path(created.Folders[1].CharPtr()), dir_ / "dest" / "deep" / "er");
+  EXPECT_EQ(TestReadFile(created.Target.CharPtr()), "fresh");
+}
+
 TEST_F(ZipReaderTest, DamagedMemberNeverReplacesTheOldFile) {
   struct CASE {
     const char* what;

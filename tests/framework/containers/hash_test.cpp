@@ -57,7 +57,8 @@ TEST_F(Hash, SettingFileLines) {
       {"escapes", "v=a\\tb\nx=\\x41\\x4a\\n\\\\\n", {{"v", "a\tb"}, {"x", "AJ\n\\"}}, 0},
       {"doubled backslash in a path", "Path=C:\\\\Data\n", {{"Path", "C:\\Data"}}, 0},
       {"single backslash in a path", "Path=C:\\Data\n", {{"Path", "C:Data"}}, 1},
-      {"line without equal sign", "x\nok=1\n", {{"ok", "1"}}, 1},
+      {"line without equal sign", "x\nok=1\n", {{"ok", "1"}}, 0},
+      {"utf-8 byte-order mark", "\xEF\xBB\xBF" "AppName=Demo\n", {{"AppName", "Demo"}}, 0},
       {"last line without line end", "a=1\nb=2", {{"a", "1"}, {"b", "2"}}, 0},
       {"crlf line ends", "a=1\r\nb=2\r\n", {{"a", "1"}, {"b", "2"}}, 0},
       {"cr-only line ends make one line", "a=1\rb=2\r", {{"a", "1\rb=2\r"}}, 0},
@@ -88,14 +89,27 @@ TEST_F(Hash, FieldLines) {
   EXPECT_EQ(plain.Key.Buffer, nullptr);
 }
 
-TEST_F(Hash, LineWithoutEqualSignIsReportedWithTheLine) {
-  HASH table(STRING("a=1\nnot a setting\n"));
-  std::vector<ASSERTREPORT> reports = ASSERTLOG::Take();
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].Expression, "item.Find(\"=\")");
-  EXPECT_EQ(reports[0].SourceFile, "stringarray");
-  EXPECT_EQ(reports[0].AddInfo, "not a setting");
-  EXPECT_EQ(Pairs(table), (PAIRS{{"a", "1"}}));
+// Lines that set nothing are listed once, with their numbers, instead of one report each; a
+// file of many such lines is still read in one pass.
+TEST_F(Hash, LinesWithoutEqualSignAreListedWithTheirNumbers) {
+  HASH table(STRING("a=1\nnot a setting\n\n// note\nb=2\nanother one\n"));
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
+  ASSERT_EQ(table.Rejected().NumItems(), 2);
+  EXPECT_STREQ(table.Rejected().Get(0)->CharPtr(), "line 2: not a setting");
+  EXPECT_STREQ(table.Rejected().Get(1)->CharPtr(), "line 6: another one");
+  EXPECT_EQ(Pairs(table), (PAIRS{{"a", "1"}, {"b", "2"}}));
+
+  std::string many;
+  for (int i = 0; i < 20000; i++) many += "bad line " + std::to_string(i) + "\n";
+  HASH big(STRING((many + "k=v\n").c_str()));
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
+  EXPECT_EQ(big.Rejected().NumItems(), 20000);
+  EXPECT_STREQ(big.Rejected().Get(19999)->CharPtr(), "line 20000: bad line 19999");
+  EXPECT_EQ(Pairs(big), (PAIRS{{"k", "v"}}));
+
+  HASH copy;
+  copy = table;
+  EXPECT_EQ(copy.Rejected().NumItems(), 2);
 }
 
 TEST_F(Hash, LookUpFindsTheFirstOfEqualKeys) {

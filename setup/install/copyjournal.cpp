@@ -1,0 +1,132 @@
+// copyjournal: the copy step's record of its changes, its rollback and its commit.
+#define NUVEX_SOURCE_NAME "install"
+#include "setup/install/copyjournal.h"
+
+#include <windows.h>
+
+#include "approot/logit.h"
+#include "framework/archive/zipfilesink.h"
+#include "framework/files/findfile.h"
+#include "setup/install/removalrules.h"
+
+namespace {
+
+STRING Backslashed(const STRING& path) {
+  STRING text(path);
+  text.NonNull().Replace("/", "\\");
+  return text;
+}
+
+STRING FolderOf(const STRING& file) {
+  int slash = file.Length() - 1;
+  while (slash > 0 && file[slash] != '\\') slash--;
+  return slash > 0 ? file.Left(slash) : STRING("");
+}
+
+// A path that is a link itself, or lies behind one below root, is never deleted through nor
+// restored over.
+bool IsLink(const STRING& root, const STRING& path) {
+  const DWORD attributes = GetFileAttributesA(path.CharPtr());
+  return (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+         REMOVALRULES::BehindLink(root, path);
+}
+
+bool DeleteCreated(const STRING& path) {
+  SetFileAttributesA(path.CharPtr(), FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileA(path.CharPtr()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+COPYJOURNAL::COPYJOURNAL(const STRING& root) : Root(Backslashed(root)), Changes(64) {
+  Root.Strip('R', "\\");
+}
+
+bool COPYJOURNAL::Inside(const STRING& path) const {
+  if (Root.IsEmpty() || path.Length() <= Root.Length() || path[Root.Length()] != '\\')
+    return false;
+  return path.Left(Root.Length()) == Root && path.Pos("\\..\\") < 0;
+}
+
+bool COPYJOURNAL::Above(const STRING& folder) const {
+  return folder.Length() > 0 && Root.Length() > folder.Length() &&
+         Root[folder.Length()] == '\\' && Root.Left(folder.Length()) == folder;
+}
+
+void COPYJOURNAL::Touch(const STRING& file) {
+  const STRING folder = FolderOf(file);
+  if (!folder.IsEmpty() && !Folders.Contains(folder.CharPtr())) Folders[folder.CharPtr()] = "";
+}
+
+void COPYJOURNAL::RecordFolder(const STRING& folder) {
+  Changes.Add(CHANGE{CHANGE_FOLDER, Backslashed(folder), STRING("")});
+}
+
+void COPYJOURNAL::RecordFile(const STRING& target, bool replaced, const STRING& kept) {
+  const STRING path = Backslashed(target);
+  Changes.Add(CHANGE{replaced ? CHANGE_REPLACED : CHANGE_CREATED, path, Backslashed(kept)});
+  Touch(path);
+}
+
+void COPYJOURNAL::Record(const ZIPEXTRACTED& done) {
+  for (const STRING& folder : done.Folders) RecordFolder(folder);
+  if (!done.Target.IsEmpty()) RecordFile(done.Target, done.Replaced, done.Kept);
+}
+
+int COPYJOURNAL::Rollback() {
+  int ok = 1, undone = 0;
+  for (int i = Changes.NumItems() - 1; i >= 0; i--) {
+    const CHANGE& change = *Changes.Get(i);
+    const char* path = change.Path.CharPtr();
+    bool done = false;
+    // A folder the run created may be the destination itself or one above it.
+    const bool mine = Inside(change.Path) ||
+                      (change.Kind == CHANGE_FOLDER && (change.Path == Root || Above(change.Path)));
+    if (!mine || IsLink(Root, change.Path)) {
+      Logit("COPYJOURNAL::Rollback %s left alone: outside %s or a link\n", path, Root.CharPtr());
+    } else if (change.Kind == CHANGE_FOLDER) {
+      // A folder that holds files of someone else stays.
+      done = RemoveDirectoryA(path) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    } else if (change.Kind == CHANGE_CREATED) {
+      done = DeleteCreated(change.Path);
+    } else if (!change.Kept.IsEmpty() && Inside(change.Kept)) {
+      SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+      done = MoveFileExA(change.Kept.CharPtr(), path, MOVEFILE_REPLACE_EXISTING) != 0;
+    } else {
+      done = true;  // replaced without a kept original: nothing to give back
+    }
+    if (done) {
+      undone++;
+    } else {
+      ok = 0;
+      Logit("COPYJOURNAL::Rollback cannot undo %s, error=%lu\n", path, GetLastError());
+    }
+  }
+  Logit("COPYJOURNAL::Rollback changes=%d, undone=%d, ok=%d\n", Changes.NumItems(), undone, ok);
+  Changes.Clear();
+  return ok;
+}
+
+void COPYJOURNAL::Commit() {
+  int kept = 0, stale = 0;
+  for (int i = 0; i < Changes.NumItems(); i++) {
+    const CHANGE& change = *Changes.Get(i);
+    if (change.Kind == CHANGE_REPLACED && !change.Kept.IsEmpty() && Inside(change.Kept) &&
+        DeleteCreated(change.Kept))
+      kept++;
+  }
+  const STRINGARRAY folders = Folders.Keys();
+  for (int i = 0; i < folders.NumItems(); i++) {
+    const STRING& folder = *folders.Get(i);
+    if (!(folder == Root) && (!Inside(folder) || IsLink(Root, folder))) continue;
+    FILENAME pattern;
+    pattern = folder || "\\" || ZIPFILESINK::TempPattern;
+    for (FINDFILE find(pattern); find.Valid(); find.Next()) {
+      if (find.IsDirectory() || find.IsLink()) continue;
+      if (DeleteCreated(STRING(find.Path().CharPtr()))) stale++;
+    }
+  }
+  Logit("COPYJOURNAL::Commit changes=%d, originals deleted=%d, stale temporary files deleted=%d\n",
+        Changes.NumItems(), kept, stale);
+  Changes.Clear();
+}

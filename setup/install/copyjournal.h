@@ -1,0 +1,58 @@
+// copyjournal: COPYJOURNAL, what one run of the copy step changed on disk, so that a failed
+// copy leaves the destination as it found it. It records, in order, the folders the run
+// created, the files it created and the files it replaced (whose originals stay beside them
+// under a temporary name until the copy succeeds). Rollback undoes all of it from the last
+// change back; Commit drops the kept originals and the temporary files a killed earlier run
+// left in the folders this run wrote to.
+//
+// Recording is the ordered half of the copy step: a member may be extracted on any thread, but
+// its changes are handed to the journal one member after the other.
+#ifndef NUVEX_SETUP_INSTALL_COPYJOURNAL_H
+#define NUVEX_SETUP_INSTALL_COPYJOURNAL_H
+
+#include "framework/archive/zipreader.h"
+#include "framework/containers/dynarray.h"
+#include "framework/containers/hash.h"
+#include "framework/strings/strings.h"
+
+class COPYJOURNAL {
+ public:
+  // root: the destination folder; nothing outside it is ever deleted or restored, except the
+  // folders above it that this run created, when they are empty again.
+  explicit COPYJOURNAL(const STRING& root);
+  COPYJOURNAL(const COPYJOURNAL&) = delete;
+  COPYJOURNAL& operator=(const COPYJOURNAL&) = delete;
+
+  // What extracting one member changed (also a failed member: the folders it made).
+  void Record(const ZIPEXTRACTED& done);
+  // One folder created, one file created, or one file replaced with its original kept.
+  void RecordFolder(const STRING& folder);
+  void RecordFile(const STRING& target, bool replaced, const STRING& kept);
+
+  // Undoes every recorded change, the last first: created files are deleted, replaced ones get
+  // their original back, created folders are removed when empty. 1 when all of it was undone.
+  int Rollback();
+  // The copy succeeded: the kept originals are deleted, and so are the temporary files that an
+  // earlier, killed run left in the folders written to.
+  void Commit();
+
+  int Count() const { return Changes.NumItems(); }
+
+ private:
+  enum { CHANGE_FOLDER, CHANGE_CREATED, CHANGE_REPLACED };
+  struct CHANGE {
+    int Kind;
+    STRING Path;
+    STRING Kept;
+  };
+  // Whether path lies inside the destination folder; whether folder lies above it.
+  bool Inside(const STRING& path) const;
+  bool Above(const STRING& folder) const;
+  void Touch(const STRING& file);
+
+  STRING Root;
+  DYNARRAY<CHANGE> Changes;
+  HASH Folders;  // the folders written to, as keys
+};
+
+#endif

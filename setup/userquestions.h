@@ -1,0 +1,26 @@
+// userquestions: every question the installer puts to the user and every failure it reports in
+// a box during an installation go through here, so that a run without anybody at the screen
+// has one place where its answers are given. Each question has a name and a safe answer: the
+// one that keeps the user's files and ends the run without harm.
+#ifndef NUVEX_SETUP_USERQUESTIONS_H
+#define NUVEX_SETUP_USERQUESTIONS_H
+
+#include <windows.h>
+
+#include "framework/strings/strings.h"
+
+enum SETUPQUESTION {
+  QUESTION_OVERWRITE,  // replace an existing file named in AskOverwrite? (safe answer: No)
+  QUESTION_RETRY,      // a file is in use: try it again? (safe answer: No)
+};
+
+namespace SETUP {
+
+// Asks a Yes/No question in a box owned by owner (may be null). 1 for Yes.
+int AskYesNo(SETUPQUESTION question, HWND owner, const STRING& title, const STRING& text);
+// Reports a failure in an error box owned by owner (may be null); logged as well.
+void ReportFailure(HWND owner, const STRING& title, const STRING& text);
+
+}  // namespace SETUP
+
+#endif
