@@ -785,6 +785,64 @@ TEST_F(CopyStepTest, FaultsOfTheDestinationDrive) {
   }
 }
 
+// A run killed in the middle of a large member: the earlier file stays whole (the member is
+// written beside it), what the killed run left is named as the installer's temporary file, and
+// the next run that succeeds removes it. The killed run is this program once more, running
+// KilledRunChild on the parent's folders, ended by the parent once its temporary file grows.
+TEST_F(CopyStepTest, KilledRunChild) {
+  char folder[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("NUVEXTEST_KILLED_RUN", folder, sizeof folder))
+    GTEST_SKIP() << "runs only as the child of KilledRunLeavesNothingTheNextRunKeeps";
+  Dest = std::string(folder) + "\\Program Files\\Product";
+  gDestDir = Dest.c_str();
+  SetCurrentDirectoryA((std::string(folder) + "\\installer").c_str());
+  Run();
+}
+
+TEST_F(CopyStepTest, KilledRunLeavesNothingTheNextRunKeeps) {
+  DestFile("app.bin", "version 1");
+  {
+    std::vector<TESTZIPMEMBER> members(1);
+    members[0].name = "app.bin";
+    members[0].data.assign(192u << 20, '\0');  // deflates to little, takes a while to write
+    members[0].deflate = true;
+    Archive("setup.fil", members);
+  }
+  char self[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  char report[MAX_PATH] = "";
+  GetEnvironmentVariableA("GTEST_OUTPUT", report, sizeof report);
+  SetEnvironmentVariableA("GTEST_OUTPUT", nullptr);  // the child writes no report of its own
+  SetEnvironmentVariableA("NUVEXTEST_KILLED_RUN", Dir.c_str());
+  TESTWIN::CHILDPROCESS child;
+  const bool started =
+      child.Start("\"" + std::string(self) + "\" --gtest_filter=CopyStepTest.KilledRunChild", Dir);
+  SetEnvironmentVariableA("NUVEXTEST_KILLED_RUN", nullptr);
+  if (report[0]) SetEnvironmentVariableA("GTEST_OUTPUT", report);
+  ASSERT_TRUE(started);
+  // Ended once its temporary file holds a part of the member.
+  std::string temp;
+  for (int i = 0; i < 2000 && temp.empty(); i++) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((Dest + "\\~nvx*.tmp").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      if (data.nFileSizeLow > (1u << 20) || data.nFileSizeHigh) temp = data.cFileName;
+      FindClose(find);
+    }
+    if (temp.empty()) Sleep(10);
+  }
+  ASSERT_FALSE(temp.empty()) << "the child's temporary file never grew";
+  ASSERT_TRUE(child.Kill());
+  EXPECT_EQ(Read("app.bin"), "version 1");
+  EXPECT_EQ(Files(Dest), (std::vector<std::string>{"app.bin", temp}));
+
+  Archive("setup.fil", {Member("app.bin", "version 2")});
+  Run();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Read("app.bin"), "version 2");
+  EXPECT_EQ(Files(Dest), std::vector<std::string>{"app.bin"});
+}
+
 // The copy page in the real wizard frame: a progress bar takes the placeholder's place, the
 // buttons are off while the thread runs, the page returns what the user (or the thread) chose
 // and the bar is gone afterwards.

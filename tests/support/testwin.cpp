@@ -157,6 +157,11 @@ int CHILDPROCESS::Wait(int timeout) {
   return static_cast<int>(code);
 }
 
+bool CHILDPROCESS::Kill() {
+  return Info.hProcess && TerminateProcess(Info.hProcess, 1) &&
+         WaitForSingleObject(Info.hProcess, 5000) == WAIT_OBJECT_0;
+}
+
 int RunProgram(const std::string& commandline, const std::string& workdir, int timeout) {
   CHILDPROCESS child;
   if (!child.Start(commandline, workdir)) return -2;

@@ -45,6 +45,8 @@ class CHILDPROCESS {
   bool Start(const std::string& commandline, const std::string& workdir);
   // Waits up to timeout ms; the exit code, or -1 when the program still runs.
   int Wait(int timeout);
+  // Ends the program at once, as a crash or the task manager would. true when it has ended.
+  bool Kill();
   DWORD Id() const { return Info.dwProcessId; }
 
  private:
