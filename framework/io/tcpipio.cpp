@@ -3,6 +3,7 @@
 #include "framework/io/tcpipio.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -54,12 +55,22 @@ STRING Dotted(uint32_t address) {
   return s;
 }
 
-// True when text has no letter and reads as four dot-separated numbers.
+// True when text has no letter and reads as four dot-separated numbers, as scanf's
+// "%d.%d.%d.%d" with nothing after them would read it (each number may have blanks and a sign
+// in front). Parsed by hand: scanf would bring MinGW's 30 KB scanner into setup.exe.
 bool LooksNumeric(const char* text, int* parts) {
   for (const char* p = text; *p; p++)
     if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) return false;
-  char tail = 0;
-  return std::sscanf(text, "%d.%d.%d.%d%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) == 4;
+  const char* p = text;
+  for (int i = 0; i < 4; i++) {
+    char* end = nullptr;
+    const long value = std::strtol(p, &end, 10);
+    if (end == p) return false;
+    parts[i] = (int)value;
+    p = end;
+    if (i < 3 && *p++ != '.') return false;
+  }
+  return *p == 0;
 }
 
 int SetNonBlocking(SOCKET s, u_long on) { return ioctlsocket(s, FIONBIO, &on); }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -34,6 +35,7 @@
 #include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
 #include "tests/support/regtest.h"
+#include "tests/support/smtpserver.h"
 #include "tests/support/testzipwriter.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
@@ -509,6 +511,19 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
                                    UserDataFolder()));
     ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, kRunKey, kIniKey,
                                    "\"" + Dest + "\\demo.cmd\""));
+    // The feedback mail goes to a real SMTP server on 127.0.0.1, named by the entry (first
+    // round; port 25 needs root, without it the mail part is skipped and says so).
+    std::unique_ptr<SMTPSERVER> server;
+    if (!removedata) {
+      ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, EntryPath(), "UninstallEmail",
+                                     "feedback@example.com;127.0.0.1", REGTEST::kView32));
+      server = std::make_unique<SMTPSERVER>("plain");
+      if (server->BindFailed())
+        std::printf("[ SKIPPED  ] the feedback mail: port 25 cannot be opened here: %s\n",
+                    server->Error().c_str());
+      else
+        ASSERT_TRUE(server->Listening()) << server->Error();
+    }
     Temp = TESTWIN::FreshDir("removal temp");
     ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
     const std::string log = Dir + "\\removal.log";
@@ -552,7 +567,8 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
                            std::string("another uninstaller of ") + kAppName + " is running"));
     }
 
-    // Feedback: the send button only with a reason.
+    // Feedback: the send button only with a reason; the reason goes to the entry's feedback
+    // address through the mail dialog and a real SMTP server on 127.0.0.1 (first round only).
     HWND page = WIZARDTEST::WaitForPage(pid, LanguageString(IDS_FEEDBACK_TITLE), &Frame, kTimeout,
                                         log);
     ASSERT_TRUE(page);
@@ -562,6 +578,38 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_PAGE_TEXT2, EN_CHANGE),
                  reinterpret_cast<LPARAM>(reason));
     EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(page, IDC_PAGE_SEND)) != 0; }));
+    if (!removedata && server && server->Listening()) {
+      ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_SEND));
+      HWND mail = nullptr;
+      ASSERT_TRUE(WaitFor([&] {
+        mail = TESTWIN::FindTopWindow(
+            pid, [](HWND w) { return GetDlgItem(w, IDC_MAIL_SEND) != nullptr; });
+        return mail != nullptr;
+      })) << LogLines(log);
+      const std::string titles = LanguageString(IDS_MAIL_TITLE);
+      EXPECT_EQ(TESTWIN::WindowText(mail), titles.substr(0, titles.find('|')));
+      EXPECT_EQ(ControlText(mail, IDC_MAIL_RECEIVER), "feedback@example.com");
+      EXPECT_EQ(ControlText(mail, IDC_MAIL_SENDER), "anonymous@example.com");
+      EXPECT_EQ(ControlText(mail, IDC_MAIL_SUBJECT),
+                std::string(kAppName) + " V" + EntryValue("Version") + " uninstall");
+      EXPECT_EQ(ControlText(mail, IDC_MAIL_TEXT), "Just trying it out.");
+      ASSERT_TRUE(TESTWIN::PressButton(mail, IDC_MAIL_SEND));
+      for (int i = 0; i < 2; i++) {
+        HWND box = TESTWIN::WaitForMessageBox(pid, kTimeout);
+        ASSERT_TRUE(box) << LogLines(log);
+        TESTWIN::PressButton(box, IDOK);
+        TESTWIN::WaitGone(box);
+      }
+      ASSERT_TRUE(WaitFor([&] { return ControlText(mail, IDCANCEL) == "Done"; }));
+      ASSERT_TRUE(TESTWIN::PressButton(mail, IDCANCEL));
+      ASSERT_TRUE(TESTWIN::WaitGone(mail));
+      const std::vector<std::string> got = server->WaitMessages(1);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_TRUE(Contains(got[0], "\r\nTo: feedback@example.com\r\n")) << got[0];
+      EXPECT_TRUE(Contains(got[0], "\r\nSubject: " + std::string(kAppName) + " V")) << got[0];
+      EXPECT_TRUE(Contains(got[0], "\r\n\r\nJust trying it out.\r\n")) << got[0];
+      EXPECT_TRUE(Contains(got[0], "From: anonymous@example.com\r\n")) << got[0];
+    }
     Press(IDC_FRAME_NEXT);
 
     // Keep or remove: keep is preset; removing asks once more.

@@ -458,4 +458,37 @@ TEST_F(XavWizard, ExternalHookLibraryComesFirst) {
   EXPECT_EQ(ReadFileBytes(Dest + "\\started.txt"), "");
 }
 
+// Removal of a version 6 installation with the user's data: the removal wizard asks, owned by
+// its frame, whether the data folder the product recorded goes too, and deletes it on Yes.
+TEST_F(XavWizard, RemovalOffersTheDataFolder) {
+  Package("6.0");
+  WALK walk;
+  walk.Folder = Data;
+  Walk("6.0", walk);
+  const std::string data = Dir + "\\XAV6 user data";
+  Put(data + "\\Options\\standard.cfg", "cfg");
+  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, Key("XAV6"), "%XAVFILES%", data));
+
+  Child.reset(new TESTWIN::CHILDPROCESS());
+  ASSERT_TRUE(Child->Start(CommandLine("/LANG:ENGL -remove \"XAV6\" -final"), Dir));
+  ASSERT_TRUE(WaitForPage(LanguageString(IDS_FEEDBACK_TITLE)));
+  Press(IDC_FRAME_NEXT);
+  HWND page = WaitForPage(LanguageString(IDS_KEEPDATA_TITLE));
+  ASSERT_TRUE(page);
+  Click(page, IDC_PAGE_RADIO2);  // remove the user's data too
+  Press(IDC_FRAME_NEXT);
+  EXPECT_TRUE(Contains(AnswerBox(IDYES), Dest));  // the keep-data page's own question
+  std::string question = LanguageString(IDS_XAV_REMOVE_DATA1) + LanguageString(IDS_XAV_REMOVE_DATA2);
+  question = Replaced(Replaced(question, "$PROGRAM", "XAV"), "$DIR", data);
+  EXPECT_EQ(AnswerBox(IDYES), std::string(ReflowMessageText(STRING(question.c_str()), 55, 0).CharPtr()));
+  ASSERT_TRUE(WaitFor([&] { return Enabled(Frame, IDCANCEL); }, 60000)) << LogLines(Log);
+  Press(IDCANCEL);
+  EXPECT_EQ(Child->Wait(kTimeout), 0) << LogLines(Log);
+  const std::string log = LogLines(Log);
+  EXPECT_TRUE(Contains(log, "SETUP::Uninstall product hook family 6 for XAV6")) << log;
+  EXPECT_TRUE(Contains(log, "SETUP::NewSetupHookXAV 11 0 00000001")) << log;
+  EXPECT_FALSE(IsDir(data));
+  EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, Entry("XAV6")));
+}
+
 }  // namespace
