@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      (unsigned long long)reader.Member(i).size);
         std::abort();
       }
-      if (ZipNameCheck(reader.Member(i).name.c_str(), nullptr) == ZIP_OK) {
+      if (ZipNameCheck(reader.Member(i).name.CharPtr(), nullptr) == ZIP_OK) {
         rc = reader.ExtractTo(i, p.dest.c_str(), nullptr, nullptr);
         CheckError(reader, rc);
       }

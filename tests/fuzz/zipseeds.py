@@ -18,7 +18,7 @@ END64, LOCATOR64, DESCRIPTOR = 0x06064B50, 0x07064B50, 0x08074B50
 
 class Member:
     def __init__(self, name, data, deflate=False, descriptor=None, extra=b"", comment=b"",
-                 zip64=False):
+                 zip64=False, method=None, flags=0, localflags=None):
         self.name = name.encode()
         self.data = data
         self.stored = zlib.compress(data)[2:-4] if deflate else data
@@ -28,21 +28,30 @@ class Member:
         self.extra = extra
         self.comment = comment
         self.zip64 = zip64  # sizes and offset only in the ZIP64 extra field
+        if method is not None:
+            self.method = method  # a method the reader does not know
+        self.flags = flags | (0x800 if any(b > 0x7F for b in self.name) else 0)
+        self.localflags = localflags  # flags of the local header when they differ
 
 
-def archive(members, comment=b"", count64=None):
-    """The archive's bytes; count64 writes ZIP64 end records declaring that many members."""
+def archive(members, comment=b"", count64=None, prefix=b"", disk=0, shared=False):
+    """The archive's bytes; count64 writes ZIP64 end records declaring that many members;
+    prefix stands in front (a self-extractor's program) with the offsets left as they are;
+    disk names another disk in the end record; shared points every central record at the
+    first member's data."""
     out = io.BytesIO()
     central = io.BytesIO()
+    first = None
     for m in members:
         offset = out.tell()
-        flags = 8 if m.descriptor else 0
+        flags = (8 if m.descriptor else 0) | m.flags
+        localflags = flags if m.localflags is None else m.localflags
         crc, csize, size = (0, 0, 0) if m.descriptor else (m.crc, len(m.stored), len(m.data))
         extra = m.extra
         if m.zip64:
             extra = struct.pack("<HHQQ", 1, 16, len(m.data), len(m.stored)) + extra
             csize = size = 0xFFFFFFFF
-        out.write(struct.pack("<IHHHHHIIIHH", LOCAL, 45 if m.zip64 else 20, flags, m.method, 0,
+        out.write(struct.pack("<IHHHHHIIIHH", LOCAL, 45 if m.zip64 else 20, localflags, m.method, 0,
                               0x21, crc, csize, size, len(m.name), len(extra)))
         out.write(m.name + extra + m.stored)
         if m.descriptor == "signed":
@@ -50,7 +59,9 @@ def archive(members, comment=b"", count64=None):
         elif m.descriptor == "bare":
             out.write(struct.pack("<III", m.crc, len(m.stored), len(m.data)))
         cextra = m.extra
-        csize, size, coffset = len(m.stored), len(m.data), offset
+        if first is None:
+            first = offset
+        csize, size, coffset = len(m.stored), len(m.data), first if shared else offset
         if m.zip64:
             cextra = struct.pack("<HHQQQ", 1, 24, len(m.data), len(m.stored), offset) + cextra
             csize = size = coffset = 0xFFFFFFFF
@@ -70,10 +81,10 @@ def archive(members, comment=b"", count64=None):
         out.write(struct.pack("<IHHHHIIH", END, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
                               len(comment)))
     else:
-        out.write(struct.pack("<IHHHHIIH", END, 0, 0, count, count, len(cd), cdoffset,
+        out.write(struct.pack("<IHHHHIIH", END, disk, disk, count, count, len(cd), cdoffset,
                               len(comment)))
     out.write(comment)
-    return out.getvalue()
+    return prefix + out.getvalue()
 
 
 def written_by_python(members, **options):
@@ -122,6 +133,20 @@ def main():
         ]),
         # A large zero-filled member: deflated to a few hundred bytes.
         "zeros-deflated.zip": archive([Member("zeros.bin", bytes(4 << 20), deflate=True)]),
+        # A self-extractor: a program in front, the offsets not moved with it.
+        "prefixed.zip": archive([Member("a.txt", text, deflate=True), Member("b/", b"")],
+                                prefix=b"MZ" + bytes(500)),
+        # A method the reader does not know, and encryption marked in the local header only.
+        "method-bzip2.zip": archive([Member("m.txt", text, method=12)]),
+        "local-encrypted.zip": archive([Member("l.txt", b"secret", localflags=1)]),
+        # Names: UTF-8 (flag 11), folders, and names that leave the folder or name a device.
+        "names.zip": archive([Member("Gr\u00fc\u00dfe/\u20ac.txt", b"1"), Member("dir/", b""),
+                              Member("../up.txt", b"2"), Member("c:/abs.txt", b"3"),
+                              Member("CONOUT$", b"4"), Member("a\\b.txt", b"5")]),
+        # Two central records on one member's data, and an archive split over disks.
+        "shared-data.zip": archive([Member("one.txt", text), Member("two.txt", text)],
+                                   shared=True),
+        "split.zip": archive([Member("s.txt", b"part")], disk=1),
         # Python's writer: ZIP64 extra fields in the local headers.
         "python-zip64.zip": written_by_python([("p/a.txt", text, zipfile.ZIP_DEFLATED),
                                                ("p/b.bin", b"\x00\x01\x02", zipfile.ZIP_STORED)]),

@@ -51,14 +51,6 @@ std::string RecordField(const std::string& record, const std::string& key) {
   return record.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
 }
 
-std::string UniqueName(const char* prefix) {
-  static LONG counter = 0;
-  char buf[128];
-  std::snprintf(buf, sizeof(buf), "%s%lu_%ld", prefix, GetCurrentProcessId(),
-                InterlockedIncrement(&counter));
-  return buf;
-}
-
 bool MakeFolders(const std::string& path) {
   for (size_t i = 3; i <= path.size(); i++) {
     if (i == path.size() || path[i] == '\\') {

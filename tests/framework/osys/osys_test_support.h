@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/regtest.h"
 #include "tests/support/testfiles.h"
 
 // Folder of the running test program, with a trailing backslash.
@@ -26,7 +27,7 @@ std::string RegQueryText(const std::string& key, const std::string& name, const 
 std::string RecordField(const std::string& record, const std::string& key);
 
 // A name that no other test run uses (process id and a counter).
-std::string UniqueName(const char* prefix);
+using REGTEST::UniqueName;
 
 // Creates every folder of path (which ends without a backslash).
 bool MakeFolders(const std::string& path);
