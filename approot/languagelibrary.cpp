@@ -34,14 +34,19 @@ bool Present(const STRING& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The only message that can appear before any library is loaded; its text is built in.
+// The only message that can appear before any library is loaded; its text is built in. An
+// unattended run (/SILENT, /VERYSILENT) waits for nobody: the message goes to the log only.
 [[noreturn]] void LibraryMissing(const STRING& path) {
   const bool damaged = Present(path);
   STRING text;
   text.Format(damaged ? "DLL damaged:\r%s" : "DLL not found:\r%s", path.CharPtr());
   Logit("NUVEXAPP language library %s %s, exiting\n", path.CharPtr(),
         damaged ? "damaged" : "not found");
-  MessageBoxA(nullptr, text.CharPtr(), "NuVex Application", MB_OK | MB_ICONERROR);
+  if (TestArg("SILENT") || TestArg("VERYSILENT"))
+    Logit("NUVEXAPP unattended run, message not shown: %s %s\n",
+          damaged ? "DLL damaged:" : "DLL not found:", path.CharPtr());
+  else
+    MessageBoxA(nullptr, text.CharPtr(), "NuVex Application", MB_OK | MB_ICONERROR);
   LogitSetup("/LOGITCLOSE");
   exit(99);
 }

@@ -235,14 +235,19 @@ TEST_F(SetupRun, ChosenLanguageOrEnglishInstead) {
 }
 
 // Without a usable English library the built-in box names it, as missing or as damaged (a
-// file that is no library), and the run ends with 99.
+// file that is no library), and the run ends with 99. An unattended run shows no box and waits
+// for nobody: the message is in the log and the exit code is the same.
 TEST_F(SetupRun, WithoutEnglishLibraryTheBuiltInBoxEndsWith99) {
   const struct {
     const char* Garbage;  // bytes of setupenglish.dll and setupgerman.dll; null: both missing
     const char* Box;
-  } cases[] = {{nullptr, "DLL not found:\r"}, {"MZ not a library", "DLL damaged:\r"}};
+    const char* Switch;  // an unattended switch, or ""
+  } cases[] = {{nullptr, "DLL not found:", ""},
+               {"MZ not a library", "DLL damaged:", ""},
+               {nullptr, "DLL not found:", "/VERYSILENT"},
+               {"MZ not a library", "DLL damaged:", "/silent"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Box);
+    SCOPED_TRACE(std::string(c.Box) + " " + c.Switch);
     Prepare({"setupfrench.dll"});
     if (c.Garbage) {
       ASSERT_TRUE(TESTWIN::WriteFileBytes(Dir + "\\setupenglish.dll", c.Garbage));
@@ -250,11 +255,20 @@ TEST_F(SetupRun, WithoutEnglishLibraryTheBuiltInBoxEndsWith99) {
     }
     // German is not usable, nor is English: the box names the English library.
     TESTWIN::CHILDPROCESS setup;
-    ASSERT_TRUE(setup.Start("\"" + Exe + "\" /LANG:GER", Dir));
+    ASSERT_TRUE(setup.Start(CommandLine(std::string("/LANG:GER ") + c.Switch), Dir));
+    if (*c.Switch) {
+      const int code = setup.Wait(10000);
+      if (code == -1) setup.Kill();
+      EXPECT_EQ(code, 99) << "the unattended run waited for an answer";
+      const std::string logged = std::string("NUVEXAPP unattended run, message not shown: ") +
+                                 c.Box + " " + Dir + "\\setupenglish.dll\n";
+      EXPECT_NE(LogLines(Log).find(logged), std::string::npos) << logged << LogLines(Log);
+      continue;
+    }
     HWND box = TESTWIN::WaitForMessageBox(setup.Id());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(TESTWIN::WindowText(box), "NuVex Application");
-    EXPECT_EQ(TESTWIN::MessageBoxText(box), c.Box + Dir + "\\setupenglish.dll");
+    EXPECT_EQ(TESTWIN::MessageBoxText(box), c.Box + std::string("\r") + Dir + "\\setupenglish.dll");
     ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
     EXPECT_EQ(setup.Wait(10000), 99);
   }
