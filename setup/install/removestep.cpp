@@ -34,6 +34,9 @@ const char kCurrentUser[] = "HKEY_CURRENT_USER";
 const char kLocalMachine[] = "HKEY_LOCAL_MACHINE";
 
 STRINGARRAY gOwnFiles(16);
+// What this removal left to be deleted when the system starts next, in the order it was handed
+// to the system.
+STRINGARRAY gScheduled(16);
 
 STRING Text(int id) { return OSYS::GetStringFromResource(id); }
 
@@ -51,7 +54,20 @@ void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
                     bool shellfolder = false) {
   if (REMOVALRULES::DeleteItem(folder, item, shellfolder) != REMOVALRULES::REMOVED_FAILED) return;
   const FILENAME path = REMOVALRULES::ItemPath(folder, item);
-  Left(left, path, REMOVALRULES::DeleteAtRestart(path) ? IDS_LEFT_RESTART : IDS_LEFT_FILE);
+  const int scheduled = REMOVALRULES::DeleteAtRestart(path);
+  if (scheduled) gScheduled.Add(path);
+  Left(left, path, scheduled ? IDS_LEFT_RESTART : IDS_LEFT_FILE);
+}
+
+bool IsScheduled(const STRING& path) {
+  FILENAME name;
+  name = path;
+  for (int i = 0; i < gScheduled.NumItems(); i++) {
+    FILENAME scheduled;
+    scheduled = *gScheduled.Get(i);
+    if (scheduled == name) return true;
+  }
+  return false;
 }
 
 bool IsEmptyFolder(const FILENAME& folder) {
@@ -59,14 +75,27 @@ bool IsEmptyFolder(const FILENAME& folder) {
   return OSYS::ListFiles(folder.CharPtr(), "*", &entries, false) == 0;
 }
 
+// Whether everything still in folder (sub-folders included) waits for the next start.
+bool HoldsOnlyScheduled(const FILENAME& folder) {
+  STRINGARRAY entries(16);
+  OSYS::ListFiles(folder.CharPtr(), "*", &entries, true);
+  for (int i = 0; i < entries.NumItems(); i++)
+    if (!IsScheduled(*entries.Get(i))) return false;
+  return true;
+}
+
 // A folder that is still there is noted. One that is empty but could not be removed (a
-// program has it as its working folder) goes when the system starts next.
+// program has it as its working folder), or that holds only files that go when the system
+// starts next, goes then too: the system deletes in the order it was told, files first.
 void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
   if (folder.IsEmpty() || !folder.IsDirectory()) return;
-  if (IsEmptyFolder(folder) && REMOVALRULES::DeleteAtRestart(folder))
+  if ((IsEmptyFolder(folder) || HoldsOnlyScheduled(folder)) &&
+      REMOVALRULES::DeleteAtRestart(folder)) {
+    gScheduled.Add(folder);
     Left(left, folder, IDS_LEFT_RESTART);
-  else
+  } else {
     Left(left, folder, IDS_LEFT_FOLDER);
+  }
 }
 
 // The product's "service.exe" in the installed folder is stopped and unregistered.
@@ -213,10 +242,13 @@ namespace SETUP {
 
 void SetOwnFiles(const STRINGARRAY& names) { gOwnFiles = names; }
 
+bool RemovalNeedsRestart() { return gScheduled.NumItems() > 0; }
+
 int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
   const int removedata = gRemoveUserData == "1";
   Logit("SETUP::ActualRemove key=%s, installed=%s, userdata=%d\n", gRemoveKey.CharPtr(),
         gInstalledDir.CharPtr(), removedata);
+  gScheduled.Clear();
   CallNewSetupHook(NEWHOOK_REMOVESTART, 0, frame, progress, nullptr, removedata);
   UninstallEntry entry(gRemoveKey);
   const STRINGARRAY files = entry.ReadList(UNINSTALLVALUE::UninstallFiles);

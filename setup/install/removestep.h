@@ -34,6 +34,9 @@ void SetOwnFiles(const STRINGARRAY& names);
 // logged. Returns the number of such items.
 int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left);
 
+// True when the last removal left a file or folder to be deleted when the system starts next.
+bool RemovalNeedsRestart();
+
 // The removal page's thread (start it with OSYS::CreateThread and a REMOVETHREAD that
 // outlives it). Returns 0.
 unsigned __stdcall ActualRemove(void* record);

@@ -236,8 +236,10 @@ int Uninstall(const STRING& programpath) {
   CallNewSetupHook(NEWHOOK_REMOVALWIZARDDONE, 0, nullptr, nullptr, nullptr, 0);
 
   if (relocated) ScheduleRelocatedFiles(temp, ownfiles);
-  // The codes of an installation, for an unattended removal: 0 removed, 2 cancelled.
-  if (silent) return result ? SETUPEXIT::Installed : SETUPEXIT::Cancelled;
+  // The codes of an installation, for an unattended removal: 0 removed, 3010 removed once the
+  // system starts next, 2 cancelled.
+  if (silent && !result) return SETUPEXIT::Cancelled;
+  if (silent) return RemovalNeedsRestart() ? SETUPEXIT::RestartNeeded : SETUPEXIT::Installed;
   return 0;
 }
 

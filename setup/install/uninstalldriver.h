@@ -9,7 +9,8 @@ namespace SETUP {
 
 // Runs the removal; programpath is the path under which this instance was started. Returns 0;
 // an unattended removal (/SILENT, /VERYSILENT) returns an exit code (setup/exitcodes.h): 0
-// removed, 1 no such installation, 2 cancelled, 5 another uninstaller runs.
+// removed, 3010 removed once the system starts next (files in use, and their folder, wait for
+// it), 1 no such installation, 2 cancelled, 5 another uninstaller runs.
 int Uninstall(const STRING& programpath);
 
 }  // namespace SETUP

@@ -747,6 +747,8 @@ std::string ForbiddenWindow(const std::set<HWND>& before, bool frameAllowed) {
   return "";
 }
 
+const char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session Manager";
+
 class SilentInstallTest : public InstallTest {
  protected:
   void TearDown() override {
@@ -940,7 +942,9 @@ TEST_F(SilentInstallTest, GroupLeavingTheProgramsFolderIsNotTaken) {
 
 // The entry's QuietUninstallString removes the product without a question or a wizard window
 // (its relocated copy included), keeping the user's data; /VERYSILENT /REMOVEUSERDATA removes
-// without any window and takes the user's data too.
+// without any window and takes the user's data too. The first instance waits for the copy, so
+// its program and library go at the next start, the installed folder after them, and the run
+// ends with 3010.
 TEST_F(SilentInstallTest, QuietRemovalThroughTheEntry) {
   char saved[MAX_PATH] = "";
   GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
@@ -964,7 +968,21 @@ TEST_F(SilentInstallTest, QuietRemovalThroughTheEntry) {
 
     const std::string command =
         removedata ? Replaced(quiet, "/SILENT", "/VERYSILENT /REMOVEUSERDATA") : quiet;
-    EXPECT_EQ(RunWatched(command, !removedata), SETUPEXIT::Installed) << LogLines(log);
+    REGTEST::DropPendingDeletions(Top);
+    EXPECT_EQ(RunWatched(command, !removedata), SETUPEXIT::RestartNeeded) << LogLines(log);
+    const std::vector<std::string> pending = {"demo product", "demo product\\setup.exe",
+                                              "demo product\\setupenglish.dll"};
+    EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), pending);
+    // The folder after its files: the system deletes in the order it was told.
+    const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
+    const auto renames = values.find("PendingFileRenameOperations");
+    ASSERT_NE(renames, values.end());
+    const std::string moves = Lower(renames->second.Data);
+    const size_t folder = moves.find(Lower(Dest) + '\0');
+    EXPECT_NE(folder, std::string::npos);
+    EXPECT_LT(moves.rfind(Lower(Dest + "\\setup.exe")), folder);
+    EXPECT_LT(moves.rfind(Lower(Dest + "\\setupenglish.dll")), folder);
+    REGTEST::DropPendingDeletions(Top);
     const std::string removal = LogLines(log);
     EXPECT_TRUE(Contains(removal, std::string("SETUP::KeepDataPage unattended, gRemoveUserData=") +
                                       (removedata ? "1" : "0")))

@@ -154,24 +154,34 @@ TEST_F(RemoveStep, DeletesOnlyItsOwnFilesInsideTheFolder) {
   EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, EntryPath()));
 }
 
+// A file in use goes when the system starts next; the folder goes after it when nothing else
+// stays in it, and stays (noted) when a file of the user does.
 TEST_F(RemoveStep, AFileInUseIsListedAndTheRestGoes) {
-  ASSERT_TRUE(Write(Installed + "\\busy.dll", "b"));
-  ASSERT_TRUE(Write(Installed + "\\free.txt", "f"));
-  Entry("UninstallPath", Installed);
-  Entry("UninstallFiles", "busy.dll|free.txt");
-  HANDLE busy = CreateFileA((Installed + "\\busy.dll").c_str(), GENERIC_READ, 0, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(busy, INVALID_HANDLE_VALUE);
-  const std::vector<std::string> left = Remove();
-  CloseHandle(busy);
-  EXPECT_FALSE(IsFile(Installed + "\\free.txt"));
-  EXPECT_TRUE(IsFile(Installed + "\\busy.dll"));
-  // The file in use goes when the system starts next.
-  const std::vector<std::string> expected = {
-      Installed + "\\busy.dll (" + LanguageText(IDS_LEFT_RESTART) + ")",
-      Installed + " (" + LanguageText(IDS_LEFT_FOLDER) + ")"};
-  EXPECT_EQ(left, expected);
-  EXPECT_EQ(REGTEST::PendingDeletionsIn(Installed), std::vector<std::string>{"busy.dll"});
+  for (const bool userfile : {false, true}) {
+    SCOPED_TRACE(userfile ? "with a file of the user" : "nothing else");
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Write(Installed + "\\busy.dll", "b"));
+    ASSERT_TRUE(Write(Installed + "\\free.txt", "f"));
+    if (userfile) ASSERT_TRUE(Write(Installed + "\\mine.txt", "m"));
+    Entry("UninstallPath", Installed);
+    Entry("UninstallFiles", "busy.dll|free.txt");
+    HANDLE busy = CreateFileA((Installed + "\\busy.dll").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+    const std::vector<std::string> left = Remove();
+    CloseHandle(busy);
+    EXPECT_FALSE(IsFile(Installed + "\\free.txt"));
+    EXPECT_TRUE(IsFile(Installed + "\\busy.dll"));
+    const std::vector<std::string> expected = {
+        Installed + "\\busy.dll (" + LanguageText(IDS_LEFT_RESTART) + ")",
+        Installed + " (" + LanguageText(userfile ? IDS_LEFT_FOLDER : IDS_LEFT_RESTART) + ")"};
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(REGTEST::PendingDeletionsIn(Installed), std::vector<std::string>{"busy.dll"});
+    std::vector<std::string> pending = {"installed\\busy.dll"};
+    if (!userfile) pending.insert(pending.begin(), "installed");
+    EXPECT_EQ(REGTEST::PendingDeletionsIn(Dir), pending);
+  }
 }
 
 // A folder left empty that a program holds as its working folder goes at the next start.
