@@ -9,6 +9,7 @@
 #include "approot/logit.h"
 #include "framework/archive/zipreader.h"
 #include "framework/osys/osys.h"
+#include "framework/strings/tokenwalk.h"
 #include "setup/install/installlog.h"
 #include "setup/setupsettings.h"
 #include "setup/unattended.h"
@@ -36,6 +37,18 @@ const char* const kInstallValues[] = {
 // Writes one string value; a null text is written as an empty string.
 int Put(REGISTRY& key, const char* value, const STRING& text) {
   return key.Write(value, text.CharPtr());
+}
+
+// Names each file of a "|"-list of items in dest in the /LOG record; folders ("help/") are no
+// files and are left out, and "/" between folders becomes "\".
+void RecordFiles(const STRING& dest, const STRING& items) {
+  STRING item;
+  for (TOKENWALK walk(items, "|"); walk.Next(item);) {
+    item.Strip('B', " \t");
+    if (item.IsEmpty() || item.Right(1) == "/" || item.Right(1) == "\\") continue;
+    item.Replace("/", "\\");
+    INSTALLLOG::Line("File %s\\%s", dest.CharPtr(), item.CharPtr());
+  }
 }
 
 }  // namespace
@@ -123,14 +136,10 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   key.Close();
   Logit("UninstallEntry::WriteInstallValues key=%s, path=%s, ok=%d\n", name.CharPtr(),
         dest.CharPtr(), ok);
-  // The /LOG record names every installed file.
+  // The /LOG record names every installed file, the loose ones beside the product too.
   if (!UNATTENDED::Run().LogFile.IsEmpty()) {
-    for (const char* p = files.Buffer; p && *p;) {
-      const size_t n = std::strcspn(p, "|");
-      if (n > 0) INSTALLLOG::Line("File %s\\%.*s", dest.CharPtr(), (int)n, p);
-      p += n;
-      if (*p) p++;
-    }
+    RecordFiles(dest, files);
+    RecordFiles(dest, SETUP::GetSetting(SETUPKEY::CopyToDest, settings));
   }
   INSTALLLOG::Line("Uninstall entry %s\\%s %s", KeyPath, name.CharPtr(),
                    ok ? "written" : "NOT completely written");

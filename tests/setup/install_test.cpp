@@ -800,6 +800,18 @@ TEST_F(SilentInstallTest, VerySilentWithDestinationAndRecord) {
         std::string(" File type ") + kExtension + " (" + kClass + ") registered\n",
         " Installed in " + Dest + ", exit code 0\n"})
     EXPECT_TRUE(Contains(lines, expected)) << expected << " missing in the record:\n" << lines;
+  // Files only, members of folders with backslashes, and the loose files beside the product.
+  std::vector<std::string> files(std::begin(kLoose), std::end(kLoose));
+  for (const std::string& member : Members) {
+    if (member.empty()) continue;
+    if (member.back() == '/')
+      EXPECT_FALSE(Contains(lines, " File " + Dest + "\\" + Replaced(member, "/", "\\") + "\n"))
+          << member;
+    else
+      files.push_back(Replaced(member, "/", "\\"));
+  }
+  for (const std::string& file : files)
+    EXPECT_TRUE(Contains(lines, " File " + Dest + "\\" + file + "\n")) << file << "\n" << lines;
 }
 
 // /SILENT shows the progress and asks nothing; /GROUP names the program group (the entry keeps
