@@ -6,11 +6,11 @@
 
 #include <windows.h>
 #include <dbghelp.h>
+#include <zlib.h>
 
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "approot/winnuvex.h"
-#include "framework/archive/gzipwriter.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/systemlibrary.h"
@@ -134,16 +134,16 @@ void Compress(const STRING& path) {
   HANDLE in = CreateFileA(path.CharPtr(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in == INVALID_HANDLE_VALUE) return;
-  GZIPWRITER out;
+  gzFile out = gzopen(gzpath.CharPtr(), "wb");
   int blocks = 0;
-  bool ok = out.Open(gzpath.CharPtr());
+  bool ok = out != nullptr;
   char block[kBlockSize];
   for (DWORD got = 0; ok && ReadFile(in, block, kBlockSize, &got, nullptr) && got > 0;) {
-    ok = out.Write(block, got);
+    ok = gzwrite(out, block, static_cast<unsigned>(got)) == static_cast<int>(got);
     if (ok) blocks++;
   }
   CloseHandle(in);
-  if (ok && !out.Close()) ok = false;
+  if (out && gzclose(out) != Z_OK) ok = false;
   if (ok && blocks > 0) {
     DeleteFileA(path.CharPtr());
   } else {

@@ -209,8 +209,8 @@ void OpenProgramGroup() {
   group = gProgramGroupDir;
   if (SETUP::GetSetting(SETUPKEY::AppName) == "XAV" || group.IsEmpty() || !group.IsDirectory())
     return;
-  HINSTANCE rc = ShellExecuteA(nullptr, "open", group.CharPtr(), nullptr, group.CharPtr(),
-                               SW_SHOWNORMAL);
+  // No working folder: a window that ran inside the group would keep it from being removed.
+  HINSTANCE rc = ShellExecuteA(nullptr, "open", group.CharPtr(), nullptr, nullptr, SW_SHOWNORMAL);
   Logit("SETUP::Install program group %s opened=%d\n", group.CharPtr(),
         reinterpret_cast<INT_PTR>(rc) > 32 ? 1 : 0);
 }

@@ -328,6 +328,11 @@ class InstallTest : public SETUPRUN {
     std::vector<HWND> windows;
     EXPECT_TRUE(WaitFor([&] { return !(windows = GroupWindows()).empty(); }))
         << "no folder window shows the program group";
+    // The window does not hold the folder (as its process's working folder would), so a
+    // removal while it is open can still delete the group.
+    const std::string moved = Group + ".moved";
+    EXPECT_TRUE(MoveFileA(Group.c_str(), moved.c_str())) << "error " << GetLastError();
+    MoveFileA(moved.c_str(), Group.c_str());
     for (HWND window : windows) EXPECT_TRUE(CloseWindowProcess(window));
   }
 
