@@ -7,9 +7,41 @@
 #include "approot/logit.h"
 #include "framework/windows/window.h"
 
-// Selects the initial folder (lpData) once the dialog has initialised.
-static int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
-  if (message == BFFM_INITIALIZED && data) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+// The initial folder and whether the dialog has shown it selected yet.
+struct BROWSESTART {
+  const char* folder;
+  bool selected;
+  bool retried;
+};
+
+// True when the item list names folder (a trailing "\" on either side aside).
+static bool IsFolder(LPCITEMIDLIST item, const char* folder) {
+  char path[MAX_PATH] = "";
+  if (!item || !SHGetPathFromIDListA(item, path)) return false;
+  int a = lstrlenA(path), b = lstrlenA(folder);
+  if (a > 3 && path[a - 1] == '\\') a--;
+  if (b > 3 && folder[b - 1] == '\\') b--;
+  return a == b && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, path, a, folder, b) ==
+                       CSTR_EQUAL;
+}
+
+// Selects the initial folder once the dialog has initialised. The shell may not have the
+// folder's branch in the dialog's tree yet at that point, and a selection it cannot find there
+// is dropped without a word: when the selection has not arrived, it is asked for once more,
+// posted behind the work the dialog has queued.
+static int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM item, LPARAM data) {
+  BROWSESTART* start = (BROWSESTART*)data;
+  if (!start || !start->folder) return 0;
+  if (message == BFFM_SELCHANGED && IsFolder((LPCITEMIDLIST)item, start->folder))
+    start->selected = true;
+  if (message == BFFM_INITIALIZED) {
+    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, (LPARAM)start->folder);
+    if (!start->selected && !start->retried) {
+      start->retried = true;
+      Logit("BrowseForFolder: %s not selected yet, selecting it again\n", start->folder);
+      PostMessageA(dialog, BFFM_SETSELECTIONA, TRUE, (LPARAM)start->folder);
+    }
+  }
   return 0;
 }
 
@@ -20,7 +52,8 @@ STRING BrowseForFolder(HWND owner, const char* title, const char* initialFolder)
   info.lpszTitle = title;
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   info.lpfn = BrowseCallback;
-  info.lParam = (LPARAM)initialFolder;
+  BROWSESTART start = {initialFolder, false, false};
+  info.lParam = (LPARAM)&start;
   LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
   STRING folder;
   if (chosen) {

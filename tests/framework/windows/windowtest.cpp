@@ -81,18 +81,19 @@ static std::string SelectedItemText(HWND tree) {
 void FOLDERDIALOGDRIVER::Answer(const std::string& expectedSelection, int button,
                                 bool selectParent) {
   driver = std::thread([=] {
-    DWORD until = GetTickCount() + 15000;
+    // Generous limits: a loaded machine or a new prefix makes the shell slow to show the dialog
+    // and to select its folder; the driver acts as soon as both have happened.
     FOUND found;
-    while (GetTickCount() < until) {
+    for (DWORD until = GetTickCount() + 60000; GetTickCount() < until; Sleep(20)) {
       found = FOUND();
       EnumWindows(FindFolderDialog, (LPARAM)&found);
-      if (found.dialog) {
-        std::string shown = SelectedItemText(found.tree);
-        if (expectedSelection.empty() ? !shown.empty() : shown == expectedSelection) break;
-      }
-      Sleep(20);
+      if (found.dialog) break;
     }
     if (!found.dialog) return;
+    for (DWORD until = GetTickCount() + 60000; GetTickCount() < until; Sleep(20)) {
+      std::string shown = SelectedItemText(found.tree);
+      if (expectedSelection.empty() ? !shown.empty() : shown == expectedSelection) break;
+    }
     dialog = found.dialog;
     selection = SelectedItemText(found.tree);
     owner = GetWindow(found.dialog, GW_OWNER);

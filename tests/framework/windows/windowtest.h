@@ -34,9 +34,9 @@ bool Shot(HWND window, const std::string& name);
 std::string FolderTree();
 
 // Answers the shell's folder dialog from a second thread while the test thread runs it: waits
-// for a dialog of this process showing the expected folder selected (any, when empty), notes
-// what it shows and presses the button by id; with selectParent it first selects the parent of
-// the selected folder.
+// for a dialog of this process, then for it to show the expected folder selected (any, when
+// empty; a minute at most each), notes what it shows and presses the button by id; with
+// selectParent it first selects the parent of the selected folder.
 class FOLDERDIALOGDRIVER {
  public:
   ~FOLDERDIALOGDRIVER() { Join(); }
@@ -44,7 +44,7 @@ class FOLDERDIALOGDRIVER {
   void Join();
   bool ShowedText(const std::string& text) const;
 
-  HWND dialog = nullptr;  // null when no dialog came within 15 s
+  HWND dialog = nullptr;  // null when no dialog came within a minute
   HWND owner = nullptr;
   std::string selection;
   std::vector<std::string> texts;  // of the dialog's child windows
