@@ -1,0 +1,41 @@
+// workerpage: what the copy and removal pages share. A worker page puts a progress bar (0 to
+// 100) in place of the page's placeholder, takes the navigation buttons away, runs its worker
+// thread while the page loop keeps the wizard alive, and waits for the thread (dispatching
+// messages, since the thread still talks to the frame) before it hands back the navigation
+// code. The buttons stay disabled until the worker gives them back, so the page loop cannot end
+// before the thread's last steps.
+#ifndef NUVEX_SETUP_INSTALL_WORKERPAGE_H
+#define NUVEX_SETUP_INSTALL_WORKERPAGE_H
+
+#include <windows.h>
+
+#include "framework/osys/osys.h"
+#include "framework/windows/control.h"
+
+class SETUPDIALOGBOX;
+class DATADIALOG;
+
+namespace SETUP {
+
+class WORKERPAGE {
+ public:
+  // Makes the progress bar and disables Back, Next and Cancel.
+  WORKERPAGE(SETUPDIALOGBOX* frame, DATADIALOG* page);
+  WORKERPAGE(const WORKERPAGE&) = delete;
+  WORKERPAGE& operator=(const WORKERPAGE&) = delete;
+
+  HWND Bar() const { return bar.hWnd; }
+
+  // Runs worker(record) on a new thread and the page loop; the page's navigation code. When
+  // the thread cannot be started, Cancel (and Back when backOnFailure) is given back at once,
+  // since nothing else would.
+  int Run(THREADFUNCTION worker, void* record, bool backOnFailure);
+
+ private:
+  SETUPDIALOGBOX* frame;
+  CONTROL bar;
+};
+
+}  // namespace SETUP
+
+#endif
