@@ -412,6 +412,7 @@ int ZIPREADER::CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSI
   if (m.method == 0) {
     if (m.compressedSize != m.size) return Fail(x, ZIP_ERR_SIZE, &m, "the stored member's sizes differ");
     while (left > 0) {
+      if (x.Cancelled()) return Fail(x, ZIP_ERR_CANCELLED, &m, nullptr);
       size_t avail;
       const unsigned char* p = x.input.Get(pos, 1, &avail, &rc);
       if (!p) return Fail(x, rc, &m, nullptr);
@@ -430,6 +431,7 @@ int ZIPREADER::CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSI
     z.avail_in = 0;
     bool ended = false;
     while (!ended) {
+      if (x.Cancelled()) return Fail(x, ZIP_ERR_CANCELLED, &m, nullptr);
       if (z.avail_in == 0 && left > 0) {
         size_t avail;
         const unsigned char* p = x.input.Get(pos, 1, &avail, &rc);

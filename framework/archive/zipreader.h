@@ -6,6 +6,7 @@
 #ifndef NUVEX_ARCHIVE_ZIPREADER_H
 #define NUVEX_ARCHIVE_ZIPREADER_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -64,10 +65,15 @@ class ZIPEXTRACTOR {
   const char* ErrorText() const { return errorText.Buffer ? errorText.Buffer : ""; }
   // The system's error code behind the last ZIP_ERR_WRITE (0 for other results).
   int SystemError() const { return systemError; }
+  // Once *stop is true, a member being extracted ends at its next piece of data with
+  // ZIP_ERR_CANCELLED (its file removed, an earlier file untouched); null: never.
+  void CancelWhen(const std::atomic<bool>* stop) { cancel = stop; }
 
  private:
   friend class ZIPREADER;
   struct INFLATER;
+
+  bool Cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
   ZIPINPUT input;
   INFLATER* inflater = nullptr;
@@ -77,6 +83,7 @@ class ZIPEXTRACTOR {
   int error = 0;
   int systemError = 0;
   STRING errorText;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 class ZIPREADER {
