@@ -48,11 +48,8 @@ ZIPPARALLEL::ZIPPARALLEL(const ZIPREADER& reader, int workers) : reader_(reader)
 
 ZIPPARALLEL::~ZIPPARALLEL() {}
 
-bool ZIPPARALLEL::HasDuplicateNames() const {
-  for (size_t i = 0; i < reader_.Count(); i++)
-    if (reader_.Find(reader_.Member(i).name.CharPtr()) != (long)i) return true;
-  return false;
-}
+// Names that Windows takes for one file (case, trailing dots and blanks) count as the same.
+bool ZIPPARALLEL::HasDuplicateNames() const { return reader_.FindCollision(nullptr, nullptr); }
 
 void ZIPPARALLEL::WorkerEntry(void* worker) {
   WORKER& w = *static_cast<WORKER*>(worker);

@@ -46,8 +46,9 @@ class ZIPPARALLEL {
   static constexpr int MaxWorkers = 8;
 
   // A pool over an open reader; workers 0 means one per processor, at most MaxWorkers. An
-  // archive with two members of the same name is extracted on the caller's thread in order,
-  // so that the later one wins as it does when extracting in order, retries included.
+  // archive with two file members that land on one file (ZIPREADER::FindCollision) is
+  // extracted on the caller's thread in order, so that the later one wins as it does when
+  // extracting in order, retries included.
   explicit ZIPPARALLEL(const ZIPREADER& reader, int workers = 0);
   ~ZIPPARALLEL();
   ZIPPARALLEL(const ZIPPARALLEL&) = delete;
