@@ -3,7 +3,8 @@
 # memory with plain Win32 calls (the floor of any extraction), all measured in this run under
 # the same wineserver: the extraction core (copy_extract) and the copy page as the wizard runs
 # it (copy_page: the copy thread against real windows until Next is enabled, with the uninstall
-# entry, its pause of 500 ms left out). Builds them in build/bench-win (Release), makes the
+# entry, its pause of 500 ms left out), each with the members in order and on the workers as
+# shipped. Builds them in build/bench-win (Release), makes the
 # archives on the first run (kept in build/bench-win/copybench), runs the three programs RUNS
 # times interleaved and prints the best and the median seconds, the ratios to the floor, the
 # time per member at 2,000 against 20,000 members, and the peak memory of extracting one 1 GiB
@@ -33,16 +34,18 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 out="$work/out"
 
 # One run of a program into an empty output folder; prints its line of figures.
+# Further arguments go to the program (copy_page, copy_extract: the workers, 1 for in order).
 run() {
   local program="$1" input="$2"
+  shift 2
   rm -rf "$out" && mkdir -p "$out"
   if [ "$program" = nsis ]; then
     wine "$build/bench/peak_run.exe" "$(winpath "$input")" /S "/D=$(winpath "$out")" </dev/null
   elif [ "$program" = copy_page ]; then
     wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" \
-      "$(winpath "$build/bin/setupenglish.dll")" </dev/null
+      "$(winpath "$build/bin/setupenglish.dll")" "$@" </dev/null
   else
-    wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" </dev/null
+    wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" "$@" </dev/null
   fi
 }
 
@@ -83,46 +86,59 @@ field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
 # Best and median of the numbers on stdin, one a line.
 best_median() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2; printf "%s %s\n", v[1], m}'; }
 
+# The copy page and the core each in order (1 worker) and as shipped (one worker per processor,
+# at most 8): what, program and workers.
+variants=("pser copy_page 1" "ppar copy_page 0" "cser copy_extract 1" "cpar copy_extract 0")
+label() { case $1 in pser) echo "page serial";; ppar) echo "page par.";; cser) echo "core serial";;
+  cpar) echo "core par.";; *) echo "$1";; esac; }
+
 declare -A best median pagemem nsismem
 for n in 2000 20000; do
-  ours=() page=() peer=() nsisrun=()
+  declare -A times=()
   for ((i = 0; i < runs; i++)); do
-    line=$(run copy_extract "$work/small$n.zip")
-    ours+=("$(field "$line" seconds)")
-    line=$(run copy_page "$work/installer$n")
-    # Every member is recorded (the files and their folders).
-    [ "$(field "$line" members)" -ge "$n" ] || { echo "copy_page recorded too few members: $line" >&2; exit 1; }
-    page+=("$(field "$line" seconds)")
-    pagemem[$n]=$(field "$line" peak_ws_kib)
+    for v in "${variants[@]}"; do
+      read -r what program workers <<<"$v"
+      if [ "$program" = copy_page ]; then
+        line=$(run copy_page "$work/installer$n" "$workers")
+        # Every member is recorded (the files and their folders).
+        [ "$(field "$line" members)" -ge "$n" ] || { echo "copy_page recorded too few members: $line" >&2; exit 1; }
+        [ "$what" = ppar ] && pagemem[$n]=$(field "$line" peak_ws_kib)
+      else
+        line=$(run copy_extract "$work/small$n.zip" "$workers")
+      fi
+      times[$what]+="$(field "$line" seconds) "
+    done
     line=$(run write_files "$work/small$n.txt")
-    peer+=("$(field "$line" seconds)")
+    times[peer]+="$(field "$line" seconds) "
     if [ -n "$nsis" ]; then
       line=$(run nsis "$work/nsis$n.exe")
-      nsisrun+=("$(field "$line" seconds)")
+      times[nsis]+="$(field "$line" seconds) "
       nsismem[$n]=$(field "$line" peak_ws_kib)
     fi
   done
-  [ -n "$nsis" ] && read -r best[nsis$n] median[nsis$n] < <(printf '%s\n' "${nsisrun[@]}" | best_median)
-  read -r best[ours$n] median[ours$n] < <(printf '%s\n' "${ours[@]}" | best_median)
-  read -r best[page$n] median[page$n] < <(printf '%s\n' "${page[@]}" | best_median)
-  read -r best[peer$n] median[peer$n] < <(printf '%s\n' "${peer[@]}" | best_median)
+  for what in pser ppar cser cpar peer ${nsis:+nsis}; do
+    # shellcheck disable=SC2086
+    read -r best[$what$n] median[$what$n] < <(printf '%s\n' ${times[$what]} | best_median)
+  done
+  unset times
 done
 
 echo "Copy step under Wine, $runs interleaved runs each (seconds; ratio to the plain-write floor)"
-printf '%-8s %-6s %10s %10s %10s %10s %8s %8s %10s\n' members what "best" "median" "floor best" \
+printf '%-8s %-12s %10s %10s %10s %10s %8s %8s %10s\n' members what "best" "median" "floor best" \
   "floor med" "r best" "r med" "us/member"
 for n in 2000 20000; do
-  for what in ours page ${nsis:+nsis}; do
-    awk -v n="$n" -v w="$(case $what in ours) echo core;; page) echo page;; *) echo nsis;; esac)" -v ob="${best[$what$n]}" \
+  for what in pser ppar cser cpar ${nsis:+nsis}; do
+    awk -v n="$n" -v w="$(label "$what")" -v ob="${best[$what$n]}" \
       -v om="${median[$what$n]}" -v pb="${best[peer$n]}" -v pm="${median[peer$n]}" 'BEGIN {
-        printf "%-8d %-6s %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f %10.1f\n",
+        printf "%-8d %-12s %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f %10.1f\n",
                n, w, ob, om, pb, pm, ob / pb, om / pm, om / n * 1e6 }'
   done
 done
-echo "(core: the extraction alone, goal <= 1.3; page: the copy page until Next, goal <= 1.15;"
-echo " nsis: the NSIS installer of the same files run silently, its whole process)"
-for what in ours page; do
-  awk -v w="$([ $what = ours ] && echo core || echo page)" -v o2="${best[${what}2000]}" \
+echo "(page: the copy page until Next, members in order (serial, goal <= 1.15) and on the workers"
+echo " as shipped (par., goal <= 0.8 at 20,000); core: the extraction alone; nsis: the NSIS"
+echo " installer of the same files run silently, its whole process)"
+for what in pser ppar cser; do
+  awk -v w="$(label "$what")" -v o2="${best[${what}2000]}" \
     -v o20="${best[${what}20000]}" -v m2="${median[${what}2000]}" -v m20="${median[${what}20000]}" 'BEGIN {
       printf "%s: time per member at 20,000 / at 2,000 (goal <= 1.1): best %.2f, median %.2f\n",
              w, (o20 / 20000) / (o2 / 2000), (m20 / 20000) / (m2 / 2000) }'

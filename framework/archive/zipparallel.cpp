@@ -81,9 +81,11 @@ void ZIPPARALLEL::Extract(WORKER& w, size_t index, SLOT& slot, bool leave) {
   slot.errorText.Free();
   slot.record = ZIPEXTRACTED();
   slot.record.Keep = keep_;
+  slot.record.NewOnly = leave && newOnly_;
   if (slot.left) return;
   w.counted = 0;
   slot.result = reader_.ExtractTo(*w.extractor, index, folder_, OnProgress, &w, &slot.record);
+  slot.left = slot.record.Declined;
   if (slot.result != ZIP_OK) {
     slot.systemError = w.extractor->SystemError();
     slot.errorText = w.extractor->ErrorText();

@@ -33,7 +33,7 @@ struct ZIPMEMBERRESULT {
   int systemError = 0;         // the system's error behind a ZIP_ERR_WRITE
   const char* errorText = "";  // the reader's text for the error
   ZIPEXTRACTED* done = nullptr;  // what extracting it changed on disk (see ZIPEXTRACTED)
-  bool left = false;     // left to the caller (LeaveToCaller): nothing was done with it
+  bool left = false;     // left to the caller (LeaveToCaller, NewFilesOnly): not written
   bool stopped = false;  // reported after a stop: finished or ended early; no answer is asked
 };
 
@@ -61,6 +61,10 @@ class ZIPPARALLEL {
   // Members (true by index) that no worker extracts: their results come with left set, in
   // order, and the caller deals with them itself while the workers go on with others.
   void LeaveToCaller(std::vector<bool> members) { left_ = std::move(members); }
+  // Workers write only files they can create new: a member whose file exists (or cannot be
+  // created) is left to the caller as well, its folders made (ZIPMEMBERRESULT::done), so that
+  // nothing of an earlier file is touched before the results reach it.
+  void NewFilesOnly(bool only) { newOnly_ = only; }
   // Called with BytesDone and the archive's total size whenever the bytes written have grown
   // by step (0: at every piece written), on the thread that wrote them (a worker or the
   // caller), one call at a time. Null: never.
@@ -103,6 +107,7 @@ class ZIPPARALLEL {
   int workers_;
   bool serial_ = false;  // members of the same name: everything on the caller's thread
   bool keep_ = false;
+  bool newOnly_ = false;
   std::vector<bool> left_;
   ZIPPROGRESS progress_ = nullptr;
   void* progressContext_ = nullptr;

@@ -537,7 +537,14 @@ int ZIPREADER::ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder
   if (m.isDirectory) return ZIP_OK;
   ZIPFILESINK sink;
   sink.KeepReplaced(done && done->Keep);
-  if (sink.Open(target.CharPtr()) != ZIP_OK) return FailWrite(x, m, "cannot create the file");
+  sink.NewOnly(done && done->NewOnly);
+  if (sink.Open(target.CharPtr()) != ZIP_OK) {
+    if (done && done->NewOnly) {
+      done->Declined = true;
+      return ZIP_OK;
+    }
+    return FailWrite(x, m, "cannot create the file");
+  }
   const int rc = ExtractMember(x, index, sink, progress, context);
   if (done && rc == ZIP_OK) {
     done->Target = target;

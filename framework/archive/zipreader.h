@@ -41,6 +41,9 @@ typedef void (*ZIPPROGRESS)(void* context, uint64_t done, uint64_t size);
 // existing one, and where the replaced file was kept (Keep asks for that, see ZIPFILESINK).
 struct ZIPEXTRACTED {
   bool Keep = false;             // in: keep a replaced file instead of deleting it
+  bool NewOnly = false;          // in: write the file only when it can be created new
+  bool Declined = false;         // out: with NewOnly, the file was not (it exists, or could
+                                 // not be created): ZIP_OK, only the folders were made
   std::vector<STRING> Folders;   // out: folders created for the member
   STRING Target;                 // out: the file written (null for a folder member)
   bool Replaced = false;         // out: the member replaced an existing file

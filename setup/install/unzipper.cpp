@@ -270,6 +270,7 @@ void UNZIPPER::ExtractAll(const char* folder, int workers, ZIPRESULTPROC result,
   ZIPPARALLEL pool(Reader, workers);
   pool.KeepReplaced(true);
   pool.LeaveToCaller(std::move(ordered));
+  pool.NewFilesOnly(true);
   pool.SetProgress(progress, progressContext, Reader.TotalSize() / 100);
   PoolFolder = folder;
   PoolResult = result;

@@ -59,7 +59,9 @@ class UNZIPPER {
   // replaced files kept (ZIPEXTRACTED::Keep). A member that a rule names (protection,
   // overwrite question) or whose name is refused is left to result (left set): it extracts
   // the member itself with ExtractAt, so that the rules look at the disk and any question is
-  // asked in order, and no worker writes that file. For the others, ErrorText and Failure
+  // asked in order, and no worker writes that file. So is a member whose file exists or
+  // cannot be created: workers only create new files, and an earlier installation is touched
+  // in order only, as far as the results have come. For the others, ErrorText and Failure
   // tell about a failure while result runs. progress (may be null) sees the bytes the pool
   // has written, on this thread, at every percent of the archive's total size.
   void ExtractAll(const char* folder, int workers, ZIPRESULTPROC result, void* context,

@@ -233,6 +233,7 @@ struct LEFTRUN {
   std::vector<bool> left;
   std::vector<bool> existed;  // the member's file was there before
   std::vector<std::string> names;
+  bool newOnly = false;              // workers write only new files
   std::vector<std::string> folders;  // every folder a record names, in order
   std::vector<std::string> problems;
   std::vector<uint64_t> progress;
@@ -243,15 +244,18 @@ ZIPNEXT CheckRecord(void* context, const ZIPMEMBERRESULT& result) {
   LEFTRUN& run = *static_cast<LEFTRUN*>(context);
   const size_t i = result.index;
   const std::string target = run.out + "/" + run.names[i];
-  if (result.left != run.left[i]) run.problems.push_back("left flag of " + run.names[i]);
+  const ZIPEXTRACTED& done = *result.done;
+  const bool left = run.left[i] || (run.newOnly && run.existed[i]);
+  if (result.left != left) run.problems.push_back("left flag of " + run.names[i]);
   if (result.left) {
     // No worker has touched it: the caller extracts it now, in order.
-    if (fs::exists(target)) run.problems.push_back(run.names[i] + " written by a worker");
+    if (TestReadFile(target) != (run.existed[i] ? "earlier " + run.names[i] : "<missing>"))
+      run.problems.push_back(run.names[i] + " written by a worker");
     if (run.reader->ExtractTo(i, run.out.c_str(), nullptr, nullptr) != ZIP_OK)
       run.problems.push_back(run.reader->ErrorText());
+    for (const STRING& folder : done.Folders) run.folders.push_back(Slashed(folder.CharPtr()));
     return ZIPNEXT_CONTINUE;
   }
-  const ZIPEXTRACTED& done = *result.done;
   if (result.result != ZIP_OK) run.problems.push_back(result.errorText);
   if (Slashed(done.Target.CharPtr()) != Slashed(target)) run.problems.push_back("target " + target);
   if (done.Replaced != run.existed[i]) run.problems.push_back("replaced " + target);
@@ -272,47 +276,52 @@ void RecordProgress(void* context, uint64_t done, uint64_t size) {
 
 // Members left to the caller are never written by a worker, and each worker's record says
 // what it changed: the file, whether it replaced one (kept when asked), and every folder made,
-// each named by exactly one member.
+// each named by exactly one member. With new files only, earlier files are the caller's too.
 TEST_F(ZipParallelTest, LeftMembersAreTheCallersAndRecordsTellWhatChanged) {
   const std::vector<TESTZIPMEMBER> members = Members(150);
   Open(members);
-  LEFTRUN run;
-  run.reader = &reader_;
-  run.out = Slashed((dir_ / "out").string());
-  uint64_t workersBytes = 0;
-  for (size_t i = 0; i < members.size(); i++) {
-    run.names.push_back(members[i].name);
-    run.left.push_back(i % 10 == 4);
-    run.existed.push_back(i >= 100 && i % 10 == 7);
-    if (run.existed[i]) {
-      fs::create_directories(fs::path(Out(members[i].name)).parent_path());
-      ASSERT_TRUE(TestWriteFile(Out(members[i].name), "earlier " + members[i].name));
+  for (bool newOnly : {false, true}) {
+    SCOPED_TRACE(newOnly ? "new files only" : "replacing");
+    fs::remove_all(dir_ / "out");
+    LEFTRUN run;
+    run.reader = &reader_;
+    run.out = Slashed((dir_ / "out").string());
+    run.newOnly = newOnly;
+    uint64_t workersBytes = 0;
+    for (size_t i = 0; i < members.size(); i++) {
+      run.names.push_back(members[i].name);
+      run.left.push_back(i % 10 == 4);
+      run.existed.push_back(i >= 100 && i % 10 == 7);
+      if (run.existed[i]) {
+        fs::create_directories(fs::path(Out(members[i].name)).parent_path());
+        ASSERT_TRUE(TestWriteFile(Out(members[i].name), "earlier " + members[i].name));
+      }
+      if (!run.left[i] && !(newOnly && run.existed[i])) workersBytes += members[i].data.size();
     }
-    if (!run.left[i]) workersBytes += members[i].data.size();
+    ZIPPARALLEL pool(reader_, 4);
+    pool.KeepReplaced(true);
+    pool.LeaveToCaller(run.left);
+    pool.NewFilesOnly(newOnly);
+    pool.SetProgress(RecordProgress, &run, 10000);
+    EXPECT_EQ(pool.ExtractAll(run.out.c_str(), CheckRecord, &run), ZIP_OK);
+    EXPECT_EQ(run.problems, std::vector<std::string>{});
+    for (const TESTZIPMEMBER& m : members) ASSERT_TRUE(TestReadFile(Out(m.name)) == m.data) << m.name;
+
+    // The folders made: d0..d9 (d10..d14 and "out" hold earlier files), each once.
+    std::vector<std::string> expected;
+    for (int d = 0; d < 10; d++) expected.push_back(run.out + "/d" + std::to_string(d));
+    std::vector<std::string> seen = run.folders;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+
+    // Told one step at a time (the last step may not be full).
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
+    for (size_t k = 1; k < run.progress.size(); k++)
+      EXPECT_GE(run.progress[k] - run.progress[k - 1], 10000u) << k;
+    EXPECT_GT(run.progress.back() + 10000, workersBytes);
+    EXPECT_EQ(pool.BytesDone(), workersBytes);
   }
-  ZIPPARALLEL pool(reader_, 4);
-  pool.KeepReplaced(true);
-  pool.LeaveToCaller(run.left);
-  pool.SetProgress(RecordProgress, &run, 10000);
-  EXPECT_EQ(pool.ExtractAll(run.out.c_str(), CheckRecord, &run), ZIP_OK);
-  EXPECT_EQ(run.problems, std::vector<std::string>{});
-  for (const TESTZIPMEMBER& m : members) ASSERT_TRUE(TestReadFile(Out(m.name)) == m.data) << m.name;
-
-  // The folders made: d0..d9 (d10..d14 and "out" hold earlier files), each once.
-  std::vector<std::string> expected;
-  for (int d = 0; d < 10; d++) expected.push_back(run.out + "/d" + std::to_string(d));
-  std::vector<std::string> seen = run.folders;
-  std::sort(seen.begin(), seen.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(seen, expected);
-
-  // Told one step at a time (the last step may not be full).
-  ASSERT_FALSE(run.progress.empty());
-  EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
-  for (size_t k = 1; k < run.progress.size(); k++)
-    EXPECT_GE(run.progress[k] - run.progress[k - 1], 10000u) << k;
-  EXPECT_GT(run.progress.back() + 10000, workersBytes);
-  EXPECT_EQ(pool.BytesDone(), workersBytes);
 }
 
 namespace {
