@@ -143,7 +143,8 @@ void Compress(const STRING& path) {
     if (ok) blocks++;
   }
   CloseHandle(in);
-  if (out && gzclose(out) != Z_OK) ok = false;
+  // gzclose_w: the writing half of gzclose, without the reading code that gzclose links in.
+  if (out && gzclose_w(out) != Z_OK) ok = false;
   if (ok && blocks > 0) {
     DeleteFileA(path.CharPtr());
   } else {

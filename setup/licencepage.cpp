@@ -11,7 +11,7 @@
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
 #include "setup/installstate.h"
-#include "setup/licencetexts.h"
+#include "setup/licencepack.h"
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
@@ -83,7 +83,7 @@ STRING LicenceText(int language, const STRING& product) {
     fromfile = text.Load(file, "r");
   }
   if (!fromfile)
-    text = language == LICENCE_GERMAN ? LICENCETEXT::German : LICENCETEXT::English;
+    text = LICENCETEXT::Unpacked(language == LICENCE_GERMAN);
   // Text operations end at a zero byte; so does the licence of a file that holds one.
   text.Truncate(static_cast<int>(std::strlen(text.CharPtr())));
   ReplacePlaceholder(text, PLACEHOLDER::Program, product);

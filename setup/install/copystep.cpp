@@ -22,6 +22,7 @@
 #include "setup/install/installlog.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/install/unzipper.h"
+#include "setup/install/workerpage.h"
 #include "setup/installstate.h"
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
@@ -40,7 +41,7 @@ const char* const kServiceTitle = "Nuvex Service-Control";
 
 // The progress bar over the bytes of one archive: Before is what earlier members gave, the
 // reader's callback adds the bytes of the member being written. The bar is touched only when
-// its position changes.
+// its position changes, and never waited for.
 struct BYTEPROGRESS {
   HWND Bar;
   int64_t Total;
@@ -54,7 +55,7 @@ void ShowProgress(BYTEPROGRESS& progress, int64_t done) {
   if (position > 100) position = 100;
   if (position == progress.Shown) return;
   progress.Shown = position;
-  SendMessageA(progress.Bar, PBM_SETPOS, (WPARAM)position, 0);
+  SETUP::ReportProgress(progress.Bar, position);
 }
 
 void OnMemberBytes(void* context, uint64_t done, uint64_t size) {
@@ -274,7 +275,7 @@ void FailCopy(COPYRUN& run) {
   const int restored = run.Journal.Rollback();
   Logit("SETUP::ActualCopy failed and rolled back, complete=%d\n", restored);
   gCopyFailed = true;
-  SendMessageA(run.Record.Progress, PBM_SETPOS, 0, 0);
+  SETUP::ReportLastProgress(run.Record.Progress, 0);
   SetStatusText(run.Record.Page, IDS_COPY_ROLLEDBACK);
   EnableButton(run.Record.Frame, IDC_FRAME_BACK);
   EnableButton(run.Record.Frame, IDCANCEL);
@@ -336,7 +337,7 @@ unsigned __stdcall ActualCopy(void* argument) {
     return 0;
   }
   run.Journal.Commit();
-  SendMessageA(record.Progress, PBM_SETPOS, 100, 0);
+  ReportLastProgress(record.Progress, 100);
   SETUP::CallSetupHook(SETUPHOOK_COPYDONE, gDestDir.CharPtr());
   SETUP::CallNewSetupHook(NEWHOOK_COPYENTRYWRITTEN, 0, record.Frame, record.Progress, nullptr, 0);
 

@@ -18,6 +18,7 @@
 #include "lang/ids.h"
 #include "setup/install/removalrules.h"
 #include "setup/install/uninstallentry.h"
+#include "setup/install/workerpage.h"
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
@@ -306,10 +307,12 @@ unsigned __stdcall ActualRemove(void* argument) {
   STRINGARRAY left(64);
   RemoveInstallation(record.Frame, record.Progress, left);
 
-  for (int position = 0; position <= 100; position += 5) {
-    SendMessageA(record.Progress, PBM_SETPOS, (WPARAM)position, 0);
+  for (int position = 0; position < 100; position += 5) {
+    ReportProgress(record.Progress, position);
     OSYS::Sleep(50);
   }
+  ReportLastProgress(record.Progress, 100);
+  OSYS::Sleep(50);
   SetItemText(record.Frame, IDC_FRAME_HEADING, Text(IDS_REMOVE_DONE));
   SetItemText(record.Frame, IDC_FRAME_DESCRIPTION, STRING(""));
   if (gRemoveUserData == "1") {

@@ -35,4 +35,12 @@ int WORKERPAGE::Run(THREADFUNCTION worker, void* record, bool backOnFailure) {
   return code;
 }
 
+void ReportProgress(HWND bar, int position) {
+  SendNotifyMessageA(bar, PBM_SETPOS, (WPARAM)position, 0);
+}
+
+void ReportLastProgress(HWND bar, int position) {
+  SendMessageA(bar, PBM_SETPOS, (WPARAM)position, 0);
+}
+
 }  // namespace SETUP

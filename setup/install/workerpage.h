@@ -36,6 +36,13 @@ class WORKERPAGE {
   CONTROL bar;
 };
 
+// The worker thread's progress bar. ReportProgress moves it without waiting for the wizard's
+// thread (the message joins the queue of messages sent to that thread); ReportLastProgress
+// sets the last position and returns once the bar shows it: the positions reported before
+// travel the same queue ahead of it, so none of them can move the bar back afterwards.
+void ReportProgress(HWND bar, int position);
+void ReportLastProgress(HWND bar, int position);
+
 }  // namespace SETUP
 
 #endif

@@ -12,6 +12,7 @@
 #include "lang/ids.h"
 #include "setup/destpage.h"
 #include "setup/licencepage.h"
+#include "setup/licencepack.h"
 #include "setup/licencetexts.h"
 #include "setup/welcomepage.h"
 #include "tests/support/testwin.h"
@@ -201,6 +202,16 @@ TEST_F(LicenceText, BuiltInTextsWhenTheFileIsMissing) {
   }
 }
 
+// setup.exe carries the agreements deflated: what it inflates is the source text byte for byte.
+TEST_F(LicenceText, PackedTextsInflateToTheSourceTexts) {
+  for (bool german : {false, true}) {
+    SCOPED_TRACE(german);
+    const std::string source = german ? LICENCETEXT::German : LICENCETEXT::English;
+    const STRING unpacked = LICENCETEXT::Unpacked(german);
+    ASSERT_EQ(unpacked.Length(), static_cast<int>(source.size()));
+    EXPECT_EQ(std::string(unpacked.CharPtr(), source.size()), source);
+  }
+}
 
 // --- Mnemonics of the page templates ----------------------------------------------------------
 
