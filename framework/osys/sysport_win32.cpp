@@ -16,25 +16,42 @@
 
 namespace SYSPORT {
 
+namespace {
+
+// How OpenShared opens a mode: writers and updaters deny others reading and writing, plain
+// readers deny writing only; "w" with "x" creates a new file only. False for a mode that is
+// neither (the system's error then says so).
+struct OPENMODE {
+  explicit OPENMODE(const char* mode) {
+    const bool w = std::strchr(mode, 'w') || std::strchr(mode, 'a');
+    Valid = w || std::strchr(mode, 'r');
+    Share = (w || std::strchr(mode, '+')) ? _SH_DENYRW : _SH_DENYWR;
+    Exclusive = w && std::strchr(mode, 'x');
+    if (!Valid) ::SetLastError(ERROR_INVALID_PARAMETER);
+  }
+  bool Valid, Exclusive;
+  int Share;
+};
+
+// A stream over a descriptor opened for exclusive creation (the runtime's stream modes have no
+// "x"); null when the descriptor is.
+FILE* StreamOf(int fd) {
+  FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
+  if (fd >= 0 && !f) _close(fd);
+  return f;
+}
+
+const int kExclusiveFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
+
+}  // namespace
+
 FILE* OpenShared(const char* name, const char* mode) {
   if (!name || !mode) return nullptr;
-  // Writers and updaters deny others reading and writing; plain readers deny writing only.
-  bool w = std::strchr(mode, 'w') || std::strchr(mode, 'a');
-  bool r = std::strchr(mode, 'r') != nullptr;
-  bool plus = std::strchr(mode, '+') != nullptr;
-  if (!w && !r) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (w && std::strchr(mode, 'x')) {
-    // The runtime's stream modes have no "x"; a descriptor opened for exclusive creation has.
-    int fd = _sopen(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW,
-                    _S_IREAD | _S_IWRITE);
-    FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
-    if (fd >= 0 && !f) _close(fd);
-    return f;
-  }
-  return _fsopen(name, mode, (w || plus) ? _SH_DENYRW : _SH_DENYWR);
+  const OPENMODE how(mode);
+  if (!how.Valid) return nullptr;
+  if (how.Exclusive)
+    return StreamOf(_sopen(name, kExclusiveFlags, _SH_DENYRW, _S_IREAD | _S_IWRITE));
+  return _fsopen(name, mode, how.Share);
 }
 
 long long FileSize(const char* name) {
@@ -141,27 +158,17 @@ struct WIDEPATH {
 
 FILE* OpenSharedUtf8(const char* name, const char* mode) {
   if (!name || !mode) return nullptr;
-  bool w = std::strchr(mode, 'w') || std::strchr(mode, 'a');
-  bool r = std::strchr(mode, 'r') != nullptr;
-  bool plus = std::strchr(mode, '+') != nullptr;
-  if (!w && !r) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  const OPENMODE how(mode);
+  if (!how.Valid) return nullptr;
   const WIDEPATH path(name);
   if (!path.Text) return nullptr;
-  if (w && std::strchr(mode, 'x')) {
-    int fd = _wsopen(path.Text, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW,
-                     _S_IREAD | _S_IWRITE);
-    FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
-    if (fd >= 0 && !f) _close(fd);
-    return f;
-  }
+  if (how.Exclusive)
+    return StreamOf(_wsopen(path.Text, kExclusiveFlags, _SH_DENYRW, _S_IREAD | _S_IWRITE));
   wchar_t wmode[8];
   int i = 0;
   for (; mode[i] && i < 7; i++) wmode[i] = (wchar_t)(unsigned char)mode[i];
   wmode[i] = 0;
-  return _wfsopen(path.Text, wmode, (w || plus) ? _SH_DENYRW : _SH_DENYWR);
+  return _wfsopen(path.Text, wmode, how.Share);
 }
 
 long long FileSizeUtf8(const char* name) {

@@ -194,7 +194,7 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items) {
     const STRING path = ItemPath(folder, *items.Get(i));
     for (int end = path.Length() - 1; end > 0; end--)
       if (path[end] == '\\') folders.push_back(path.Left(end));
-    if (!path.IsEmpty() && items.Get(i)->Right(1) == "/") folders.push_back(path);
+    if (!path.IsEmpty() && path.Right(1) == "\\") folders.push_back(path.Left(path.Length() - 1));
   }
   const STRING root = Backslashed(Utf8FromCp1252(folder.CharPtr()));
   std::sort(folders.begin(), folders.end(), [](const STRING& a, const STRING& b) {

@@ -669,7 +669,9 @@ TEST_F(CopyStepTest, NamesOutsideTheCodePageSurviveInstallAndRemoval) {
   gRemoveUserData = "0";
   STRINGARRAY left(8);
   SETUP::RemoveInstallation(nullptr, nullptr, left);
-  EXPECT_EQ(WideFiles(Dest), std::vector<std::string>{mine});
+  std::string noted;
+  for (int i = 0; i < left.NumItems(); i++) noted += std::string(left.Get(i)->CharPtr()) + "\n";
+  EXPECT_EQ(WideFiles(Dest), std::vector<std::string>{mine}) << noted;
   EXPECT_EQ(WideRead(Dest + "\\" + mine), "the user's");
   EXPECT_EQ(RawWide(IniKey, "UninstallFiles"), L"<missing>");
   EXPECT_TRUE(ASSERTLOG::Reports().empty());
