@@ -14,8 +14,6 @@
 #include "framework/strings/strings.h"
 #include "setup/install/copyfailure.h"
 
-class FILENAME;
-
 // Matches text against pattern: "*" stands for any run of characters (none included), "?" for
 // exactly one; ASCII letters compare without regard to case. 1 on a match, 0 otherwise; a null
 // pattern or text never matches.
@@ -38,13 +36,15 @@ class UNZIPPER {
   // ZIP_OK when the archive was opened and its directory is sound, else the reader's result.
   int OpenResult() const { return Opened; }
 
-  // The first member's size and name ("" and 0 when the archive lists nothing); Next hands out
-  // the following members the same way and, after the last, the empty name and 0.
+  // The first member's size and exact name (UTF-8, see utf8.h; "" and 0 when the archive lists
+  // nothing); Next hands out the following members the same way and, after the last, the
+  // empty name and 0.
   int64_t First(STRING& name);
   int64_t Next(STRING& name);
 
-  // Extracts the member of that name below folder, creating the folder's missing parents
-  // first. An existing protected file stays; an existing file named in the overwrite list is
+  // Extracts the member of that exact name below folder (code page 1252), creating the
+  // folder's missing parents first; the rules and the question see the member's name in code
+  // page 1252. An existing protected file stays; an existing file named in the overwrite list is
   // replaced only when the user agrees; either counts as success. progress (may be null) sees
   // the member's bytes as they are written; done (may be null) records what was changed on
   // disk (see ZIPEXTRACTED). 1 on success, 0 when the member could not be extracted
@@ -66,8 +66,8 @@ class UNZIPPER {
   // has written, on this thread, at every percent of the archive's total size.
   void ExtractAll(const char* folder, int workers, ZIPRESULTPROC result, void* context,
                   ZIPPROGRESS progress, void* progressContext);
-  // The name and uncompressed size of the member of that index.
-  const char* Name(size_t index) const { return Reader.Member(index).name.CharPtr(); }
+  // The exact name (UTF-8) and uncompressed size of the member of that index.
+  const char* Name(size_t index) const { return Reader.Member(index).exact.CharPtr(); }
   int64_t Size(size_t index) const { return (int64_t)Reader.Member(index).size; }
   // For a file that cannot be replaced now (in use): extracts the member, checked, into a new
   // file beside its target and has the system move it over the target when it starts next.
@@ -79,21 +79,25 @@ class UNZIPPER {
   // The last failure's cause (COPYFAIL_NONE after a success).
   COPYFAILURE Failure() const { return Cause; }
 
-  // The file a member goes to: folder + "\" + member, taken as it stands (no shell strings).
+  // The file a member goes to, in UTF-8: folder (code page 1252) + "\" + member (its exact
+  // name, "/" read as "\"), taken as it stands (no shell strings).
   static STRING TargetOf(const char* member, const char* folder);
+  // An exact name or path in the installer's code page, for messages and the log.
+  static STRING Shown(const char* text);
 
  private:
-  // The protection pattern that matches the member ("" when none).
+  // The protection pattern that matches the member (code page 1252; "" when none).
   STRING ProtectionOf(const char* member) const;
-  // Whether the overwrite list names the member; entry receives its entry.
+  // Whether the overwrite list names the member (code page 1252); entry receives its entry.
   bool OverwriteEntry(const char* member, STRING& entry) const;
-  // 1 when a protection pattern matches the member and its file target exists.
-  int IsProtected(const char* member, const FILENAME& target) const;
+  // 1 when a protection pattern matches the member (code page 1252) and its file target
+  // (UTF-8) exists.
+  int IsProtected(const char* member, const STRING& target) const;
   // 1 when the member may replace its file target (asks when the overwrite list names it and
   // the file exists).
-  int MayOverwrite(const char* member, const FILENAME& target) const;
+  int MayOverwrite(const char* member, const STRING& target) const;
   // Keeps a member's failure: its text, and its cause (a path past the system's limit is told
-  // as such, however the system named it).
+  // as such, however the system named it). member: its exact name.
   void Failed(int result, int systemError, const char* text, const char* member,
               const char* folder);
   static ZIPNEXT OnPoolResult(void* unzipper, const ZIPMEMBERRESULT& result);
