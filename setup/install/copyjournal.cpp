@@ -7,6 +7,7 @@
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
 #include "framework/files/findfile.h"
+#include "framework/osys/registry.h"
 #include "setup/install/removalrules.h"
 
 namespace {
@@ -34,6 +35,48 @@ bool IsLink(const STRING& root, const STRING& path) {
 bool DeleteCreated(const STRING& path) {
   SetFileAttributesA(path.CharPtr(), FILE_ATTRIBUTE_NORMAL);
   return DeleteFileA(path.CharPtr()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+const char kSessionManager[] = "System\\CurrentControlSet\\Control";
+const char kPendingMoves[] = "PendingFileRenameOperations";
+
+// Takes the moves of source out of the system's list of moves at its next start: pairs of
+// zero-ended names, "\??\" and the path, then the target ("" for a deletion). 1 when none is
+// left (also when there was none).
+int CancelMoveAtRestart(const STRING& source) {
+  REGISTRY session(HKEY_LOCAL_MACHINE, kSessionManager, "Session Manager", REGISTRY_CREATE);
+  BINARY moves;
+  DWORD type = 0;
+  if (!session.Read(kPendingMoves, moves, &type) || type != REG_MULTI_SZ) return 1;
+  const STRING own = STRING("\\??\\") || source;
+  const char* data = moves.Buffer;
+  const int length = moves.Length();
+  BINARY kept;
+  kept.NonNull();
+  int dropped = 0;
+  for (int at = 0; at < length && data[at];) {
+    const char* from = data + at;
+    at += lstrlenA(from) + 1;
+    const char* to = at < length ? data + at : "";
+    at += lstrlenA(to) + 1;
+    if (lstrcmpiA(from, own.CharPtr()) == 0) {
+      dropped++;
+      continue;
+    }
+    kept.AppendBytes(from, lstrlenA(from) + 1).AppendBytes(to, lstrlenA(to) + 1);
+  }
+  if (!dropped) return 1;
+  int ok;
+  if (kept.Length() == 0) {
+    ok = session.DeleteValue(kPendingMoves);
+  } else {
+    kept.AppendBytes("", 1);
+    ok = RegSetValueExA(session.Key, kPendingMoves, 0, REG_MULTI_SZ,
+                        reinterpret_cast<const BYTE*>(kept.Buffer), (DWORD)kept.Length()) ==
+         ERROR_SUCCESS;
+  }
+  Logit("COPYJOURNAL::CancelMoveAtRestart %s moves=%d, ok=%d\n", source.CharPtr(), dropped, ok);
+  return ok;
 }
 
 }  // namespace
@@ -68,6 +111,10 @@ void COPYJOURNAL::RecordFile(const STRING& target, bool replaced, const STRING& 
   Touch(path);
 }
 
+void COPYJOURNAL::RecordPendingMove(const STRING& pending) {
+  Changes.Add(CHANGE{CHANGE_PENDING, Backslashed(pending), STRING("")});
+}
+
 void COPYJOURNAL::Record(const ZIPEXTRACTED& done) {
   for (const STRING& folder : done.Folders) RecordFolder(folder);
   if (!done.Target.IsEmpty()) RecordFile(done.Target, done.Replaced, done.Kept);
@@ -89,6 +136,8 @@ int COPYJOURNAL::Rollback() {
       done = RemoveDirectoryA(path) || GetLastError() == ERROR_FILE_NOT_FOUND;
     } else if (change.Kind == CHANGE_CREATED) {
       done = DeleteCreated(change.Path);
+    } else if (change.Kind == CHANGE_PENDING) {
+      done = CancelMoveAtRestart(change.Path) && DeleteCreated(change.Path);
     } else if (!change.Kept.IsEmpty() && Inside(change.Kept)) {
       SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
       done = MoveFileExA(change.Kept.CharPtr(), path, MOVEFILE_REPLACE_EXISTING) != 0;

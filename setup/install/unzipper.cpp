@@ -138,7 +138,7 @@ int UNZIPPER::MayOverwrite(const char* member, const FILENAME& target) const {
   }
 }
 
-int UNZIPPER::ExtractAtRestart(const char* member, const char* folder) {
+int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, STRING* written) {
   member = NullTextGuard(member, "UNZIPPER member");
   folder = NullTextGuard(folder, "UNZIPPER folder");
   if (!member || !folder) return 0;
@@ -165,6 +165,7 @@ int UNZIPPER::ExtractAtRestart(const char* member, const char* folder) {
     DeleteFileA(pending.CharPtr());
     ok = 0;
   }
+  if (ok && written) *written = pending;
   Logit("UNZIPPER::ExtractAtRestart member=%s, pending=%s, ok=%d%s%s\n", member,
         pending.CharPtr(), ok, ok ? "" : ", ", ErrorText());
   return ok;
