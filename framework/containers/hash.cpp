@@ -107,7 +107,7 @@ void HASH::Parse(const STRING& source) {
   std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
     return KeyOrder(keys.Get(a)->Buffer, keys.Get(b)->Buffer) < 0;
   });
-  MUTEXLOCK hold(KeyList.LockObject());
+  CRITSECTLOCK hold(KeyList.LockObject());
   for (int i : order) {
     KeyList.Add(*keys.Get(i));
     ValueList.Add(*values.Get(i));
@@ -146,14 +146,14 @@ static int StopPosition(const STRINGARRAY& keys, const char* key) {
 }
 
 int HASH::IndexOf(TEXTARG key) const {
-  MUTEXLOCK hold(KeyList.LockObject());
+  CRITSECTLOCK hold(KeyList.LockObject());
   int pos = StopPosition(KeyList, key.Text);
   if (pos < KeyList.NumItems() && KeyOrder(KeyList.Get(pos)->Buffer, key.Text) == 0) return pos;
   return -1;
 }
 
 STRING& HASH::operator[](TEXTARG key) {
-  MUTEXLOCK hold(KeyList.LockObject());
+  CRITSECTLOCK hold(KeyList.LockObject());
   int pos = StopPosition(KeyList, key.Text);
   if (pos >= KeyList.NumItems() || KeyOrder(KeyList.Get(pos)->Buffer, key.Text) != 0) {
     STRING newkey(kKeyBlockSize);
@@ -170,7 +170,7 @@ STRING& HASH::operator[](TEXTARG key) {
 }
 
 bool HASH::Remove(TEXTARG key) {
-  MUTEXLOCK hold(KeyList.LockObject());
+  CRITSECTLOCK hold(KeyList.LockObject());
   int pos = IndexOf(key);
   if (pos < 0) return false;
   KeyList.DeleteItem(pos);

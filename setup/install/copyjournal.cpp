@@ -6,8 +6,9 @@
 
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
-#include "framework/files/findfile.h"
 #include "framework/osys/registry.h"
+#include "framework/strings/unicode.h"
+#include "framework/strings/utf8.h"
 #include "setup/install/removalrules.h"
 
 namespace {
@@ -18,70 +19,101 @@ STRING Backslashed(const STRING& path) {
   return text;
 }
 
+// Backslashed for a record that is kept to the end of the run: a buffer of about the path's
+// length rather than a whole string block (a large installation records tens of thousands).
+STRING Recorded(const STRING& path) {
+  STRING text(8);
+  text.Make(path.Length(), path.Buffer ? path.Buffer : "");
+  for (char* c = text.Buffer; *c; c++)
+    if (*c == '/') *c = '\\';
+  return text;
+}
+
 STRING FolderOf(const STRING& file) {
   int slash = file.Length() - 1;
   while (slash > 0 && file[slash] != '\\') slash--;
   return slash > 0 ? file.Left(slash) : STRING("");
 }
 
+// A UTF-8 path in the form of the system's 16-bit calls.
+struct WIDE {
+  explicit WIDE(const STRING& path) : Text(path.CharPtr(), -1, CODEPAGE_UTF8) {}
+  operator const wchar_t*() const { return reinterpret_cast<const wchar_t*>(Text.Buffer); }
+  const WSTRING Text;
+};
+
+// A path for the log, in the installer's code page.
+STRING Shown(const STRING& path) { return Cp1252FromUtf8(path.CharPtr()); }
+
 // A path that is a link itself, or lies behind one below root, is never deleted through nor
 // restored over.
 bool IsLink(const STRING& root, const STRING& path) {
-  const DWORD attributes = GetFileAttributesA(path.CharPtr());
+  const DWORD attributes = GetFileAttributesW(WIDE(path));
   return (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
          REMOVALRULES::BehindLink(root, path);
 }
 
 bool DeleteCreated(const STRING& path) {
-  SetFileAttributesA(path.CharPtr(), FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileA(path.CharPtr()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  const WIDE name(path);
+  SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileW(name) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-const char kSessionManager[] = "System\\CurrentControlSet\\Control";
-const char kPendingMoves[] = "PendingFileRenameOperations";
+const wchar_t kPendingMoves[] = L"PendingFileRenameOperations";
 
-// Takes the moves of source out of the system's list of moves at its next start: pairs of
-// zero-ended names, "\??\" and the path, then the target ("" for a deletion). 1 when none is
-// left (also when there was none).
+// Takes the moves of source (UTF-8) out of the system's list of moves at its next start: pairs
+// of zero-ended 16-bit names, "\??\" and the path, then the target ("" for a deletion). 1 when
+// none is left (also when there was none).
 int CancelMoveAtRestart(const STRING& source) {
-  REGISTRY session(HKEY_LOCAL_MACHINE, kSessionManager, "Session Manager", REGISTRY_CREATE);
+  REGISTRY session(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control", "Session Manager",
+                   REGISTRY_CREATE);
+  DWORD type = 0, size = 0;
+  if (!session.IsOpen() ||
+      RegQueryValueExW(session.Key, kPendingMoves, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      type != REG_MULTI_SZ)
+    return 1;
   BINARY moves;
-  DWORD type = 0;
-  if (!session.Read(kPendingMoves, moves, &type) || type != REG_MULTI_SZ) return 1;
-  const STRING own = STRING("\\??\\") || source;
-  const char* data = moves.Buffer;
-  const int length = moves.Length();
+  moves.Make((int)size + 4);
+  for (int i = 0; i < (int)size + 4; i++) moves.Buffer[i] = 0;
+  if (RegQueryValueExW(session.Key, kPendingMoves, nullptr, &type,
+                       reinterpret_cast<BYTE*>(moves.Buffer), &size) != ERROR_SUCCESS)
+    return 0;
+  const WIDE own(STRING("\\??\\") || source);
+  const wchar_t* data = reinterpret_cast<const wchar_t*>(moves.Buffer);
+  const int count = (int)size / 2;
   BINARY kept;
   kept.NonNull();
   int dropped = 0;
-  for (int at = 0; at < length && data[at];) {
-    const char* from = data + at;
-    at += lstrlenA(from) + 1;
-    const char* to = at < length ? data + at : "";
-    at += lstrlenA(to) + 1;
-    if (lstrcmpiA(from, own.CharPtr()) == 0) {
+  for (int at = 0; at < count && data[at];) {
+    const wchar_t* from = data + at;
+    at += lstrlenW(from) + 1;
+    const wchar_t* to = at < count ? data + at : L"";
+    at += lstrlenW(to) + 1;
+    if (lstrcmpiW(from, own) == 0) {
       dropped++;
       continue;
     }
-    kept.AppendBytes(from, lstrlenA(from) + 1).AppendBytes(to, lstrlenA(to) + 1);
+    kept.AppendBytes(from, 2 * (lstrlenW(from) + 1)).AppendBytes(to, 2 * (lstrlenW(to) + 1));
   }
   if (!dropped) return 1;
   int ok;
   if (kept.Length() == 0) {
-    ok = session.DeleteValue(kPendingMoves);
+    ok = RegDeleteValueW(session.Key, kPendingMoves) == ERROR_SUCCESS;
   } else {
-    kept.AppendBytes("", 1);
-    ok = RegSetValueExA(session.Key, kPendingMoves, 0, REG_MULTI_SZ,
+    kept.AppendBytes(L"", 2);
+    ok = RegSetValueExW(session.Key, kPendingMoves, 0, REG_MULTI_SZ,
                         reinterpret_cast<const BYTE*>(kept.Buffer), (DWORD)kept.Length()) ==
          ERROR_SUCCESS;
   }
-  Logit("COPYJOURNAL::CancelMoveAtRestart %s moves=%d, ok=%d\n", source.CharPtr(), dropped, ok);
+  Logit("COPYJOURNAL::CancelMoveAtRestart %s moves=%d, ok=%d\n", Shown(source).CharPtr(), dropped,
+        ok);
   return ok;
 }
 
 }  // namespace
 
-COPYJOURNAL::COPYJOURNAL(const STRING& root) : Root(Backslashed(root)), Changes(64) {
+COPYJOURNAL::COPYJOURNAL(const STRING& root)
+    : Root(Backslashed(Utf8FromCp1252(root.CharPtr()))), Changes(64) {
   Root.Strip('R', "\\");
 }
 
@@ -102,17 +134,18 @@ void COPYJOURNAL::Touch(const STRING& file) {
 }
 
 void COPYJOURNAL::RecordFolder(const STRING& folder) {
-  Changes.Add(CHANGE{CHANGE_FOLDER, Backslashed(folder), STRING("")});
+  Changes.Add(CHANGE{CHANGE_FOLDER, Recorded(folder), STRING()});
 }
 
 void COPYJOURNAL::RecordFile(const STRING& target, bool replaced, const STRING& kept) {
-  const STRING path = Backslashed(target);
-  Changes.Add(CHANGE{replaced ? CHANGE_REPLACED : CHANGE_CREATED, path, Backslashed(kept)});
+  const STRING path = Recorded(target);
+  Changes.Add(CHANGE{replaced ? CHANGE_REPLACED : CHANGE_CREATED, path,
+                     kept.IsEmpty() ? STRING() : Recorded(kept)});
   Touch(path);
 }
 
 void COPYJOURNAL::RecordPendingMove(const STRING& pending) {
-  Changes.Add(CHANGE{CHANGE_PENDING, Backslashed(pending), STRING("")});
+  Changes.Add(CHANGE{CHANGE_PENDING, Recorded(pending), STRING()});
 }
 
 void COPYJOURNAL::Record(const ZIPEXTRACTED& done) {
@@ -124,23 +157,26 @@ int COPYJOURNAL::Rollback() {
   int ok = 1, undone = 0;
   for (int i = Changes.NumItems() - 1; i >= 0; i--) {
     const CHANGE& change = *Changes.Get(i);
-    const char* path = change.Path.CharPtr();
+    const STRING shown = Shown(change.Path);
+    const char* path = shown.CharPtr();
+    const WIDE wide(change.Path);
     bool done = false;
     // A folder the run created may be the destination itself or one above it.
     const bool mine = Inside(change.Path) ||
                       (change.Kind == CHANGE_FOLDER && (change.Path == Root || Above(change.Path)));
     if (!mine || IsLink(Root, change.Path)) {
-      Logit("COPYJOURNAL::Rollback %s left alone: outside %s or a link\n", path, Root.CharPtr());
+      Logit("COPYJOURNAL::Rollback %s left alone: outside %s or a link\n", path,
+            Shown(Root).CharPtr());
     } else if (change.Kind == CHANGE_FOLDER) {
       // A folder that holds files of someone else stays.
-      done = RemoveDirectoryA(path) || GetLastError() == ERROR_FILE_NOT_FOUND;
+      done = RemoveDirectoryW(wide) || GetLastError() == ERROR_FILE_NOT_FOUND;
     } else if (change.Kind == CHANGE_CREATED) {
       done = DeleteCreated(change.Path);
     } else if (change.Kind == CHANGE_PENDING) {
       done = CancelMoveAtRestart(change.Path) && DeleteCreated(change.Path);
     } else if (!change.Kept.IsEmpty() && Inside(change.Kept)) {
-      SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-      done = MoveFileExA(change.Kept.CharPtr(), path, MOVEFILE_REPLACE_EXISTING) != 0;
+      SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
+      done = MoveFileExW(WIDE(change.Kept), wide, MOVEFILE_REPLACE_EXISTING) != 0;
     } else {
       done = true;  // replaced without a kept original: nothing to give back
     }
@@ -168,12 +204,17 @@ void COPYJOURNAL::Commit() {
   for (int i = 0; i < folders.NumItems(); i++) {
     const STRING& folder = *folders.Get(i);
     if (!(folder == Root) && (!Inside(folder) || IsLink(Root, folder))) continue;
-    FILENAME pattern;
-    pattern = folder || "\\" || ZIPFILESINK::TempPattern;
-    for (FINDFILE find(pattern); find.Valid(); find.Next()) {
-      if (find.IsDirectory() || find.IsLink()) continue;
-      if (DeleteCreated(STRING(find.Path().CharPtr()))) stale++;
+    // The temporary files' names are the sink's own, but their folder may be named outside
+    // the code page: the folder is searched through the 16-bit calls.
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(WIDE(folder || "\\" || ZIPFILESINK::TempPattern), &found);
+    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found)) {
+      if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        continue;
+      const STRING name = Utf8FromWide(reinterpret_cast<const uint16_t*>(found.cFileName));
+      if (DeleteCreated(folder || "\\" || name)) stale++;
     }
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
   }
   Logit("COPYJOURNAL::Commit changes=%d, originals deleted=%d, stale temporary files deleted=%d\n",
         Changes.NumItems(), kept, stale);
