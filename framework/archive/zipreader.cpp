@@ -12,6 +12,7 @@
 #include "framework/archive/zipcrc.h"
 #include "framework/archive/zipfilesink.h"
 #include "framework/archive/zipnamecheck.h"
+#include "framework/containers/indexsort.h"
 #include "framework/osys/sysport.h"
 
 namespace {
@@ -307,9 +308,9 @@ int ZIPREADER::ParseDirectory(uint64_t cdStart, uint64_t cdSize, uint64_t declar
 // Every member's local header and data must lie before the directory, each in its own range:
 // shared or overlapping ranges are how hostile archives make one piece of data count many times.
 int ZIPREADER::CheckLayout(uint64_t cdStart) {
-  std::vector<size_t> order(members_.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = i;
-  std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+  std::vector<uint32_t> order(members_.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = (uint32_t)i;
+  SortIndices(order.data(), order.size(), [this](uint32_t a, uint32_t b) {
     return members_[a].localOffset < members_[b].localOffset;
   });
   limits_.assign(members_.size(), 0);
@@ -331,7 +332,7 @@ long ZIPREADER::Find(const char* name) const {
     // Equal keys keep their archive order: the first member of a name is the one found.
     byName_.resize(members_.size());
     for (size_t i = 0; i < byName_.size(); i++) byName_[i] = (uint32_t)i;
-    std::stable_sort(byName_.begin(), byName_.end(), [this](uint32_t a, uint32_t b) {
+    SortIndices(byName_.data(), byName_.size(), [this](uint32_t a, uint32_t b) {
       return CompareKeys(Text(members_[a].name), Text(members_[b].name)) < 0;
     });
   }
@@ -348,7 +349,7 @@ bool ZIPREADER::FindCollision(size_t* first, size_t* second) const {
   for (size_t i = 0; i < members_.size(); i++)
     if (!members_[i].isDirectory) files.push_back((uint32_t)i);
   // Equal names keep their archive order, so a pair is found with its earlier member first.
-  std::stable_sort(files.begin(), files.end(), [this](uint32_t a, uint32_t b) {
+  SortIndices(files.data(), files.size(), [this](uint32_t a, uint32_t b) {
     return CompareTargets(Text(members_[a].name), Text(members_[b].name)) < 0;
   });
   for (size_t k = 1; k < files.size(); k++) {
