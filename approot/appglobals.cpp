@@ -13,5 +13,6 @@ STRING gProgramName("Application");
 STRING gProgramVersion("0.00");
 STRING gVendorName("NuVex");
 APPMAINPROC pfnAppMain = nullptr;
+int gUnattended = 0;
 
 int IsGermanLocale() { return gLocale == NUVEX_LANG_GERMAN ? 1 : 0; }

@@ -155,6 +155,7 @@ void AcquireArguments(char* slots[], int count, int defaultlanguage) {
   else
     gLocale = defaultlanguage;
   Logit("NUVEXAPP gLocale= %d\n", gLocale);
+  gUnattended = TestArg("SILENT") || TestArg("VERYSILENT") ? 1 : 0;
 }
 
 // The exit sequence: the log's farewell, then the framework's process-wide singletons.

@@ -38,6 +38,8 @@ extern STRING gProgramVersion;      // "0.00" until LoadLanguageLibrary sets it
 extern STRING gVendorName;          // "NuVex"
 extern HINSTANCE gInstance;         // the program file's module (icons)
 extern HINSTANCE gResourceInstance; // strings, dialog templates, menus: the language library once loaded
+extern int gUnattended;             // 1 when nobody answers: /SILENT or /VERYSILENT in gArgs; no
+                                    // message box or assertion question waits then, each is logged
 
 // The program's main routine: argument count, argument texts (gArgs, then a null pointer),
 // environment texts. Its result is the process exit code.

@@ -42,7 +42,7 @@ bool Present(const STRING& path) {
   text.Format(damaged ? "DLL damaged:\r%s" : "DLL not found:\r%s", path.CharPtr());
   Logit("NUVEXAPP language library %s %s, exiting\n", path.CharPtr(),
         damaged ? "damaged" : "not found");
-  if (TestArg("SILENT") || TestArg("VERYSILENT"))
+  if (gUnattended)
     Logit("NUVEXAPP unattended run, message not shown: %s %s\n",
           damaged ? "DLL damaged:" : "DLL not found:", path.CharPtr());
   else

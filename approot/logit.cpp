@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "approot/approot.h"
 #include "approot/crashhandler.h"
 #include "approot/logitport.h"
 #include "framework/osys/osys.h"
@@ -132,6 +133,11 @@ void ErrorText(int code, char* text, int size) {
 }
 
 int AskContinue(const char* heading, const char* message) {
+  // Nobody answers an unattended run: the report is in the log and in assert.log; go on.
+  if (gUnattended) {
+    Logit("NUVEXAPP assertion not asked, unattended run: the program goes on\n");
+    return 1;
+  }
   char now[64] = "";
   GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, now, sizeof(now));
   char title[512];

@@ -35,8 +35,8 @@ int LogitSetup(const char* argument);
 void LogitHotKeys(unsigned message, uintptr_t wparam, intptr_t lparam);
 
 // The assertion: nothing when the condition holds (returns 1); otherwise a report to the log,
-// to "assert.log" and, unless quiet, to the user as a Yes/No box. Returns 1 when the program
-// is to continue.
+// to "assert.log" and, unless quiet or in an unattended run (gUnattended), to the user as a
+// Yes/No box. Returns 1 when the program is to continue.
 int AssertCheck(int condition, const char* expression, const char* sourcefile, int line,
                 const char* addinfo, int quiet);
 

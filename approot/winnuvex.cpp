@@ -25,6 +25,11 @@ HWND OwnerOf(HWND window) {
 int Show(const char* kind, HWND window, const char* title, const char* text, UINT style) {
   STRING caption = title ? STRING(title) : OSYS::GetStringFromResource(IDS_MSGBOX_TITLE);
   Logit("WINNUVEX::%s title=%s text=%s\n", kind, caption.CharPtr(), text ? text : "<NULL>");
+  // Nobody would press a button: the box is only logged, answered OK, or No to a question.
+  if (gUnattended) {
+    Logit("WINNUVEX::%s not shown, unattended run\n", kind);
+    return (style & MB_YESNO) ? IDNO : IDOK;
+  }
   STRING body = ReflowMessageText(STRING(NullTextGuard(text, "WINNUVEX text")), kMessageWidth, 0);
   return MessageBoxA(OwnerOf(window), body.CharPtr(), caption.CharPtr(), style);
 }

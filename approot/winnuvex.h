@@ -2,8 +2,9 @@
 //
 // Each logs its title and text, finds the top-level owner of the given window, prepares the
 // text with ReflowMessageText(text, 55, 0) and shows a system message box in the foreground.
-// A null title becomes language string 10001. They keep no state and may be called from
-// worker threads.
+// A null title becomes language string 10001. In an unattended run (gUnattended) no box is
+// shown: the text is logged and the answer is OK, or No to a question. They keep no state and
+// may be called from worker threads.
 #ifndef NUVEX_APPROOT_WINNUVEX_H
 #define NUVEX_APPROOT_WINNUVEX_H
 

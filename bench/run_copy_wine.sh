@@ -9,7 +9,10 @@
 # time per member at 2,000 against 20,000 members, and the peak memory of extracting one 1 GiB
 # member. With makensis on the PATH the same payloads also go into NSIS installers (made once),
 # run silently (/S) in the same rounds and measured from outside (peak_run): wall time and
-# peak working set beside the copy page's.
+# peak working set beside the copy page's. setup.exe itself installs the same files in the same
+# rounds, measured from outside the same way: /VERYSILENT against NSIS /S (no window in
+# either), and /SILENT (its frame with the copy page's progress) against the NSIS installer run
+# with its window (its progress page, closed at the end).
 #   bench/run_copy_wine.sh [RUNS]     (default 5)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +24,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-i686-mingw32.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 fi
-cmake --build "$build" --target copy_extract copy_page write_files peak_run >/dev/null
+cmake --build "$build" --target copy_extract copy_page write_files peak_run setup setupenglish >/dev/null
 python3 "$here/bench/make_copy_archives.py" "$work"
 
 "$here/tools/winenv" start "$build" >/dev/null
@@ -38,6 +41,15 @@ run() {
   rm -rf "$out" && mkdir -p "$out"
   if [ "$program" = nsis ]; then
     wine "$build/bench/peak_run.exe" "$(winpath "$input")" /S "/D=$(winpath "$out")" </dev/null
+  elif [ "$program" = nsis_window ]; then
+    wine "$build/bench/peak_run.exe" "$(winpath "$input")" "/D=$(winpath "$out")" </dev/null
+  elif [ "$program" = setup_silent ] || [ "$program" = setup_window ]; then
+    local level=/VERYSILENT
+    [ "$program" = setup_window ] && level=/SILENT
+    # setup.exe finds its settings and archive in the folder it is started in.
+    (cd "$input" && wine "$build/bench/peak_run.exe" "$(winpath "$input")\\setup.exe" /LANG:ENGL \
+      "$level" /NOICONS "/DIR=$(winpath "$out")" </dev/null)
+    wine reg delete "$setupentry" /f /reg:32 >/dev/null 2>&1 || true
   elif [ "$program" = copy_page ]; then
     wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" \
       "$(winpath "$build/bin/setupenglish.dll")" </dev/null
@@ -46,46 +58,63 @@ run() {
   fi
 }
 
-# The NSIS installers of the payloads: the members unpacked once, packed by makensis (zlib).
+# The NSIS installers of the payloads: the members unpacked once, packed by makensis (zlib);
+# nsis<N>.exe installs silently, nsiswindow<N>.exe shows its progress page and closes itself.
 nsis=""
 if command -v makensis >/dev/null; then
   nsis=1
   for n in 2000 20000; do
-    [ -f "$work/nsis$n.exe" ] && continue
+    [ -f "$work/nsis$n.exe" ] && [ -f "$work/nsiswindow$n.exe" ] && continue
     rm -rf "$work/nsis$n-src" && mkdir -p "$work/nsis$n-src"
     unzip -qq "$work/small$n.zip" -d "$work/nsis$n-src"
-    cat >"$work/nsis$n.nsi" <<NSI
+    for kind in nsis nsiswindow; do
+      mode="SilentInstall silent"
+      # The window shows what the copy page shows: a status line and the progress bar (the
+      # details list of every file would cost NSIS far more than the files).
+      [ "$kind" = nsiswindow ] && mode=$'Page instfiles\nAutoCloseWindow true'
+      cat >"$work/$kind$n.nsi" <<NSI
 Unicode true
 Name "Benchmark"
-OutFile "$work/nsis$n.exe"
+OutFile "$work/$kind$n.exe"
 RequestExecutionLevel user
-SilentInstall silent
+$mode
 InstallDir "\$TEMP\nuvexbench"
 Section
+  $([ "$kind" = nsiswindow ] && echo "SetDetailsPrint textonly")
   SetOutPath "\$INSTDIR"
   File /r "$work/nsis$n-src/*"
 SectionEnd
 NSI
-    makensis -V1 "$work/nsis$n.nsi" >/dev/null
+      makensis -V1 "$work/$kind$n.nsi" >/dev/null
+    done
     rm -rf "$work/nsis$n-src"
   done
 fi
 
-# The copy page reads "setup.fil" in the installer's folder.
+# The copy page reads "setup.fil" in the installer's folder; setup.exe's installer folder holds
+# it beside setup.exe, its English library and a settings file of a product without extras.
+setupkey=NuvexCopyBench
+setupentry="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$setupkey"
 for n in 2000 20000; do
   mkdir -p "$work/installer$n"
   ln -f "$work/small$n.zip" "$work/installer$n/setup.fil"
+  cp "$build/bin/setup.exe" "$build/bin/setupenglish.dll" "$work/installer$n/"
+  printf 'AppName=Benchmark\r\nAppVersion=1.0\r\nIniKey=%s\r\nInstallPath=Benchmark\r\n' \
+    "$setupkey" >"$work/installer$n/setup.cfg"
 done
 
 # The value of field name in a line "program name=value ...".
 field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
 
 # Best and median of the numbers on stdin, one a line.
+# The larger of two numbers (the peaks of a program over the rounds).
+max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b) ? a : b }'; }
+
 best_median() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2; printf "%s %s\n", v[1], m}'; }
 
-declare -A best median pagemem nsismem
+declare -A best median pagemem nsismem silentmem windowmem nsiswindowmem
 for n in 2000 20000; do
-  ours=() page=() peer=() nsisrun=()
+  ours=() page=() peer=() nsisrun=() silent=() window=() nsiswindow=()
   for ((i = 0; i < runs; i++)); do
     line=$(run copy_extract "$work/small$n.zip")
     ours+=("$(field "$line" seconds)")
@@ -93,16 +122,32 @@ for n in 2000 20000; do
     # Every member is recorded (the files and their folders).
     [ "$(field "$line" members)" -ge "$n" ] || { echo "copy_page recorded too few members: $line" >&2; exit 1; }
     page+=("$(field "$line" seconds)")
-    pagemem[$n]=$(field "$line" peak_ws_kib)
+    pagemem[$n]=$(max "${pagemem[$n]:-0}" "$(field "$line" peak_ws_kib)")
     line=$(run write_files "$work/small$n.txt")
     peer+=("$(field "$line" seconds)")
     if [ -n "$nsis" ]; then
       line=$(run nsis "$work/nsis$n.exe")
       nsisrun+=("$(field "$line" seconds)")
-      nsismem[$n]=$(field "$line" peak_ws_kib)
+      nsismem[$n]=$(max "${nsismem[$n]:-0}" "$(field "$line" peak_ws_kib)")
+      line=$(run nsis_window "$work/nsiswindow$n.exe")
+      nsiswindow+=("$(field "$line" seconds)")
+      nsiswindowmem[$n]=$(max "${nsiswindowmem[$n]:-0}" "$(field "$line" peak_ws_kib)")
     fi
+    line=$(run setup_silent "$work/installer$n")
+    [ "$(field "$line" exit)" = 0 ] || { echo "setup.exe /VERYSILENT failed: $line" >&2; exit 1; }
+    silent+=("$(field "$line" seconds)")
+    silentmem[$n]=$(max "${silentmem[$n]:-0}" "$(field "$line" peak_ws_kib)")
+    line=$(run setup_window "$work/installer$n")
+    [ "$(field "$line" exit)" = 0 ] || { echo "setup.exe /SILENT failed: $line" >&2; exit 1; }
+    window+=("$(field "$line" seconds)")
+    windowmem[$n]=$(max "${windowmem[$n]:-0}" "$(field "$line" peak_ws_kib)")
   done
-  [ -n "$nsis" ] && read -r best[nsis$n] median[nsis$n] < <(printf '%s\n' "${nsisrun[@]}" | best_median)
+  if [ -n "$nsis" ]; then
+    read -r best[nsis$n] median[nsis$n] < <(printf '%s\n' "${nsisrun[@]}" | best_median)
+    read -r best[nsiswindow$n] median[nsiswindow$n] < <(printf '%s\n' "${nsiswindow[@]}" | best_median)
+  fi
+  read -r best[silent$n] median[silent$n] < <(printf '%s\n' "${silent[@]}" | best_median)
+  read -r best[window$n] median[window$n] < <(printf '%s\n' "${window[@]}" | best_median)
   read -r best[ours$n] median[ours$n] < <(printf '%s\n' "${ours[@]}" | best_median)
   read -r best[page$n] median[page$n] < <(printf '%s\n' "${page[@]}" | best_median)
   read -r best[peer$n] median[peer$n] < <(printf '%s\n' "${peer[@]}" | best_median)
@@ -112,27 +157,39 @@ echo "Copy step under Wine, $runs interleaved runs each (seconds; ratio to the p
 printf '%-8s %-6s %10s %10s %10s %10s %8s %8s %10s\n' members what "best" "median" "floor best" \
   "floor med" "r best" "r med" "us/member"
 for n in 2000 20000; do
-  for what in ours page ${nsis:+nsis}; do
-    awk -v n="$n" -v w="$(case $what in ours) echo core;; page) echo page;; *) echo nsis;; esac)" -v ob="${best[$what$n]}" \
+  for what in ours page silent window ${nsis:+nsis nsiswindow}; do
+    case $what in
+      ours) label=core ;; silent) label=setupS ;; window) label=setupW ;; nsiswindow) label=nsisW ;;
+      *) label=$what ;;
+    esac
+    awk -v n="$n" -v w="$label" -v ob="${best[$what$n]}" \
       -v om="${median[$what$n]}" -v pb="${best[peer$n]}" -v pm="${median[peer$n]}" 'BEGIN {
         printf "%-8d %-6s %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f %10.1f\n",
                n, w, ob, om, pb, pm, ob / pb, om / pm, om / n * 1e6 }'
   done
 done
 echo "(core: the extraction alone, goal <= 1.3; page: the copy page until Next, goal <= 1.15;"
-echo " nsis: the NSIS installer of the same files run silently, its whole process)"
+echo " setupS: setup.exe /VERYSILENT, setupW: setup.exe /SILENT, nsis: the NSIS installer of the"
+echo " same files run silently, nsisW: the same with its window; these four: the whole process)"
 for what in ours page; do
   awk -v w="$([ $what = ours ] && echo core || echo page)" -v o2="${best[${what}2000]}" \
     -v o20="${best[${what}20000]}" -v m2="${median[${what}2000]}" -v m20="${median[${what}20000]}" 'BEGIN {
       printf "%s: time per member at 20,000 / at 2,000 (goal <= 1.1): best %.2f, median %.2f\n",
              w, (o20 / 20000) / (o2 / 2000), (m20 / 20000) / (m2 / 2000) }'
 done
-awk -v a="${pagemem[2000]}" -v b="${pagemem[20000]}" 'BEGIN {
-  printf "copy page peak working set: %.1f MiB at 2,000 members, %.1f MiB at 20,000\n", a / 1024, b / 1024 }'
+# Peak working sets (the highest of the rounds), MiB at 2,000 and 20,000 members.
+mib() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f / %.1f", a / 1024, b / 1024 }'; }
+echo "Peak working set, MiB at 2,000 / 20,000 members:"
+echo "  copy page (copy_page, its own windows)       $(mib "${pagemem[2000]}" "${pagemem[20000]}")"
+echo "  setup.exe /VERYSILENT                        $(mib "${silentmem[2000]}" "${silentmem[20000]}")"
+echo "  setup.exe /SILENT (frame and copy page)      $(mib "${windowmem[2000]}" "${windowmem[20000]}")"
 if [ -n "$nsis" ]; then
-  awk -v a="${nsismem[2000]}" -v b="${nsismem[20000]}" -v p="${pagemem[20000]}" 'BEGIN {
-    printf "NSIS installer peak working set: %.1f MiB at 2,000 members, %.1f MiB at 20,000; copy page - NSIS at 20,000: %+.1f MiB (goal <= 2)\n",
-           a / 1024, b / 1024, (p - b) / 1024 }'
+  echo "  NSIS /S                                      $(mib "${nsismem[2000]}" "${nsismem[20000]}")"
+  echo "  NSIS with its window                         $(mib "${nsiswindowmem[2000]}" "${nsiswindowmem[20000]}")"
+  awk -v s="${silentmem[20000]}" -v n="${nsismem[20000]}" -v w="${windowmem[20000]}" \
+    -v nw="${nsiswindowmem[20000]}" -v p="${pagemem[20000]}" 'BEGIN {
+    printf "At 20,000 members (goal <= +2 MiB): setup.exe /VERYSILENT - NSIS /S %+.1f MiB; setup.exe /SILENT - NSIS window %+.1f MiB; copy page - NSIS /S %+.1f MiB\n",
+           (s - n) / 1024, (w - nw) / 1024, (p - n) / 1024 }'
 fi
 
 # Memory: the benchmark program's own peak working set and peak commit (GetProcessMemoryInfo),

@@ -20,10 +20,12 @@ file(STRINGS "${CMAKE_SOURCE_DIR}/tools/wine.env" NUVEX_WINE_ENV REGEX "^[A-Z_]+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/wine.env")
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/gtest-results")
 
-# nuvex_add_test(name SOURCES a.cpp b.cpp [LIBS x y] [GUI] [ASSERTLOG] [TIMEOUT s])
+# nuvex_add_test(name SOURCES a.cpp b.cpp [LIBS x y] [GUI] [ASSERTLOG] [TIMEOUT s]
+#                [RUNNER command arguments])
 # ASSERTLOG: the program's assertions are quiet and recorded (tests/support/assertlog.h).
+# RUNNER: the test runs "command arguments program" instead of the program itself.
 function(nuvex_add_test name)
-  cmake_parse_arguments(T "GUI;ASSERTLOG" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;ASSERTLOG" "TIMEOUT" "SOURCES;LIBS;RUNNER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_ASSERTLOG)
     target_link_libraries(${name} PRIVATE nuvex_assertlog)
@@ -35,7 +37,11 @@ function(nuvex_add_test name)
   endif()
   set(work "${NUVEX_TEST_SCRATCH}/${name}")
   file(MAKE_DIRECTORY "${work}")
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${work}")
+  if(T_RUNNER)
+    add_test(NAME ${name} COMMAND ${T_RUNNER} $<TARGET_FILE:${name}> WORKING_DIRECTORY "${work}")
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${work}")
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -14,6 +14,7 @@
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
+#include "setup/unattended.h"
 #include "setup/userquestions.h"
 
 namespace {
@@ -22,6 +23,9 @@ namespace {
 constexpr int kFolderLength = 64;
 // Shorter results are a bare drive (or nothing) and get the product's folder.
 constexpr int kShortestFolder = 5;
+
+// Set when an unattended run's folder was refused.
+bool gRefused = false;
 
 // A size as the user reads it: "12.3 MB", "512 KB".
 STRING Size(int64_t bytes) {
@@ -53,6 +57,8 @@ int64_t FreeBytes(const STRING& folder, STRING& root) {
 }  // namespace
 
 namespace SETUP {
+
+bool DestinationRefused() { return gRefused; }
 
 STRING DestinationProblem(const STRING& folder, const STRING& longestmember, int64_t bytes) {
   STRING text("");
@@ -112,6 +118,12 @@ int __stdcall DestinationPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
         DestinationProblem(gDestDir, ArchiveFacts().Longest, ArchiveFacts().Bytes);
     if (problem.IsEmpty()) break;
     ReportFailure(frame->hWnd, OSYS::GetStringFromResource(IDS_SETUP_TITLE), problem);
+    // Nobody can choose another folder: the page would come back with the same one for ever.
+    if (UNATTENDED::Silent()) {
+      gRefused = true;
+      code = NAV_CANCEL;
+      break;
+    }
   }
   Logit("SETUP::DestinationPage returns %d, gDestDir=%s\n", code, gDestDir.CharPtr());
   return code;

@@ -12,8 +12,11 @@
 namespace SETUP {
 
 // The page handler (frame, page) -> navigation code; 149 at once for an ActiveSync
-// installation.
+// installation. In an unattended run a folder the archives cannot go to (/DIR) ends the
+// wizard as cancelled: nobody can choose another one.
 int __stdcall DestinationPage(SETUPDIALOGBOX* frame, DATADIALOG* page);
+// Whether the last DestinationPage refused the folder of an unattended run.
+bool DestinationRefused();
 
 // Why the archives cannot be installed into folder, as the message for the user; "" when
 // they can. The longest member's path must stay within the system's limit, and the folder's

@@ -8,6 +8,7 @@
 
 #include "approot/logit.h"
 #include "framework/osys/semaphores.h"
+#include "framework/osys/sysport.h"
 
 namespace {
 
@@ -18,16 +19,13 @@ const int kFallbackGrowStep = 64;
 }  // namespace
 
 DYNARRAYCORE::DYNARRAYCORE(int maxitems, int grow, const char* type)
-    : pLock(nullptr), ppItems(nullptr), ItemCount(0), MaxItems(0), GrowStep(0) {
+    : ppItems(nullptr), ItemCount(0), MaxItems(0), GrowStep(0) {
   SetType(type);
-  pLock = new (std::nothrow) MUTEXSEM(false, nullptr);
-  ASSERTCHECK(pLock);
   ResetSlots(maxitems, grow);
 }
 
 DYNARRAYCORE::~DYNARRAYCORE() {
   delete[] ppItems;
-  delete pLock;
 }
 
 void DYNARRAYCORE::SetType(const char* type) {
@@ -35,14 +33,23 @@ void DYNARRAYCORE::SetType(const char* type) {
   if (type) std::strncpy(Type, type, sizeof(Type) - 1);
 }
 
-bool DYNARRAYCORE::Lock(long timeout) const { return pLock && pLock->Obtain(timeout); }
-
-void DYNARRAYCORE::Unlock() const {
-  if (pLock) pLock->Release();
+bool DYNARRAYCORE::Lock(long timeout) const {
+  if (timeout < 0) {
+    Guard.Enter();
+    return true;
+  }
+  const double until = SYSPORT::Seconds() + timeout / 1000.0;
+  for (;;) {
+    if (Guard.TryEnter()) return true;
+    if (SYSPORT::Seconds() >= until) return false;
+    SYSPORT::SleepMs(1);
+  }
 }
 
+void DYNARRAYCORE::Unlock() const { Guard.Leave(); }
+
 void DYNARRAYCORE::ResetSlots(int maxitems, int grow) {
-  MUTEXLOCK hold(pLock);
+  CRITSECTLOCK hold(Guard);
   if (maxitems < 0) maxitems = 0;
   delete[] ppItems;
   ppItems = maxitems > 0 ? new (std::nothrow) void*[maxitems]() : nullptr;
@@ -53,7 +60,7 @@ void DYNARRAYCORE::ResetSlots(int maxitems, int grow) {
 }
 
 void* DYNARRAYCORE::GetSlot(int i) const {
-  MUTEXLOCK hold(pLock);
+  CRITSECTLOCK hold(Guard);
   if (i < 0 || i >= ItemCount || i >= MaxItems) {
     AssertCheckFormat("FALSE", NUVEX_SOURCE_NAME, __LINE__,
                       "i= %d, max= %d, count= %d, type= %s, this= %08x", i, MaxItems, ItemCount,
@@ -64,7 +71,7 @@ void* DYNARRAYCORE::GetSlot(int i) const {
 }
 
 int DYNARRAYCORE::InsertSlot(int pos, void* item) {
-  MUTEXLOCK hold(pLock);
+  CRITSECTLOCK hold(Guard);
   if (!ASSERTCHECKINFO(pos>=0 && pos<=this->ItemCount, "%d/%d", pos, ItemCount)) return -1;
   if (ItemCount >= MaxItems) {
     int step = GrowStep > 0 ? GrowStep : kFallbackGrowStep;
@@ -84,12 +91,12 @@ int DYNARRAYCORE::InsertSlot(int pos, void* item) {
 }
 
 int DYNARRAYCORE::AppendSlot(void* item) {
-  MUTEXLOCK hold(pLock);
+  CRITSECTLOCK hold(Guard);
   return InsertSlot(ItemCount, item);
 }
 
 void* DYNARRAYCORE::RemoveSlot(int pos) {
-  MUTEXLOCK hold(pLock);
+  CRITSECTLOCK hold(Guard);
   if (!ASSERTCHECK(pos>=0 && pos<this->ItemCount)) return nullptr;
   void* item = ppItems[pos];
   LogitIf(1, "DYNARRAY::DeleteItem is called for pitem= 0x%08x\n", (unsigned)(uintptr_t)item);
@@ -100,7 +107,7 @@ void* DYNARRAYCORE::RemoveSlot(int pos) {
 }
 
 void DYNARRAYCORE::Swap(int pos1, int pos2) {
-  MUTEXLOCK hold(pLock);
+  CRITSECTLOCK hold(Guard);
   if (!ASSERTCHECK(pos1>=0 && pos1<this->ItemCount)) return;
   if (!ASSERTCHECK(pos2>=0 && pos2<this->ItemCount)) return;
   void* item = ppItems[pos1];

@@ -1,5 +1,7 @@
 // dynarray: DYNARRAY, the framework's growable array of owned items, each array guarded by its
-// own lock (a MUTEXSEM that the holding thread may take again).
+// own lock (a critical section that the holding thread may take again: taken and left without
+// a call into the system when no other thread holds it, which every look-up and every Add
+// does).
 //
 // The untyped part (slots, growth, the lock, the reports) is DYNARRAYCORE in dynarray.cpp; the
 // template on top only copies and destroys items of its type. Items are always copies: Add and
@@ -22,8 +24,8 @@ class DYNARRAYCORE {
   // forever. Lock is true when the lock was obtained.
   bool Lock(long timeout = -1) const;
   void Unlock() const;
-  // The array's lock itself, for a MUTEXLOCK around a sequence of operations.
-  MUTEXSEM* LockObject() const { return pLock; }
+  // The array's lock itself, for a CRITSECTLOCK around a sequence of operations.
+  CRITSECT& LockObject() const { return Guard; }
   // Exchanges two items; both positions must be valid, otherwise a report and nothing happens.
   void Swap(int pos1, int pos2);
   // "STRINGARRAY", "HASH-KEYS", "HASH-VALUES" or empty: shown in index reports.
@@ -54,7 +56,7 @@ class DYNARRAYCORE {
   void SetType(const char* type);
 
   char Type[32];
-  MUTEXSEM* pLock;
+  mutable CRITSECT Guard;
   void** ppItems;
   int32_t ItemCount;
   int32_t MaxItems;
@@ -98,7 +100,7 @@ class DYNARRAY : public DYNARRAYCORE {
   void DeleteItem(int pos) { delete static_cast<T*>(RemoveSlot(pos)); }
   // DeleteItem from the last item down to the first.
   void Clear() {
-    MUTEXLOCK hold(pLock);
+    CRITSECTLOCK hold(Guard);
     for (int i = ItemCount - 1; i >= 0; i--) DeleteItem(i);
   }
 
@@ -119,8 +121,8 @@ class DYNARRAY : public DYNARRAYCORE {
     ItemCount = 0;
   }
   void CopyFrom(const DYNARRAY& source) {
-    MUTEXLOCK hold(pLock);
-    MUTEXLOCK holdsource(source.pLock);
+    CRITSECTLOCK hold(Guard);
+    CRITSECTLOCK holdsource(source.Guard);
     DestroyItems();
     ResetSlots(source.MaxItems, source.GrowStep);
     int count = 0;

@@ -99,7 +99,7 @@ void HASH::Parse(const STRING& source) {
   SortIndices(order.data(), order.size(), [&keys](uint32_t a, uint32_t b) {
     return KeyOrder(keys.Get((int)a)->Buffer, keys.Get((int)b)->Buffer) < 0;
   });
-  MUTEXLOCK hold(KeyList.LockObject());
+  CRITSECTLOCK hold(KeyList.LockObject());
   for (uint32_t i : order) {
     KeyList.Add(*keys.Get((int)i));
     ValueList.Add(*values.Get((int)i));
@@ -138,14 +138,14 @@ static int StopPosition(const STRINGARRAY& keys, const char* key) {
 }
 
 int HASH::IndexOf(TEXTARG key) const {
-  MUTEXLOCK hold(KeyList.LockObject());
+  CRITSECTLOCK hold(KeyList.LockObject());
   int pos = StopPosition(KeyList, key.Text);
   if (pos < KeyList.NumItems() && KeyOrder(KeyList.Get(pos)->Buffer, key.Text) == 0) return pos;
   return -1;
 }
 
 STRING& HASH::operator[](TEXTARG key) {
-  MUTEXLOCK hold(KeyList.LockObject());
+  CRITSECTLOCK hold(KeyList.LockObject());
   int pos = StopPosition(KeyList, key.Text);
   if (pos >= KeyList.NumItems() || KeyOrder(KeyList.Get(pos)->Buffer, key.Text) != 0) {
     STRING newkey(kKeyBlockSize);
@@ -162,7 +162,7 @@ STRING& HASH::operator[](TEXTARG key) {
 }
 
 bool HASH::Remove(TEXTARG key) {
-  MUTEXLOCK hold(KeyList.LockObject());
+  CRITSECTLOCK hold(KeyList.LockObject());
   int pos = IndexOf(key);
   if (pos < 0) return false;
   KeyList.DeleteItem(pos);

@@ -30,7 +30,7 @@ STRINGARRAY::STRINGARRAY(const STRING& source, const char* separators, int maxit
   if (!source.Buffer) return;
   const char* text = source.Buffer;
   const char* seps = separators ? separators : "";
-  MUTEXLOCK hold(pLock);
+  CRITSECTLOCK hold(Guard);
   for (;;) {
     size_t n = std::strcspn(text, seps);
     STRING piece;
@@ -70,7 +70,7 @@ int STRINGARRAY::Load(TEXTARG path, bool unescape) {
   int n = 0;
   FILE* f = SYSPORT::OpenShared(path.Text, "r");
   if (f) {
-    MUTEXLOCK hold(pLock);
+    CRITSECTLOCK hold(Guard);
     STRING line;
     line.NonNull();
     auto store = [&]() {

@@ -62,6 +62,8 @@ class CRITSECT {
 
   // The owning thread may enter again; each Enter needs its own Leave.
   void Enter();
+  // Enters only when no other thread is inside; true when it entered.
+  bool TryEnter();
   void Leave();
 
  private:

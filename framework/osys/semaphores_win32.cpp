@@ -109,6 +109,9 @@ CRITSECT::~CRITSECT() {
 void CRITSECT::Enter() {
   if (pCritSect) EnterCriticalSection(static_cast<CRITICAL_SECTION*>(pCritSect));
 }
+bool CRITSECT::TryEnter() {
+  return pCritSect && TryEnterCriticalSection(static_cast<CRITICAL_SECTION*>(pCritSect));
+}
 void CRITSECT::Leave() {
   if (pCritSect) LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(pCritSect));
 }

@@ -17,6 +17,16 @@ STRING Backslashed(const STRING& path) {
   return text;
 }
 
+// Backslashed for a record that is kept to the end of the run: a buffer of about the path's
+// length rather than a whole string block (a large installation records tens of thousands).
+STRING Recorded(const STRING& path) {
+  STRING text(8);
+  text.Make(path.Length(), path.Buffer ? path.Buffer : "");
+  for (char* c = text.Buffer; *c; c++)
+    if (*c == '/') *c = '\\';
+  return text;
+}
+
 STRING FolderOf(const STRING& file) {
   int slash = file.Length() - 1;
   while (slash > 0 && file[slash] != '\\') slash--;
@@ -59,12 +69,13 @@ void COPYJOURNAL::Touch(const STRING& file) {
 }
 
 void COPYJOURNAL::RecordFolder(const STRING& folder) {
-  Changes.Add(CHANGE{CHANGE_FOLDER, Backslashed(folder), STRING("")});
+  Changes.Add(CHANGE{CHANGE_FOLDER, Recorded(folder), STRING()});
 }
 
 void COPYJOURNAL::RecordFile(const STRING& target, bool replaced, const STRING& kept) {
-  const STRING path = Backslashed(target);
-  Changes.Add(CHANGE{replaced ? CHANGE_REPLACED : CHANGE_CREATED, path, Backslashed(kept)});
+  const STRING path = Recorded(target);
+  Changes.Add(CHANGE{replaced ? CHANGE_REPLACED : CHANGE_CREATED, path,
+                     kept.IsEmpty() ? STRING() : Recorded(kept)});
   Touch(path);
 }
 

@@ -302,7 +302,8 @@ int Install() {
     CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }
   const int exitcode = result ? (RestartNeeded() ? SETUPEXIT::RestartNeeded : SETUPEXIT::Installed)
-                              : (CopyFailed() ? SETUPEXIT::CopyFailed : SETUPEXIT::Cancelled);
+                              : (CopyFailed() || DestinationRefused() ? SETUPEXIT::CopyFailed
+                                                                      : SETUPEXIT::Cancelled);
   Logit("SETUP::Install exit code %d\n", exitcode);
   INSTALLLOG::Line("%s in %s, exit code %d",
                    exitcode == SETUPEXIT::Installed       ? "Installed"

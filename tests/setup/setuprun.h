@@ -13,11 +13,11 @@
 
 class SETUPRUN : public ::testing::Test {
  protected:
-  // Empties the folder "setup_" plus the test's name and copies setup.exe and the libraries
-  // (file names in the build's bin folder) into it.
-  void Prepare(const std::vector<std::string>& libraries) {
+  // Empties the folder "setup_" plus the test's name (or the folder given) and copies
+  // setup.exe and the libraries (file names in the build's bin folder) into it.
+  void Prepare(const std::vector<std::string>& libraries, const std::string& folder = "") {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    Dir = TESTWIN::FreshDir("setup_" + test);
+    Dir = TESTWIN::FreshDir(folder.empty() ? "setup_" + test : folder);
     ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::BinDir() + "\\setup.exe", Dir));
     for (const std::string& l : libraries)
       ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::BinDir() + "\\" + l, Dir)) << l;

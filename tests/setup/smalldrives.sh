@@ -1,28 +1,31 @@
 #!/bin/sh
-# Runs the copy step's drive-fault tests in a copy of the test prefix that has two small
-# drives: N:, a 16 MB ext4 image filled up to about 256 KB of free space, and O:, an ext4 image
-# mounted read-only. The copy has drives of its own, so that no other test sees these.
-#   smalldrives.sh PROGRAM FOLDER    (FOLDER: where the images and mount points live)
-# Mounting a loop image needs root; without it (or without mkfs.ext4) the tests are run
-# without the drives and skip, saying why.
+# Runs a test program in a copy of the test prefix that has three small drives: N:, a 16 MB
+# ext4 image filled up to about 256 KB of free space; O:, an ext4 image mounted read-only; P:, a
+# folder whose "Product\docs" is mounted read-only over itself. The copy has drives of its own,
+# so that no other test sees these.
+#   smalldrives.sh FOLDER PROGRAM [ARGUMENT...]    (FOLDER: where the images and mount points live)
+# Mounting needs root; without it (or without mkfs.ext4) the program runs without the drives
+# and its rows on them skip, saying why (FOLDER/skip.txt).
 set -u
-program=${1:?program} top=${2:?folder}
+top=${1:?folder} program=${2:?program}
+shift 2
 
 unmount() {
-  for m in full readonly; do
+  for m in full readonly folder/Product/docs; do
     if mountpoint -q "$top/$m" 2>/dev/null; then umount "$top/$m" 2>/dev/null || umount -l "$top/$m"; fi
   done
 }
 unmount
 rm -rf "$top"
-mkdir -p "$top/full" "$top/readonly"
+mkdir -p "$top/full" "$top/readonly" "$top/folder/Product/docs"
 
 why=""
 if [ "$(id -u)" != 0 ]; then why="not root: loop images cannot be mounted"
 elif ! command -v mkfs.ext4 >/dev/null; then why="mkfs.ext4 missing (e2fsprogs)"
 fi
 if [ -z "$why" ]; then
-  truncate -s 16M "$top/full.img" && mkfs.ext4 -q -F -m 0 "$top/full.img" &&
+  # Blocks of 4 KB, the cluster size the system reports for the drive.
+  truncate -s 16M "$top/full.img" && mkfs.ext4 -q -F -m 0 -b 4096 "$top/full.img" &&
     mount -o loop "$top/full.img" "$top/full" && chmod 777 "$top/full" ||
     why="the image cannot be mounted"
 fi
@@ -34,6 +37,11 @@ fi
 if [ -z "$why" ]; then
   truncate -s 4M "$top/readonly.img" && mkfs.ext4 -q -F "$top/readonly.img" &&
     mount -o loop,ro "$top/readonly.img" "$top/readonly" || why="the read-only image cannot be mounted"
+fi
+if [ -z "$why" ]; then
+  docs="$top/folder/Product/docs"
+  mount --bind "$docs" "$docs" && mount -o remount,bind,ro "$docs" ||
+    why="the read-only folder cannot be mounted"
 fi
 [ -z "$why" ] || echo "$why" >"$top/skip.txt"
 
@@ -65,10 +73,11 @@ ln -s / "$copy/dosdevices/z:"
 if [ -z "$why" ]; then
   ln -s "$top/full" "$copy/dosdevices/n:"
   ln -s "$top/readonly" "$copy/dosdevices/o:"
-  echo "smalldrives: N: $(df -h --output=avail "$top/full" | tail -1) free, O: read-only"
+  ln -s "$top/folder" "$copy/dosdevices/p:"
+  echo "smalldrives: N: $(df -h --output=avail "$top/full" | tail -1) free, O: read-only, P:\\Product\\docs read-only"
 else
-  echo "smalldrives: no small drives ($why); the fault tests skip"
+  echo "smalldrives: no small drives ($why); their rows skip"
 fi
 export WINEPREFIX="$copy"
 case "${GTEST_OUTPUT:-}" in xml:/*) export GTEST_OUTPUT="xml:Z:${GTEST_OUTPUT#xml:}" ;; esac
-wine "$program" --gtest_filter='CopyStepTest.FaultsOfTheDestinationDrive' </dev/null
+wine "$program" "$@" </dev/null

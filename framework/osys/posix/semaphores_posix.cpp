@@ -296,6 +296,9 @@ CRITSECT::~CRITSECT() {
 void CRITSECT::Enter() {
   if (pCritSect) pthread_mutex_lock(static_cast<pthread_mutex_t*>(pCritSect));
 }
+bool CRITSECT::TryEnter() {
+  return pCritSect && pthread_mutex_trylock(static_cast<pthread_mutex_t*>(pCritSect)) == 0;
+}
 void CRITSECT::Leave() {
   if (pCritSect) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(pCritSect));
 }

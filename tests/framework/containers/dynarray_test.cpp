@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fixturefile.h"
 #include "framework/containers/stringarray.h"
+#include "framework/osys/sysport.h"
 #include "tests/support/assertlog.h"
 
 namespace {
@@ -162,4 +164,28 @@ TEST_F(DynArray, FilledByOneThreadWhileAnotherReads) {
   writer.join();
   EXPECT_EQ(a.NumItems(), kItems);
   EXPECT_TRUE(ASSERTLOG::Take().empty());
+}
+
+// A lock held by another thread is waited for up to the timeout only; once it is left, the
+// array is taken at once.
+TEST_F(DynArray, LockWithTimeoutGivesUpWhileAnotherThreadHoldsIt) {
+  STRINGARRAY a(4);
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    a.Lock();
+    held = true;
+    while (!release) std::this_thread::yield();
+    a.Unlock();
+  });
+  while (!held) std::this_thread::yield();
+  const double start = SYSPORT::Seconds();
+  EXPECT_FALSE(a.Lock(0));
+  EXPECT_FALSE(a.Lock(100));
+  EXPECT_GE(SYSPORT::Seconds() - start, 0.09);
+  release = true;
+  holder.join();
+  ASSERT_TRUE(a.Lock(100));
+  a.Add(STRING("after"));
+  a.Unlock();
+  EXPECT_EQ(a.NumItems(), 1);
 }

@@ -164,8 +164,16 @@ TEST_F(SemaphoreTest, CriticalSectionIsReentrantAndExclusive) {
   CRITSECT cs;
   cs.Enter();
   cs.Enter();
+  EXPECT_TRUE(cs.TryEnter());  // the holder enters again
+  EXPECT_FALSE(OnOtherThread([&] { return cs.TryEnter(); }));
   cs.Leave();
   cs.Leave();
+  cs.Leave();
+  EXPECT_TRUE(OnOtherThread([&] {
+    const bool entered = cs.TryEnter();
+    if (entered) cs.Leave();
+    return entered;
+  }));
   // Unlocked read-modify-write steps stay exact only when the section excludes the others.
   long counter = 0;
   std::vector<std::thread> threads;
