@@ -641,6 +641,11 @@ void NamesArchives(const std::string& src, std::vector<TESTZIPMEMBER> custom) {
 TEST_F(CopyStepTest, NamesOutsideTheCodePageSurviveInstallAndRemoval) {
   NamesArchives(Src, {});
   UseUninstallEntry();
+  // A killed run's temporary file in a folder named outside the code page goes too.
+  const std::string cyrillic = Dest + "\\" + kExactNames[2];
+  MakeDirs(Dest.c_str());
+  ASSERT_TRUE(CreateDirectoryW(Wide(cyrillic).c_str(), nullptr));
+  ASSERT_TRUE(WideWrite(cyrillic + "\\~nvx99_1.tmp", "killed run"));
   Run();
   EXPECT_TRUE(Boxes.empty());
   std::vector<std::string> expected(std::begin(kExactNames), std::end(kExactNames));
@@ -675,6 +680,33 @@ TEST_F(CopyStepTest, NamesOutsideTheCodePageSurviveInstallAndRemoval) {
   EXPECT_EQ(WideRead(Dest + "\\" + mine), "the user's");
   EXPECT_EQ(RawWide(IniKey, "UninstallFiles"), L"<missing>");
   EXPECT_TRUE(ASSERTLOG::Reports().empty());
+}
+
+// The protection rule matches the name in the installer's code page ("*.ini"), but looks for
+// the existing file under its exact name: a protected file named outside the code page stays
+// at the install and at the removal.
+TEST_F(CopyStepTest, ProtectedFileNamedOutsideTheCodePageStays) {
+  const std::string omega = "\xCE\xA9mega.ini", text = "\xCE\xA9mega.txt";
+  CreateDirectoryA((Dir + "\\Program Files").c_str(), nullptr);
+  CreateDirectoryA(Dest.c_str(), nullptr);
+  ASSERT_TRUE(WideWrite(Dest + "\\" + omega, "user settings"));
+  TESTZIPMEMBER ini = Member(omega, "shipped"), txt = Member(text, "text");
+  ini.flags = txt.flags = 0x800;
+  Archive("setup.fil", {ini, txt});
+  gSettings["ProtectedFiles"] = "*.ini";
+  UseUninstallEntry();
+  Run();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(WideRead(Dest + "\\" + omega), "user settings");
+  EXPECT_EQ(WideRead(Dest + "\\" + text), "text");
+  EXPECT_EQ(EntryValue("UninstallFiles"), omega + "|" + text);
+  gRemoveKey = IniKey.c_str();
+  gInstalledDir = Dest.c_str();
+  gRemoveUserData = "0";
+  STRINGARRAY left(8);
+  SETUP::RemoveInstallation(nullptr, nullptr, left);
+  EXPECT_EQ(WideFiles(Dest), std::vector<std::string>{omega});
+  EXPECT_EQ(WideRead(Dest + "\\" + omega), "user settings");
 }
 
 // A copy that fails takes them back: files and folders of this run go, a replaced file named
