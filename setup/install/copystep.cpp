@@ -83,8 +83,12 @@ void AddDone(BYTEPROGRESS& progress, int64_t size) {
   ShowProgress(progress, progress.Before + progress.Pool);
 }
 
-// The workers that extract an archive: 0 for one per processor (at most ZIPPARALLEL's limit).
+// The workers that extract an archive: 0 for the default (below).
 int gCopyWorkers = 0;
+// The default: one per processor, at most four (under Wine eight are no faster than four, and
+// each adds about 1.2 MB to the working set), and only into a destination this run creates:
+// workers write new files only, so an update, whose files exist, goes faster in order.
+const int kDefaultWorkersMost = 4;
 
 void SetStatusText(HWND page, int stringid) {
   SetDlgItemTextA(page, IDC_PAGE_TEXT, OSYS::GetStringFromResource(stringid).CharPtr());
@@ -115,6 +119,7 @@ struct COPYRUN {
   const COPYTHREAD& Record;
   COPYJOURNAL Journal;
   STRING Files;
+  bool Fresh;  // the destination did not exist before
 };
 
 // Tells the user why file could not be written; for a file in use asks whether to try again.
@@ -269,7 +274,11 @@ int ExtractArchive(int index, COPYRUN& run) {
 
   AddDone(progress, 0);  // the bar starts at 0
 
-  int workers = gCopyWorkers > 0 ? gCopyWorkers : SYSPORT::ProcessorCount();
+  int workers = gCopyWorkers;
+  if (workers <= 0) {
+    workers = run.Fresh ? SYSPORT::ProcessorCount() : 1;
+    if (workers > kDefaultWorkersMost) workers = kDefaultWorkersMost;
+  }
   if (workers > ZIPPARALLEL::MaxWorkers) workers = ZIPPARALLEL::MaxWorkers;
   if (workers > 1 && unzipper.Count() > 1) {
     Logit("SETUP::ActualCopy %s extracted by %d workers\n", archive.CharPtr(), workers);
@@ -387,8 +396,9 @@ unsigned __stdcall ActualCopy(void* argument) {
 
   StoreEmptyWhenMissing(SETUPKEY::AskOverwrite);
   StoreEmptyWhenMissing(SETUPKEY::ProtectedFiles);
-  COPYRUN run = {record, COPYJOURNAL(gDestDir), STRING("")};
+  COPYRUN run = {record, COPYJOURNAL(gDestDir), STRING(""), false};
   int ok = MakeFolders(gDestDir, run.Journal);
+  run.Fresh = run.Journal.Count() > 0;
   if (!ok) {
     const int error = SYSPORT::LastError();
     ReportCopyFailure(CopyFailureOf(ZIP_ERR_WRITE, error), gDestDir, SystemReason(error));
