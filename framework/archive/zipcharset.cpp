@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/strings/utf8.h"
+
 namespace {
 
 // Unicode of the bytes 0x80 to 0xFF in code page 437.
@@ -20,57 +22,12 @@ const uint16_t kCp437High[128] = {
     0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
     0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-// Unicode of the bytes 0x80 to 0x9F in code page 1252; 0 where the byte is undefined. The
-// bytes 0xA0 to 0xFF are the same code points.
-const uint16_t kCp1252C1[32] = {
-    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x0000, 0x017D, 0x0000, 0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178};
-
-// The 1252 byte of a code point, or 0 when 1252 has none.
-unsigned char ToCp1252(uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return (unsigned char)cp;
-  for (int i = 0; i < 32; i++)
-    if (kCp1252C1[i] != 0 && kCp1252C1[i] == cp) return (unsigned char)(0x80 + i);
-  return 0;
-}
-
-// Decodes one UTF-8 sequence at s[i..len); advances i. Answers 0xFFFFFFFF for a damaged
-// sequence (i then moves past its first byte only).
-uint32_t DecodeUtf8(const unsigned char* s, size_t len, size_t& i) {
-  unsigned char c = s[i];
-  int more;
-  uint32_t cp, min;
-  if (c < 0x80) {
-    i++;
-    return c;
-  } else if ((c & 0xE0) == 0xC0) {
-    more = 1, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    more = 2, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    more = 3, cp = c & 0x07, min = 0x10000;
-  } else {
-    i++;
-    return 0xFFFFFFFF;
-  }
-  if (len - i <= (size_t)more) {
-    i++;
-    return 0xFFFFFFFF;
-  }
-  for (int k = 1; k <= more; k++) {
-    if ((s[i + k] & 0xC0) != 0x80) {
-      i++;
-      return 0xFFFFFFFF;
-    }
-    cp = (cp << 6) | (s[i + k] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    i++;
-    return 0xFFFFFFFF;
-  }
-  i += more + 1;
-  return cp;
+// The code point of one byte of a name: code page 437, or the next UTF-8 sequence (s[i..len)
+// when utf8; UTF8_DAMAGED for a damaged one). Advances i.
+uint32_t NextChar(const unsigned char* s, size_t len, size_t& i, bool utf8) {
+  if (utf8) return Utf8Decode(s, len, i);
+  const unsigned char c = s[i++];
+  return c < 0x80 ? c : kCp437High[c - 0x80];
 }
 
 }  // namespace
@@ -85,10 +42,9 @@ STRING ZipTextToCp1252(const char* text, size_t len, bool utf8, bool* substitute
   int n = 0;
   bool lost = false;
   for (size_t i = 0; i < len;) {
-    uint32_t cp = utf8 ? DecodeUtf8(s, len, i) : (s[i] < 0x80 ? s[i] : kCp437High[s[i] - 0x80]);
-    if (!utf8) i++;
+    const uint32_t cp = NextChar(s, len, i, utf8);
     // A zero byte would cut the name short for every caller: it is substituted too.
-    unsigned char b = cp == 0xFFFFFFFF ? 0 : ToCp1252(cp);
+    unsigned char b = cp == UTF8_DAMAGED ? 0 : UnicodeToCp1252(cp);
     if (b == 0) {
       b = (unsigned char)ZIP_SUBSTITUTE;
       lost = true;
@@ -100,8 +56,15 @@ STRING ZipTextToCp1252(const char* text, size_t len, bool utf8, bool* substitute
   return out;
 }
 
-bool ZipIsUtf8(const char* text, size_t len) {
-  for (size_t i = 0; i < len;)
-    if (DecodeUtf8((const unsigned char*)text, len, i) == 0xFFFFFFFF) return false;
-  return true;
+STRING ZipTextToUtf8(const char* text, size_t len, bool utf8) {
+  const unsigned char* s = (const unsigned char*)text;
+  STRING out(16);
+  out = "";
+  for (size_t i = 0; i < len;) {
+    const uint32_t cp = NextChar(s, len, i, utf8);
+    Utf8Append(out, cp == UTF8_DAMAGED || cp == 0 ? (uint32_t)ZIP_SUBSTITUTE : cp);
+  }
+  return out;
 }
+
+bool ZipIsUtf8(const char* text, size_t len) { return Utf8IsValid(text, len); }

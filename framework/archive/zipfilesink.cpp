@@ -32,18 +32,18 @@ int ZIPFILESINK::Open(const char* target) {
   target_ = target ? target : "";
   // No file of that name yet: nothing to protect, write it in place. Any failure here (an
   // existing file above all) takes the way over a temporary file, which reports its own errors.
-  file_ = SYSPORT::OpenShared(target_.CharPtr(), "wbx");
+  file_ = SYSPORT::OpenSharedUtf8(target_.CharPtr(), "wbx");
   // The target's folder with its separator ("" for a name without one).
   int folder = target_.Length();
   while (folder > 0 && target_.Buffer[folder - 1] != '/' && target_.Buffer[folder - 1] != '\\') folder--;
   for (int attempt = 0; attempt < 100 && !file_; attempt++) {
     temp_ = NextTempName(folder);
-    file_ = SYSPORT::OpenShared(temp_.CharPtr(), "wbx");
+    file_ = SYSPORT::OpenSharedUtf8(temp_.CharPtr(), "wbx");
     if (file_) break;
     // A file of that name left by another run: try the next name; any other failure ends
     // with the system's reason.
     int err = SYSPORT::LastError();
-    if (SYSPORT::FileSize(temp_.CharPtr()) >= 0) continue;
+    if (SYSPORT::FileSizeUtf8(temp_.CharPtr()) >= 0) continue;
     SYSPORT::SetLastError(err);
     break;
   }
@@ -87,11 +87,11 @@ int ZIPFILESINK::Finish() {
   if (!ok) KeepError();
   file_ = nullptr;
   if (ok && !temp_.IsEmpty())
-    ok = keep_ ? ReplaceKeeping() : SYSPORT::MoveReplace(temp_.Buffer, target_.Buffer) != 0;
+    ok = keep_ ? ReplaceKeeping() : SYSPORT::MoveReplaceUtf8(temp_.Buffer, target_.Buffer) != 0;
   replaced_ = ok && !temp_.IsEmpty();
   if (!ok) {
     int err = SYSPORT::LastError();
-    std::remove(Written());
+    SYSPORT::RemoveFileUtf8(Written());
     SYSPORT::SetLastError(err);
   }
   temp_.Free();
@@ -106,12 +106,12 @@ int ZIPFILESINK::ReplaceKeeping() {
   STRING kept;
   for (int attempt = 0; attempt < 100 && kept.IsEmpty(); attempt++) {
     kept = NextTempName(folder);
-    if (SYSPORT::FileSize(kept.CharPtr()) >= 0) kept.Free();
+    if (SYSPORT::FileSizeUtf8(kept.CharPtr()) >= 0) kept.Free();
   }
-  if (kept.IsEmpty() || !SYSPORT::MoveReplace(target_.Buffer, kept.Buffer)) return 0;
-  if (!SYSPORT::MoveReplace(temp_.Buffer, target_.Buffer)) {
+  if (kept.IsEmpty() || !SYSPORT::MoveReplaceUtf8(target_.Buffer, kept.Buffer)) return 0;
+  if (!SYSPORT::MoveReplaceUtf8(temp_.Buffer, target_.Buffer)) {
     int err = SYSPORT::LastError();
-    SYSPORT::MoveReplace(kept.Buffer, target_.Buffer);
+    SYSPORT::MoveReplaceUtf8(kept.Buffer, target_.Buffer);
     SYSPORT::SetLastError(err);
     return 0;
   }
@@ -123,7 +123,7 @@ void ZIPFILESINK::Discard() {
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(Written());
+    SYSPORT::RemoveFileUtf8(Written());
   }
   temp_.Free();
 }

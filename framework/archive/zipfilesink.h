@@ -9,6 +9,8 @@
 // beside it (KeptName), so that the caller can put it back when a later step fails. Every
 // temporary name is "~nvx" + process id + "_" + counter + ".tmp": what a killed run leaves is
 // found by that pattern (TempPattern).
+//
+// Every path is in UTF-8 (utf8.h), so that a member's exact name reaches the file system.
 #ifndef NUVEX_ARCHIVE_ZIPFILESINK_H
 #define NUVEX_ARCHIVE_ZIPFILESINK_H
 

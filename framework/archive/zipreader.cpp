@@ -13,6 +13,7 @@
 #include "framework/archive/zipfilesink.h"
 #include "framework/archive/zipnamecheck.h"
 #include "framework/osys/sysport.h"
+#include "framework/strings/utf8.h"
 
 namespace {
 
@@ -52,30 +53,50 @@ int CompareKeys(const char* a, const char* b) {
   }
 }
 
-// A name's character as Windows compares file names: as KeyChar, and the capitals of code page
-// 1252 in lower case too.
-unsigned char TargetChar(char c) {
-  unsigned char u = KeyChar(c);
-  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return (unsigned char)(u + 0x20);
-  if (u == 0x8A || u == 0x8C || u == 0x8E) return (unsigned char)(u + 0x10);
-  if (u == 0x9F) return 0xFF;
-  return u;
+// A letter in the capital Windows compares file names by (its simple upper-case mapping) in
+// the scripts that have case: Latin, Greek, Cyrillic, Armenian and the full-width Latin
+// letters. Other characters stand for themselves.
+uint32_t Capital(uint32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  // Latin Extended-A and Latin Extended Additional: capital and small letter in pairs.
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x1E00 && c <= 0x1E95) ||
+      (c >= 0x1EA0 && c <= 0x1EFF))
+    return c & ~1u;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
+  if (c == 0x192) return 0x191;
+  // Greek.
+  if (c == 0x3AC) return 0x386;
+  if (c >= 0x3AD && c <= 0x3AF) return c - 0x25;
+  if (c == 0x3C2) return 0x3A3;
+  if (c >= 0x3B1 && c <= 0x3CB) return c - 0x20;
+  if (c == 0x3CC) return 0x38C;
+  if (c == 0x3CD || c == 0x3CE) return c - 0x3F;
+  // Cyrillic.
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F))
+    return c & ~1u;
+  if (c >= 0x4C1 && c <= 0x4CE) return (c & 1) ? c : c - 1;
+  if (c >= 0x561 && c <= 0x586) return c - 0x30;  // Armenian
+  if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20;  // full-width Latin
+  return c;
 }
 
-// The length of a name as Windows takes it: trailing dots and blanks dropped.
-size_t TargetLength(const char* name) {
-  size_t n = std::strlen(name);
-  while (n > 0 && (name[n - 1] == '.' || name[n - 1] == ' ')) n--;
-  return n;
-}
-
-// Orders names by the file they land on (<0, 0, >0).
-int CompareTargets(const char* a, const char* b) {
-  const size_t la = TargetLength(a), lb = TargetLength(b);
-  for (size_t i = 0;; i++) {
-    unsigned x = i < la ? TargetChar(a[i]) : 0, y = i < lb ? TargetChar(b[i]) : 0;
-    if (x != y || !x) return (int)x - (int)y;
+// The key of the file a member lands on: its exact name with "\" read as "/", every letter in
+// its capital and trailing dots and blanks dropped, as UTF-8.
+STRING TargetKey(const STRING& exact) {
+  const unsigned char* s = (const unsigned char*)(exact.Buffer ? exact.Buffer : "");
+  size_t len = (size_t)exact.Length();
+  while (len > 0 && (s[len - 1] == '.' || s[len - 1] == ' ')) len--;
+  STRING key(16);
+  key = "";
+  for (size_t i = 0; i < len;) {
+    const uint32_t c = Utf8Decode(s, len, i);
+    Utf8Append(key, c == UTF8_DAMAGED ? (uint32_t)'_' : c == '\\' ? (uint32_t)'/' : Capital(c));
   }
+  return key;
 }
 
 // An empty text for a null STRING.
@@ -145,6 +166,7 @@ void ZIPREADER::Close() {
   members_.clear();
   limits_.clear();
   byName_.clear();
+  byExact_.clear();
   own_.lastFolder.Free();
   total_ = 0;
   comment_.Free();
@@ -285,13 +307,19 @@ int ZIPREADER::ParseDirectory(uint64_t cdStart, uint64_t cdSize, uint64_t declar
       }
       x = d + len;
     }
-    if (utf8Len > 0)
+    if (utf8Len > 0) {
       m.name = ZipTextToCp1252(utf8Name, utf8Len, true, &m.substituted);
-    else
-      m.name = ZipTextToCp1252(rawName, nameLen, NameIsUtf8(c, rawName, nameLen), &m.substituted);
+      m.exact = ZipTextToUtf8(utf8Name, utf8Len, true);
+    } else {
+      const bool utf8 = NameIsUtf8(c, rawName, nameLen);
+      m.name = ZipTextToCp1252(rawName, nameLen, utf8, &m.substituted);
+      m.exact = ZipTextToUtf8(rawName, nameLen, utf8);
+    }
     const int length = m.name.Length();
     for (int i = 0; i < length; i++)
       if (m.name.Buffer[i] == '\\') m.name.Buffer[i] = '/';
+    for (int i = 0; i < m.exact.Length(); i++)
+      if (m.exact.Buffer[i] == '\\') m.exact.Buffer[i] = '/';
     m.isDirectory = length > 0 && m.name.Buffer[length - 1] == '/';
     m.localOffset += shift;
     total_ += m.size;
@@ -326,34 +354,52 @@ int ZIPREADER::CheckLayout(uint64_t cdStart) {
   return ZIP_OK;
 }
 
-long ZIPREADER::Find(const char* name) const {
-  if (byName_.size() != members_.size()) {
+namespace {
+
+// Index of the member whose name (name or exact) equals key as lookups see it, through an
+// index of the members sorted by that name, made on the first call.
+long FindIn(const std::vector<ZIPMEMBER>& members, std::vector<uint32_t>& sorted,
+            STRING ZIPMEMBER::*field, const char* name) {
+  if (sorted.size() != members.size()) {
     // Equal keys keep their archive order: the first member of a name is the one found.
-    byName_.resize(members_.size());
-    for (size_t i = 0; i < byName_.size(); i++) byName_[i] = (uint32_t)i;
-    std::stable_sort(byName_.begin(), byName_.end(), [this](uint32_t a, uint32_t b) {
-      return CompareKeys(Text(members_[a].name), Text(members_[b].name)) < 0;
+    sorted.resize(members.size());
+    for (size_t i = 0; i < sorted.size(); i++) sorted[i] = (uint32_t)i;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
+      return CompareKeys(Text(members[a].*field), Text(members[b].*field)) < 0;
     });
   }
   const char* key = name ? name : "";
-  auto it = std::lower_bound(byName_.begin(), byName_.end(), key, [this](uint32_t i, const char* k) {
-    return CompareKeys(Text(members_[i].name), k) < 0;
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), key, [&](uint32_t i, const char* k) {
+    return CompareKeys(Text(members[i].*field), k) < 0;
   });
-  if (it == byName_.end() || CompareKeys(Text(members_[*it].name), key) != 0) return -1;
+  if (it == sorted.end() || CompareKeys(Text(members[*it].*field), key) != 0) return -1;
   return (long)*it;
+}
+
+}  // namespace
+
+long ZIPREADER::Find(const char* name) const {
+  return FindIn(members_, byName_, &ZIPMEMBER::name, name);
+}
+
+long ZIPREADER::FindExact(const char* name) const {
+  return FindIn(members_, byExact_, &ZIPMEMBER::exact, name);
 }
 
 bool ZIPREADER::FindCollision(size_t* first, size_t* second) const {
   std::vector<uint32_t> files;
-  for (size_t i = 0; i < members_.size(); i++)
-    if (!members_[i].isDirectory) files.push_back((uint32_t)i);
+  std::vector<STRING> keys(members_.size());
+  for (size_t i = 0; i < members_.size(); i++) {
+    if (members_[i].isDirectory) continue;
+    files.push_back((uint32_t)i);
+    keys[i] = TargetKey(members_[i].exact);
+  }
   // Equal names keep their archive order, so a pair is found with its earlier member first.
-  std::stable_sort(files.begin(), files.end(), [this](uint32_t a, uint32_t b) {
-    return CompareTargets(Text(members_[a].name), Text(members_[b].name)) < 0;
+  std::stable_sort(files.begin(), files.end(), [&keys](uint32_t a, uint32_t b) {
+    return std::strcmp(Text(keys[a]), Text(keys[b])) < 0;
   });
   for (size_t k = 1; k < files.size(); k++) {
-    if (CompareTargets(Text(members_[files[k - 1]].name), Text(members_[files[k]].name)) != 0)
-      continue;
+    if (std::strcmp(Text(keys[files[k - 1]]), Text(keys[files[k]])) != 0) continue;
     if (first) *first = files[k - 1];
     if (second) *second = files[k];
     return true;
@@ -489,7 +535,7 @@ int ZIPREADER::MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int fro
     char c = f[i];
     f[i] = 0;
     bool fresh = false;
-    int made = SYSPORT::MakeDir(f, &fresh);
+    int made = SYSPORT::MakeDirUtf8(f, &fresh);
     if (made && fresh && created) created->push_back(STRING(f));
     f[i] = c;
     if (!made) return 0;
@@ -515,17 +561,18 @@ int ZIPREADER::ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder
   const ZIPMEMBER& m = members_[index];
   const char* why;
   if (ZipNameCheck(Text(m.name), &why) != ZIP_OK) return Fail(x, ZIP_ERR_NAME, &m, why);
-  const char* base = folder && *folder ? folder : ".";
-  const int baseLen = (int)std::strlen(base);
+  // The file and its folders get the exact name: the path is UTF-8 from here on.
+  const STRING base = Utf8FromCp1252(folder && *folder ? folder : ".");
+  const int baseLen = base.Length();
   int trimmed = baseLen;  // 0 for a root of separators only
-  while (trimmed > 0 && IsSeparator(base[trimmed - 1])) trimmed--;
+  while (trimmed > 0 && IsSeparator(base.Buffer[trimmed - 1])) trimmed--;
   STRING target(base);
   if (trimmed == baseLen) target.Append("/");
-  target.Append(Text(m.name));
+  target.Append(Text(m.exact));
   if (m.isDirectory) target.Truncate(target.Length() - 1);
   // The destination folder itself (unless it is a drive or file-system root), then the
   // member's folders.
-  bool makeBase = trimmed > 0 && base[trimmed - 1] != ':';
+  bool makeBase = trimmed > 0 && base.Buffer[trimmed - 1] != ':';
   int end = target.Length();
   if (!m.isDirectory)
     while (end > 0 && !IsSeparator(target.Buffer[end - 1])) end--;

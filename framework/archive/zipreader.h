@@ -2,7 +2,8 @@
 // once into a listing of members, and extracts any member by seeking to it, checking its size
 // and CRC-32, into a sink (memory, or a file that replaces its target only when the member is
 // sound). Stored and deflated members, data descriptors, ZIP64 and archive comments are
-// understood; names arrive in code page 1252. Encrypted members are listed but refused.
+// understood; names arrive in code page 1252 and, exactly, in UTF-8: files are written under
+// the exact name. Encrypted members are listed but refused.
 #ifndef NUVEX_ARCHIVE_ZIPREADER_H
 #define NUVEX_ARCHIVE_ZIPREADER_H
 
@@ -20,6 +21,7 @@
 // The fields are ordered largest first: a listing holds one record per member.
 struct ZIPMEMBER {
   STRING name;               // code page 1252, "/" between folders ("\" is turned into "/")
+  STRING exact;              // the same name in UTF-8, without loss: the name on disk
   uint64_t size = 0;         // uncompressed size
   uint64_t compressedSize = 0;
   uint64_t localOffset = 0;  // where its local header lies in the archive
@@ -30,7 +32,7 @@ struct ZIPMEMBER {
   uint16_t flags = 0;        // general-purpose flags
   bool isDirectory = false;  // the name ends in "/"
   bool encrypted = false;
-  bool substituted = false;  // the name had characters outside code page 1252 (now "_")
+  bool substituted = false;  // the name has characters outside code page 1252 ("_" in name)
 };
 
 // Called while a member is extracted: bytes written so far of the member's size.
@@ -39,6 +41,7 @@ typedef void (*ZIPPROGRESS)(void* context, uint64_t done, uint64_t size);
 // What extracting one member into a folder changed on disk, for a caller that must be able to
 // undo it: the folders it created (outermost first), whether the file is new or replaced an
 // existing one, and where the replaced file was kept (Keep asks for that, see ZIPFILESINK).
+// Every path is in UTF-8 (utf8.h): the folder given, then the member's exact name.
 struct ZIPEXTRACTED {
   bool Keep = false;             // in: keep a replaced file instead of deleting it
   std::vector<STRING> Folders;   // out: folders created for the member
@@ -99,11 +102,13 @@ class ZIPREADER {
   uint64_t TotalSize() const { return total_; }
   // The archive comment in code page 1252 ("" when none).
   const char* Comment() const { return comment_.Buffer ? comment_.Buffer : ""; }
-  // Index of the member of that name ("\" and "/" alike, ASCII case ignored), or -1.
+  // Index of the member of that name ("\" and "/" alike, ASCII case ignored), or -1: Find
+  // looks at the code page 1252 names, FindExact at the exact ones (UTF-8).
   long Find(const char* name) const;
-  // Whether two file members would land on one file of a Windows folder (names compared as
-  // Windows does: case of code page 1252 letters ignored, trailing dots and blanks dropped);
-  // first and second (may be null) receive such a pair, in archive order.
+  long FindExact(const char* name) const;
+  // Whether two file members would land on one file of a Windows folder (exact names compared
+  // as Windows does: case of letters ignored, Greek and Cyrillic ones too, trailing dots and
+  // blanks dropped); first and second (may be null) receive such a pair, in archive order.
   bool FindCollision(size_t* first, size_t* second) const;
 
   // Extracts one member into a sink: the sink gets Finish when size and CRC-32 matched, Discard
@@ -112,10 +117,11 @@ class ZIPREADER {
     return Extract(own_, index, sink, progress, context);
   }
 
-  // Extracts one member below folder, creating the folder and the member's sub-folders and
-  // replacing an existing file only once the member is complete and checked. The name must
-  // pass ZipNameCheck. A folder member just creates its folder. done (may be null) records
-  // what was changed, also when the member fails (the folders made before the failure).
+  // Extracts one member below folder (code page 1252), creating the folder and the member's
+  // sub-folders and replacing an existing file only once the member is complete and checked;
+  // the file and its folders get the member's exact name. The name must pass ZipNameCheck. A
+  // folder member just creates its folder. done (may be null) records what was changed, also
+  // when the member fails (the folders made before the failure).
   int ExtractTo(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
                 ZIPEXTRACTED* done = nullptr) {
     return ExtractTo(own_, index, folder, progress, context, done);
@@ -156,6 +162,7 @@ class ZIPREADER {
   uint64_t total_ = 0;
   STRING comment_;
   mutable std::vector<uint32_t> byName_;  // member indexes in the order of their lookup keys
+  mutable std::vector<uint32_t> byExact_;  // the same for the exact names
 };
 
 #endif

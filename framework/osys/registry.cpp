@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "approot/logit.h"
+#include "framework/strings/unicode.h"
+#include "framework/strings/utf8.h"
 
 namespace {
 
@@ -78,6 +80,45 @@ int REGISTRY::Write(const char* name, const char* text) {
   LogitIf(2, "REGISTRY::Write String value= %s; data=%s, error=%08x\n", Text(name), Text(text),
           (unsigned)rc);
   return rc == ERROR_SUCCESS;
+}
+
+int REGISTRY::WriteUtf8(const char* name, const char* text) {
+  LONG rc = ERROR_INVALID_HANDLE;
+  if (Key && text) {
+    const WSTRING value(name);
+    const WSTRING data(text, -1, CODEPAGE_UTF8);
+    rc = RegSetValueExW(Key, reinterpret_cast<const wchar_t*>(value.Buffer), 0, REG_SZ,
+                        (const BYTE*)data.Buffer, (DWORD)data.StrLen + 2);
+  } else if (Key) {
+    rc = ERROR_INVALID_PARAMETER;
+  }
+  LogitIf(2, "REGISTRY::Write String value= %s; data=%s, error=%08x\n", Text(name),
+          Cp1252FromUtf8(text).CharPtr(), (unsigned)rc);
+  return rc == ERROR_SUCCESS;
+}
+
+STRING REGISTRY::ReadTextUtf8(const char* name) {
+  LONG rc = ERROR_INVALID_HANDLE;
+  STRING out;
+  if (Key) {
+    const WSTRING value(name);
+    std::vector<uint16_t> buf(512, 0);
+    DWORD size;
+    do {
+      size = (DWORD)(buf.size() * 2);
+      rc = RegQueryValueExW(Key, reinterpret_cast<const wchar_t*>(value.Buffer), nullptr, nullptr,
+                            (BYTE*)buf.data(), &size);
+      if (rc == ERROR_MORE_DATA) buf.assign(size / 2 + 1, 0);
+    } while (rc == ERROR_MORE_DATA);
+    // Up to the first zero unit, as ReadText reads up to the first zero byte.
+    if (rc == ERROR_SUCCESS) {
+      size_t units = size / 2, n = 0;
+      while (n < units && buf[n]) n++;
+      out = Utf8FromWide(buf.data(), (int)n);
+    }
+  }
+  LogitIf(2, "REGISTRY::Read key=%s, ok=%d, error=%d\n", Text(name), rc == ERROR_SUCCESS, (int)rc);
+  return out;
 }
 
 int REGISTRY::Write(const char* name, const void* data, int size) {

@@ -50,6 +50,12 @@ class REGISTRY {
   // a null STRING, an empty value "" - so a caller can tell the two apart; a caller that takes
   // a missing value as empty uses NonNull().
   STRING ReadText(const char* name);
+  // A text value whose content may lie outside the code page (file names): written and read in
+  // UTF-8 (utf8.h) through the system's 16-bit calls. Text inside code page 1252 is stored as
+  // Write stores it, and a value written by Write reads as its UTF-8 form. ReadTextUtf8 gives a
+  // null STRING when the value cannot be read, as ReadText does.
+  int WriteUtf8(const char* name, const char* text);
+  STRING ReadTextUtf8(const char* name);
   // Into the caller's buffer of capacity *size; *size becomes the number of bytes read (0 on
   // failure); a zero byte follows them when there is room.
   int Read(const char* name, void* buffer, DWORD* size);

@@ -16,25 +16,42 @@
 
 namespace SYSPORT {
 
+namespace {
+
+// How OpenShared opens a mode: writers and updaters deny others reading and writing, plain
+// readers deny writing only; "w" with "x" creates a new file only. False for a mode that is
+// neither (the system's error then says so).
+struct OPENMODE {
+  explicit OPENMODE(const char* mode) {
+    const bool w = std::strchr(mode, 'w') || std::strchr(mode, 'a');
+    Valid = w || std::strchr(mode, 'r');
+    Share = (w || std::strchr(mode, '+')) ? _SH_DENYRW : _SH_DENYWR;
+    Exclusive = w && std::strchr(mode, 'x');
+    if (!Valid) ::SetLastError(ERROR_INVALID_PARAMETER);
+  }
+  bool Valid, Exclusive;
+  int Share;
+};
+
+// A stream over a descriptor opened for exclusive creation (the runtime's stream modes have no
+// "x"); null when the descriptor is.
+FILE* StreamOf(int fd) {
+  FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
+  if (fd >= 0 && !f) _close(fd);
+  return f;
+}
+
+const int kExclusiveFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
+
+}  // namespace
+
 FILE* OpenShared(const char* name, const char* mode) {
   if (!name || !mode) return nullptr;
-  // Writers and updaters deny others reading and writing; plain readers deny writing only.
-  bool w = std::strchr(mode, 'w') || std::strchr(mode, 'a');
-  bool r = std::strchr(mode, 'r') != nullptr;
-  bool plus = std::strchr(mode, '+') != nullptr;
-  if (!w && !r) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (w && std::strchr(mode, 'x')) {
-    // The runtime's stream modes have no "x"; a descriptor opened for exclusive creation has.
-    int fd = _sopen(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW,
-                    _S_IREAD | _S_IWRITE);
-    FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
-    if (fd >= 0 && !f) _close(fd);
-    return f;
-  }
-  return _fsopen(name, mode, (w || plus) ? _SH_DENYRW : _SH_DENYWR);
+  const OPENMODE how(mode);
+  if (!how.Valid) return nullptr;
+  if (how.Exclusive)
+    return StreamOf(_sopen(name, kExclusiveFlags, _SH_DENYRW, _S_IREAD | _S_IWRITE));
+  return _fsopen(name, mode, how.Share);
 }
 
 long long FileSize(const char* name) {
@@ -110,6 +127,82 @@ int MakeDir(const char* name, bool* created) {
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return 1;
   ::SetLastError(err);
   return 0;
+}
+
+namespace {
+
+// A UTF-8 path in the 16-bit form of the system's calls; null for a null path or one that is
+// not UTF-8 (the system's error then says so). The caller deletes it.
+wchar_t* Wide(const char* name) {
+  if (!name) return nullptr;
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+  wchar_t* wide = n > 0 ? new (std::nothrow) wchar_t[n] : nullptr;
+  if (wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, n) != n) {
+    delete[] wide;
+    wide = nullptr;
+  }
+  if (!wide) ::SetLastError(ERROR_INVALID_NAME);
+  return wide;
+}
+
+// Owns one such path.
+struct WIDEPATH {
+  explicit WIDEPATH(const char* name) : Text(Wide(name)) {}
+  ~WIDEPATH() { delete[] Text; }
+  WIDEPATH(const WIDEPATH&) = delete;
+  WIDEPATH& operator=(const WIDEPATH&) = delete;
+  wchar_t* const Text;
+};
+
+}  // namespace
+
+FILE* OpenSharedUtf8(const char* name, const char* mode) {
+  if (!name || !mode) return nullptr;
+  const OPENMODE how(mode);
+  if (!how.Valid) return nullptr;
+  const WIDEPATH path(name);
+  if (!path.Text) return nullptr;
+  if (how.Exclusive)
+    return StreamOf(_wsopen(path.Text, kExclusiveFlags, _SH_DENYRW, _S_IREAD | _S_IWRITE));
+  wchar_t wmode[8];
+  int i = 0;
+  for (; mode[i] && i < 7; i++) wmode[i] = (wchar_t)(unsigned char)mode[i];
+  wmode[i] = 0;
+  return _wfsopen(path.Text, wmode, how.Share);
+}
+
+long long FileSizeUtf8(const char* name) {
+  const WIDEPATH path(name);
+  WIN32_FILE_ATTRIBUTE_DATA fad;
+  if (!path.Text || !GetFileAttributesExW(path.Text, GetFileExInfoStandard, &fad)) return -1;
+  if (fad.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return ((long long)fad.nFileSizeHigh << 32) | fad.nFileSizeLow;
+}
+
+int MoveReplaceUtf8(const char* from, const char* to) {
+  const WIDEPATH source(from), target(to);
+  if (!source.Text || !target.Text) return 0;
+  return MoveFileExW(source.Text, target.Text, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+int MakeDirUtf8(const char* name, bool* created) {
+  if (created) *created = false;
+  const WIDEPATH path(name);
+  if (!path.Text) return 0;
+  if (CreateDirectoryW(path.Text, nullptr)) {
+    if (created) *created = true;
+    return 1;
+  }
+  DWORD err = GetLastError();
+  DWORD attr = GetFileAttributesW(path.Text);
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return 1;
+  ::SetLastError(err);
+  return 0;
+}
+
+int RemoveFileUtf8(const char* name) {
+  const WIDEPATH path(name);
+  return path.Text && DeleteFileW(path.Text) != 0;
 }
 
 // The runtime's text mode has applied the rules already.

@@ -12,6 +12,7 @@
 
 #include "approot/logit.h"
 #include "framework/osys/semaphores.h"
+#include "framework/strings/utf8.h"
 
 namespace {
 
@@ -285,6 +286,10 @@ WSTRING::WSTRING(const char* text, int length, int codepage) {
              : static_cast<size_t>(length);
   }
   if (!ASSERTCHECK(n<=(INT32_MAX-2)/2)) return;
+  if (codepage == CODEPAGE_UTF8) {
+    FromUtf8(text, n);
+    return;
+  }
   const int bytes = static_cast<int>(2 * n);
   Make(bytes);
   if (!Buffer || StrLen != bytes) return;
@@ -294,6 +299,28 @@ WSTRING::WSTRING(const char* text, int length, int codepage) {
     std::memcpy(Buffer + 2 * i, &unit, 2);
   }
   std::memset(Buffer + bytes, 0, 2);
+}
+
+// Never more units than bytes: the buffer is made at that size and cut to the units written.
+void WSTRING::FromUtf8(const char* text, size_t n) {
+  Make(static_cast<int>(2 * n));
+  if (!Buffer) return;
+  size_t units = 0;
+  for (size_t i = 0; i < n;) {
+    uint32_t cp = Utf8Decode(reinterpret_cast<const unsigned char*>(text), n, i);
+    if (cp == UTF8_DAMAGED) cp = static_cast<unsigned char>(UTF8_SUBSTITUTE);
+    uint16_t unit[2] = {static_cast<uint16_t>(cp), 0};
+    int count = 1;
+    if (cp >= 0x10000) {
+      unit[0] = static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      unit[1] = static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      count = 2;
+    }
+    std::memcpy(Buffer + 2 * units, unit, 2 * count);
+    units += count;
+  }
+  std::memset(Buffer + 2 * units, 0, static_cast<size_t>(BufLen) - 2 * units);
+  StrLen = static_cast<int>(2 * units);
 }
 
 WSTRING::~WSTRING() = default;

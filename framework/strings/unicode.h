@@ -8,6 +8,7 @@
 #ifndef NUVEX_STRINGS_UNICODE_H
 #define NUVEX_STRINGS_UNICODE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/strings/strings.h"
@@ -67,8 +68,13 @@ class WSTRING : public BINARY {
   // Converts length bytes of text (the whole text for a negative length; never beyond its
   // terminating zero) with UNICODE::ToUnicode in the given code page. A null text gives a null
   // string.
+  // The code page CODEPAGE_UTF8 (utf8.h) decodes UTF-8 instead, with surrogate pairs above
+  // U+FFFF and "_" for a damaged sequence.
   explicit WSTRING(const char* text, int length = -1, int codepage = 1252);
   ~WSTRING() override;
+
+ private:
+  void FromUtf8(const char* text, size_t n);
 };
 
 #endif

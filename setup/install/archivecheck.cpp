@@ -5,6 +5,8 @@
 #include "framework/archive/zipreader.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/strings/unicode.h"
+#include "framework/strings/utf8.h"
 #include "lang/ids.h"
 #include "setup/placeholders.h"
 #include "setup/setupsettings.h"
@@ -45,8 +47,10 @@ int CheckArchive(const char* name, STRING& message) {
   gFacts.Bytes += (int64_t)reader.TotalSize();
   for (size_t i = 0; i < reader.Count(); i++) {
     const STRING& member = reader.Member(i).name;
-    if (member.Length() <= gFacts.LongestName) continue;
-    gFacts.LongestName = member.Length();
+    // The system counts a path in 16-bit units: a character beyond U+FFFF takes two.
+    const int length = WSTRING(reader.Member(i).exact.CharPtr(), -1, CODEPAGE_UTF8).StrLen / 2;
+    if (length <= gFacts.LongestName) continue;
+    gFacts.LongestName = length;
     gFacts.Longest = STRING(member.CharPtr());
     gFacts.Longest.Replace("/", "\\");
   }

@@ -12,7 +12,7 @@
 
 struct ARCHIVEFACTS {
   int64_t Bytes = 0;       // sum of the members' uncompressed sizes, both archives
-  int LongestName = 0;     // length of the longest member name
+  int LongestName = 0;     // length of the longest member name, in 16-bit units
   STRING Longest = STRING("");  // that name, "\" between folders
 };
 

@@ -6,7 +6,8 @@
 
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
-#include "framework/files/findfile.h"
+#include "framework/strings/unicode.h"
+#include "framework/strings/utf8.h"
 #include "setup/install/removalrules.h"
 
 namespace {
@@ -33,22 +34,34 @@ STRING FolderOf(const STRING& file) {
   return slash > 0 ? file.Left(slash) : STRING("");
 }
 
+// A UTF-8 path in the form of the system's 16-bit calls.
+struct WIDE {
+  explicit WIDE(const STRING& path) : Text(path.CharPtr(), -1, CODEPAGE_UTF8) {}
+  operator const wchar_t*() const { return reinterpret_cast<const wchar_t*>(Text.Buffer); }
+  const WSTRING Text;
+};
+
+// A path for the log, in the installer's code page.
+STRING Shown(const STRING& path) { return Cp1252FromUtf8(path.CharPtr()); }
+
 // A path that is a link itself, or lies behind one below root, is never deleted through nor
 // restored over.
 bool IsLink(const STRING& root, const STRING& path) {
-  const DWORD attributes = GetFileAttributesA(path.CharPtr());
+  const DWORD attributes = GetFileAttributesW(WIDE(path));
   return (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
          REMOVALRULES::BehindLink(root, path);
 }
 
 bool DeleteCreated(const STRING& path) {
-  SetFileAttributesA(path.CharPtr(), FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileA(path.CharPtr()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  const WIDE name(path);
+  SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileW(name) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace
 
-COPYJOURNAL::COPYJOURNAL(const STRING& root) : Root(Backslashed(root)), Changes(64) {
+COPYJOURNAL::COPYJOURNAL(const STRING& root)
+    : Root(Backslashed(Utf8FromCp1252(root.CharPtr()))), Changes(64) {
   Root.Strip('R', "\\");
 }
 
@@ -88,21 +101,24 @@ int COPYJOURNAL::Rollback() {
   int ok = 1, undone = 0;
   for (int i = Changes.NumItems() - 1; i >= 0; i--) {
     const CHANGE& change = *Changes.Get(i);
-    const char* path = change.Path.CharPtr();
+    const STRING shown = Shown(change.Path);
+    const char* path = shown.CharPtr();
+    const WIDE wide(change.Path);
     bool done = false;
     // A folder the run created may be the destination itself or one above it.
     const bool mine = Inside(change.Path) ||
                       (change.Kind == CHANGE_FOLDER && (change.Path == Root || Above(change.Path)));
     if (!mine || IsLink(Root, change.Path)) {
-      Logit("COPYJOURNAL::Rollback %s left alone: outside %s or a link\n", path, Root.CharPtr());
+      Logit("COPYJOURNAL::Rollback %s left alone: outside %s or a link\n", path,
+            Shown(Root).CharPtr());
     } else if (change.Kind == CHANGE_FOLDER) {
       // A folder that holds files of someone else stays.
-      done = RemoveDirectoryA(path) || GetLastError() == ERROR_FILE_NOT_FOUND;
+      done = RemoveDirectoryW(wide) || GetLastError() == ERROR_FILE_NOT_FOUND;
     } else if (change.Kind == CHANGE_CREATED) {
       done = DeleteCreated(change.Path);
     } else if (!change.Kept.IsEmpty() && Inside(change.Kept)) {
-      SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-      done = MoveFileExA(change.Kept.CharPtr(), path, MOVEFILE_REPLACE_EXISTING) != 0;
+      SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
+      done = MoveFileExW(WIDE(change.Kept), wide, MOVEFILE_REPLACE_EXISTING) != 0;
     } else {
       done = true;  // replaced without a kept original: nothing to give back
     }
@@ -130,12 +146,17 @@ void COPYJOURNAL::Commit() {
   for (int i = 0; i < folders.NumItems(); i++) {
     const STRING& folder = *folders.Get(i);
     if (!(folder == Root) && (!Inside(folder) || IsLink(Root, folder))) continue;
-    FILENAME pattern;
-    pattern = folder || "\\" || ZIPFILESINK::TempPattern;
-    for (FINDFILE find(pattern); find.Valid(); find.Next()) {
-      if (find.IsDirectory() || find.IsLink()) continue;
-      if (DeleteCreated(STRING(find.Path().CharPtr()))) stale++;
+    // The temporary files' names are the sink's own, but their folder may be named outside
+    // the code page: the folder is searched through the 16-bit calls.
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(WIDE(folder || "\\" || ZIPFILESINK::TempPattern), &found);
+    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found)) {
+      if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        continue;
+      const STRING name = Utf8FromWide(reinterpret_cast<const uint16_t*>(found.cFileName));
+      if (DeleteCreated(folder || "\\" || name)) stale++;
     }
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
   }
   Logit("COPYJOURNAL::Commit changes=%d, originals deleted=%d, stale temporary files deleted=%d\n",
         Changes.NumItems(), kept, stale);

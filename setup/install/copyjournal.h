@@ -5,6 +5,9 @@
 // change back; Commit drops the kept originals and the temporary files a killed earlier run
 // left in the folders this run wrote to.
 //
+// Recorded paths are in UTF-8 (utf8.h), as the ZIP reader reports them: the exact names of the
+// files, undone through the system's 16-bit calls.
+//
 // Recording is the ordered half of the copy step: a member may be extracted on any thread, but
 // its changes are handed to the journal one member after the other.
 #ifndef NUVEX_SETUP_INSTALL_COPYJOURNAL_H
@@ -17,7 +20,7 @@
 
 class COPYJOURNAL {
  public:
-  // root: the destination folder; nothing outside it is ever deleted or restored, except the
+  // root: the destination folder (code page 1252); nothing outside it is ever deleted or restored, except the
   // folders above it that this run created, when they are empty again.
   explicit COPYJOURNAL(const STRING& root);
   COPYJOURNAL(const COPYJOURNAL&) = delete;
@@ -25,7 +28,7 @@ class COPYJOURNAL {
 
   // What extracting one member changed (also a failed member: the folders it made).
   void Record(const ZIPEXTRACTED& done);
-  // One folder created, one file created, or one file replaced with its original kept.
+  // One folder created, one file created, or one file replaced with its original kept (UTF-8).
   void RecordFolder(const STRING& folder);
   void RecordFile(const STRING& target, bool replaced, const STRING& kept);
 

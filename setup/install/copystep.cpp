@@ -14,6 +14,7 @@
 #include "framework/osys/osys.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/tokenwalk.h"
+#include "framework/strings/utf8.h"
 #include "lang/ids.h"
 #include "setup/install/copyfailure.h"
 #include "setup/install/copyjournal.h"
@@ -131,7 +132,7 @@ int MakeFolders(const STRING& path, COPYJOURNAL& journal) {
     const STRING part = folder.Left(i);
     bool created = false;
     if (!SYSPORT::MakeDir(part.CharPtr(), &created)) return 0;
-    if (created) journal.RecordFolder(part);
+    if (created) journal.RecordFolder(Utf8FromCp1252(part.CharPtr()));
   }
   return 1;
 }
@@ -174,12 +175,14 @@ int ExtractArchive(int index, COPYRUN& run) {
       if (UNATTENDED::Silent() && unzipper.Failure() == COPYFAIL_INUSE &&
           unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr())) {
         gRestartNeeded = true;
+        const STRING target = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
         INSTALLLOG::Line("%s is in use: replaced at the next start of the system",
-                         UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()).CharPtr());
+                         UNZIPPER::Shown(target.CharPtr()).CharPtr());
         break;
       }
-      if (!ReportCopyFailure(unzipper.Failure(), member, STRING(unzipper.ErrorText()))) {
-        Logit("SETUP::ActualCopy aborted at %s%s\n", member.CharPtr(),
+      const STRING shown = UNZIPPER::Shown(member.CharPtr());
+      if (!ReportCopyFailure(unzipper.Failure(), shown, STRING(unzipper.ErrorText()))) {
+        Logit("SETUP::ActualCopy aborted at %s%s\n", shown.CharPtr(),
               UNATTENDED::Silent() ? " (unattended)" : "");
         return 0;
       }
@@ -188,10 +191,10 @@ int ExtractArchive(int index, COPYRUN& run) {
     ShowProgress(progress, progress.Before);
     if (member.Length() >= 9 && member.Right(9) == "dummy.tmp") {
       // Such members only make their folders.
-      FILENAME dummy;
-      dummy = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
-      bool deleted = dummy.Delete();
-      Logit("SETUP::ActualCopy %s deleted=%d\n", dummy.CharPtr(), deleted);
+      const STRING dummy = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
+      const int deleted = SYSPORT::RemoveFileUtf8(dummy.CharPtr());
+      Logit("SETUP::ActualCopy %s deleted=%d\n", UNZIPPER::Shown(dummy.CharPtr()).CharPtr(),
+            deleted);
     } else {
       if (!run.Files.IsEmpty()) run.Files.Append("|");
       run.Files.Append(member);
@@ -218,7 +221,7 @@ COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, COPYJO
   ZIPFILESINK sink;
   sink.KeepReplaced(true);
   int ok = (slash <= 0 || MakeFolders(folder.Left(slash), journal)) &&
-           sink.Open(target.CharPtr()) == ZIP_OK;
+           sink.Open(Utf8FromCp1252(target.CharPtr()).CharPtr()) == ZIP_OK;
   char buffer[16 * 1024];
   while (ok) {
     const size_t n = std::fread(buffer, 1, sizeof buffer, in);
@@ -239,7 +242,7 @@ COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, COPYJO
     reason = SystemReason(error);
     return target.Length() >= MAX_PATH ? COPYFAIL_PATH : CopyFailureOf(ZIP_ERR_WRITE, error);
   }
-  journal.RecordFile(STRING(target.CharPtr()), sink.Replaced(), STRING(sink.KeptName()));
+  journal.RecordFile(Utf8FromCp1252(target.CharPtr()), sink.Replaced(), STRING(sink.KeptName()));
   SetFileAttributesA(target.CharPtr(), FILE_ATTRIBUTE_NORMAL);
   return COPYFAIL_NONE;
 }
@@ -353,7 +356,7 @@ unsigned __stdcall ActualCopy(void* argument) {
   EnableButton(record.Frame, IDCANCEL);
   if (automatic)
     PostMessageA(record.Frame, WM_COMMAND, MAKEWPARAM(IDC_FRAME_NEXT, BN_CLICKED), (LPARAM)next);
-  Logit("SETUP::ActualCopy done, files=%s\n", run.Files.CharPtr());
+  Logit("SETUP::ActualCopy done, files=%s\n", UNZIPPER::Shown(run.Files.CharPtr()).CharPtr());
   return 0;
 }
 

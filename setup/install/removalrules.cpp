@@ -7,19 +7,44 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "approot/logit.h"
 #include "framework/containers/stringarray.h"
 #include "framework/osys/osys.h"
 #include "framework/strings/tokenwalk.h"
+#include "framework/strings/unicode.h"
+#include "framework/strings/utf8.h"
 #include "setup/install/unzipper.h"
 
 namespace {
 
+// A UTF-8 path for the system's 16-bit calls.
+const wchar_t* Wide(const WSTRING& path) { return reinterpret_cast<const wchar_t*>(path.Buffer); }
+
+DWORD AttributesOf(const STRING& path) {
+  const WSTRING wide(path.CharPtr(), -1, CODEPAGE_UTF8);
+  return wide.Buffer ? GetFileAttributesW(Wide(wide)) : INVALID_FILE_ATTRIBUTES;
+}
+
 bool IsLink(const STRING& path) {
-  const DWORD attributes = GetFileAttributesA(path.CharPtr());
+  const DWORD attributes = AttributesOf(Utf8FromCp1252(path.CharPtr()));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool IsLinkUtf8(const STRING& path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A UTF-8 path with "\" between its parts and no trailing separator.
+STRING Backslashed(const STRING& path) {
+  STRING text(path);
+  text.NonNull().Replace("/", "\\");
+  return text.Strip('R', "\\");
 }
 
 // The name as the system resolves it, without trailing backslashes; null when it cannot be
@@ -114,56 +139,91 @@ bool IsRoot(const STRING& resolved) {
 
 namespace REMOVALRULES {
 
-FILENAME ItemPath(const STRING& folder, const STRING& item) {
-  FILENAME none;
+STRING ItemPath(const STRING& folder, const STRING& item) {
+  STRING none;
   STRING name(item);
   name.NonNull().Replace("/", "\\");
   if (name.IsEmpty() || STRING(folder).NonNull().IsEmpty() || LeavesFolder(name)) return none;
-  FILENAME path;
-  path = STRING(folder).Strip('R', "\\/") || "\\" || name;
-  return path;
+  return Backslashed(Utf8FromCp1252(folder.CharPtr())) || "\\" || name;
 }
 
 bool BehindLink(const STRING& folder, const STRING& path, bool shellfolder) {
-  FILENAME root;
-  root = folder;
-  if (!shellfolder && IsLink(root)) return true;
-  FILENAME file;
-  file = path;
+  const STRING root = Backslashed(folder);
+  if (!shellfolder && IsLinkUtf8(root)) return true;
+  const STRING file = Backslashed(path);
   if (file.Length() <= root.Length()) return false;
   // Every folder from just below the root up to the file's own folder.
   for (int i = root.Length() + 1; i < file.Length(); i++) {
     if (file[i] != '\\') continue;
-    if (IsLink(file.Left(i))) return true;
+    if (IsLinkUtf8(file.Left(i))) return true;
   }
   return false;
 }
 
 int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder) {
-  const FILENAME path = ItemPath(folder, item);
+  const STRING path = ItemPath(folder, item);
+  const STRING shown = Cp1252FromUtf8(path.CharPtr());
   if (path.IsEmpty()) {
     Logit("REMOVALRULES::DeleteItem %s names something outside %s, not deleted\n",
-          item.CharPtr(), folder.CharPtr());
+          Cp1252FromUtf8(item.CharPtr()).CharPtr(), folder.CharPtr());
     return REMOVED_OUTSIDE;
   }
-  if (BehindLink(folder, path, shellfolder)) {
-    Logit("REMOVALRULES::DeleteItem %s lies behind a link, not deleted\n", path.CharPtr());
+  if (BehindLink(Utf8FromCp1252(folder.CharPtr()), path, shellfolder)) {
+    Logit("REMOVALRULES::DeleteItem %s lies behind a link, not deleted\n", shown.CharPtr());
     return REMOVED_LINK;
   }
-  const DWORD attributes = GetFileAttributesA(path.CharPtr());
+  const WSTRING wide(path.CharPtr(), -1, CODEPAGE_UTF8);
+  const DWORD attributes = GetFileAttributesW(Wide(wide));
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
     return REMOVED_MISSING;
-  if (attributes & FILE_ATTRIBUTE_READONLY) path.SetReadOnly(false);
-  const bool deleted = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? path.RmDir() : path.Delete();
-  if (!deleted && attributes & FILE_ATTRIBUTE_READONLY) path.SetReadOnly(true);
-  Logit("REMOVALRULES::DeleteItem %s deleted=%d\n", path.CharPtr(), deleted ? 1 : 0);
+  const bool readonly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (readonly) SetFileAttributesW(Wide(wide), attributes & ~FILE_ATTRIBUTE_READONLY);
+  const bool deleted = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(Wide(wide))
+                                                               : DeleteFileW(Wide(wide));
+  if (!deleted && readonly) SetFileAttributesW(Wide(wide), attributes);
+  Logit("REMOVALRULES::DeleteItem %s deleted=%d\n", shown.CharPtr(), deleted ? 1 : 0);
   return deleted ? REMOVED_DELETED : REMOVED_FAILED;
 }
 
+int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items) {
+  // Every folder of every item (an item ending in "/" is one), deepest first: a longer path
+  // of the same beginning lies below the shorter one.
+  std::vector<STRING> folders;
+  for (int i = 0; i < items.NumItems(); i++) {
+    const STRING path = ItemPath(folder, *items.Get(i));
+    for (int end = path.Length() - 1; end > 0; end--)
+      if (path[end] == '\\') folders.push_back(path.Left(end));
+    if (!path.IsEmpty() && path.Right(1) == "\\") folders.push_back(path.Left(path.Length() - 1));
+  }
+  const STRING root = Backslashed(Utf8FromCp1252(folder.CharPtr()));
+  std::sort(folders.begin(), folders.end(), [](const STRING& a, const STRING& b) {
+    return a.Length() != b.Length() ? a.Length() > b.Length()
+                                    : std::strcmp(a.CharPtr(), b.CharPtr()) < 0;
+  });
+  int removed = 0;
+  for (size_t i = 0; i < folders.size(); i++) {
+    const STRING& path = folders[i];
+    const bool repeated = i > 0 && std::strcmp(path.CharPtr(), folders[i - 1].CharPtr()) == 0;
+    if (path.Length() <= root.Length() || repeated) continue;
+    // Never through a link, nor the link itself.
+    if (IsLinkUtf8(path) || BehindLink(root, path)) continue;
+    const WSTRING wide(path.CharPtr(), -1, CODEPAGE_UTF8);
+    // RemoveDirectory takes only an empty folder.
+    if (RemoveDirectoryW(Wide(wide))) {
+      removed++;
+      Logit("REMOVALRULES::RemoveItemFolders %s removed\n",
+            Cp1252FromUtf8(path.CharPtr()).CharPtr());
+    }
+  }
+  return removed;
+}
+
 int DeleteAtRestart(const STRING& path) {
-  const BOOL ok = MoveFileExA(path.CharPtr(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  Logit("REMOVALRULES::DeleteAtRestart %s, ok=%d\n", path.CharPtr(), ok ? 1 : 0);
+  const WSTRING wide(path.CharPtr(), -1, CODEPAGE_UTF8);
+  const BOOL ok = wide.Buffer && MoveFileExW(Wide(wide), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  Logit("REMOVALRULES::DeleteAtRestart %s, ok=%d\n", Cp1252FromUtf8(path.CharPtr()).CharPtr(),
+        ok ? 1 : 0);
   return ok ? 1 : 0;
 }
 
@@ -229,7 +289,8 @@ int RemoveEmptyFolders(const STRING& folder) {
 }
 
 bool IsProtected(const STRING& member, const STRING& protect) {
-  STRING name(member);
+  // The member's name as the copy step matched it: in code page 1252.
+  STRING name = Cp1252FromUtf8(member.CharPtr());
   name.NonNull().Replace("\\", "/");
   FILENAME file;
   file = name;

@@ -30,22 +30,30 @@ enum {
   REMOVED_FAILED = 4    // the file exists but could not be deleted (in use, access denied)
 };
 
-// The file of a recorded item inside folder ("/" becomes "\"); a null FILENAME when the item is
-// empty, absolute, holds a ":" or a ".." part, or the folder is empty.
-FILENAME ItemPath(const STRING& folder, const STRING& item);
+// Folders (installed folder, shell folders) are in code page 1252; recorded items and the paths
+// made of them in UTF-8 (utf8.h), the exact names of the files, which reach the system through
+// its 16-bit calls.
+//
+// The file of a recorded item inside folder ("/" becomes "\\"), in UTF-8; a null string when the
+// item is empty, absolute, holds a ":" or a ".." part, or the folder is empty.
+STRING ItemPath(const STRING& folder, const STRING& item);
 // True when folder itself (unless shellfolder), or a folder between it and path (which lies
-// inside it), is a junction or a symbolic link. The last part of path is not looked at:
-// deleting a link itself touches nothing behind it. A shell folder of the system (Desktop,
-// Programs) may itself be a link, as the system arranged it (Wine links the Desktop to the
-// user's own one).
+// inside it), is a junction or a symbolic link; both in UTF-8. The last part of path is not
+// looked at: deleting a link itself touches nothing behind it. A shell folder of the system
+// (Desktop, Programs) may itself be a link, as the system arranged it (Wine links the Desktop
+// to the user's own one).
 bool BehindLink(const STRING& folder, const STRING& path, bool shellfolder = false);
 // Deletes the file of a recorded item inside folder, clearing its read-only attribute first;
 // shellfolder as for BehindLink. One of the REMOVED_* codes; every outcome but REMOVED_MISSING
 // is logged.
 int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder = false);
+// Removes the folders of the recorded items inside folder (the folders they lie in, and the
+// items that are folders: "docs/") when they are empty, deepest first; never a link nor through
+// one, never folder itself. The number of folders removed.
+int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items);
 
-// Schedules the file, or the empty folder, to be deleted when the system starts next (the
-// system's delayed move without a target). 1 when the system took it.
+// Schedules the file, or the empty folder (UTF-8), to be deleted when the system starts next
+// (the system's delayed move without a target). 1 when the system took it.
 int DeleteAtRestart(const STRING& path);
 
 // True when folder is, or contains, a drive or share root, the Windows or system folder, a
@@ -62,10 +70,11 @@ int DeleteFolderTree(const STRING& folder);
 int RemoveEmptyFolders(const STRING& folder);
 
 // True when the protection list (ProtectedFiles: "|"-separated entries, each a pattern
-// optionally followed by ";" and text that is ignored) protects the recorded member: the
-// member's bare file name equals a whole entry (case ignored), or the entry's pattern matches
-// the member as the copy step matched it ("*" and "?" as wildcards, otherwise the whole member
-// name; case ignored, "\" read as "/").
+// optionally followed by ";" and text that is ignored) protects the recorded member (UTF-8,
+// compared in its code page 1252 form, as the copy step saw it): the member's bare file name
+// equals a whole entry (case ignored), or the entry's pattern matches the member as the copy
+// step matched it ("*" and "?" as wildcards, otherwise the whole member name; case ignored,
+// "\" read as "/").
 bool IsProtected(const STRING& member, const STRING& protect);
 
 }  // namespace REMOVALRULES

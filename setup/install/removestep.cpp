@@ -14,6 +14,7 @@
 #include "framework/firewall/firewall.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/strings/utf8.h"
 #include "lang/ids.h"
 #include "setup/install/removalrules.h"
 #include "setup/install/uninstallentry.h"
@@ -49,15 +50,22 @@ void Left(STRINGARRAY& left, const STRING& where, int reason) {
 }
 
 // Deletes one recorded file inside folder (a shell folder of the system, which may itself be a
-// link). A file that cannot go now (in use) goes when the system starts next; either way it is
-// noted.
+// link); item is the file's exact name in UTF-8. A file that cannot go now (in use) goes when
+// the system starts next; either way it is noted.
 void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
                     bool shellfolder = false) {
   if (REMOVALRULES::DeleteItem(folder, item, shellfolder) != REMOVALRULES::REMOVED_FAILED) return;
-  const FILENAME path = REMOVALRULES::ItemPath(folder, item);
+  const STRING path = REMOVALRULES::ItemPath(folder, item);
   const int scheduled = REMOVALRULES::DeleteAtRestart(path);
-  if (scheduled) gScheduled.Add(path);
-  Left(left, path, scheduled ? IDS_LEFT_RESTART : IDS_LEFT_FILE);
+  const STRING shown = Cp1252FromUtf8(path.CharPtr());
+  if (scheduled) gScheduled.Add(shown);
+  Left(left, shown, scheduled ? IDS_LEFT_RESTART : IDS_LEFT_FILE);
+}
+
+// The same for a name in code page 1252 (shortcuts, the installer's own files).
+void DeleteNamed(const STRING& folder, const STRING& name, STRINGARRAY& left,
+                 bool shellfolder = false) {
+  DeleteRecorded(folder, Utf8FromCp1252(name.CharPtr()), left, shellfolder);
 }
 
 bool IsScheduled(const STRING& path) {
@@ -91,7 +99,7 @@ bool HoldsOnlyScheduled(const FILENAME& folder) {
 void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
   if (folder.IsEmpty() || !folder.IsDirectory()) return;
   if ((IsEmptyFolder(folder) || HoldsOnlyScheduled(folder)) &&
-      REMOVALRULES::DeleteAtRestart(folder)) {
+      REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(folder.CharPtr()))) {
     gScheduled.Add(folder);
     Left(left, folder, IDS_LEFT_RESTART);
   } else {
@@ -116,15 +124,19 @@ void RemoveFiles(const STRINGARRAY& files, const STRING& protect, STRINGARRAY& l
     item.Strip('B', " \t");
     if (item.IsEmpty()) continue;
     if (REMOVALRULES::IsProtected(item, protect)) {
-      Logit("SETUP::ActualRemove %s is protected, kept\n", item.CharPtr());
+      Logit("SETUP::ActualRemove %s is protected, kept\n", Cp1252FromUtf8(item.CharPtr()).CharPtr());
       continue;
     }
     DeleteRecorded(gInstalledDir, item, left);
   }
   for (int i = 0; i < gOwnFiles.NumItems(); i++) {
     const STRING name = *gOwnFiles.Get(i);
-    if (!REMOVALRULES::IsProtected(name, protect)) DeleteRecorded(gInstalledDir, name, left);
+    if (!REMOVALRULES::IsProtected(Utf8FromCp1252(name.CharPtr()), protect))
+      DeleteNamed(gInstalledDir, name, left);
   }
+  // The folders of the recorded names, which the system's listing in the installer's code page
+  // may not reach.
+  REMOVALRULES::RemoveItemFolders(gInstalledDir, files);
 }
 
 // The shortcuts of the program group, then the group's folder when it is empty.
@@ -134,8 +146,8 @@ void RemoveProgramGroup(const STRING& group, const STRINGARRAY& shortcuts, STRIN
   if (folder.IsEmpty() || !folder.IsDirectory()) return;
   for (int i = 0; i < shortcuts.NumItems(); i++) {
     const STRING name = *shortcuts.Get(i);
-    DeleteRecorded(folder, name || ".LNK", left);
-    DeleteRecorded(folder, name || ".URL", left);
+    DeleteNamed(folder, name || ".LNK", left);
+    DeleteNamed(folder, name || ".URL", left);
   }
   // Only the product's own folder goes, never a shell folder it was pointed at.
   if (!REMOVALRULES::HoldsSystemFolder(folder)) {
@@ -149,7 +161,7 @@ void RemoveDesktopIcons(const STRINGARRAY& icons, STRINGARRAY& left) {
   const STRING desktop = GetSystemPath(SYSPATH_DESKTOP);
   if (desktop.IsEmpty()) return;
   for (int i = 0; i < icons.NumItems(); i++)
-    DeleteRecorded(desktop, *icons.Get(i) || ".LNK", left, true);
+    DeleteNamed(desktop, *icons.Get(i) || ".LNK", left, true);
 }
 
 bool KeyExists(HKEY root, const char* base, const char* key) {

@@ -10,6 +10,7 @@
 #include "framework/archive/zipreader.h"
 #include "framework/osys/osys.h"
 #include "framework/strings/tokenwalk.h"
+#include "framework/strings/utf8.h"
 #include "setup/install/installlog.h"
 #include "setup/setupsettings.h"
 #include "setup/unattended.h"
@@ -34,12 +35,17 @@ const char* const kInstallValues[] = {
     UNINSTALLVALUE::UninstallRootClasses, UNINSTALLVALUE::UninstallProtect,
     UNINSTALLVALUE::UninstallFirewall, UNINSTALLVALUE::UninstallEmail};
 
-// Writes one string value; a null text is written as an empty string.
-int Put(REGISTRY& key, const char* value, const STRING& text) {
-  return key.Write(value, text.CharPtr());
+// The values that hold exact file names (UTF-8), which may lie outside the code page.
+bool HoldsNames(const char* value) {
+  return std::strcmp(value, UNINSTALLVALUE::UninstallFiles) == 0;
 }
 
-// Names each file of a "|"-list of items in dest in the /LOG record; folders ("help/") are no
+// Writes one string value; a null text is written as an empty string.
+int Put(REGISTRY& key, const char* value, const STRING& text) {
+  return HoldsNames(value) ? key.WriteUtf8(value, text.CharPtr()) : key.Write(value, text.CharPtr());
+}
+
+// Names each file of a "|"-list of items (UTF-8) in dest in the /LOG record; folders ("help/") are no
 // files and are left out, and "/" between folders becomes "\".
 void RecordFiles(const STRING& dest, const STRING& items) {
   STRING item;
@@ -47,7 +53,7 @@ void RecordFiles(const STRING& dest, const STRING& items) {
     item.Strip('B', " \t");
     if (item.IsEmpty() || item.Right(1) == "/" || item.Right(1) == "\\") continue;
     item.Replace("/", "\\");
-    INSTALLLOG::Line("File %s\\%s", dest.CharPtr(), item.CharPtr());
+    INSTALLLOG::Line("File %s\\%s", dest.CharPtr(), Cp1252FromUtf8(item.CharPtr()).CharPtr());
   }
 }
 
@@ -60,7 +66,7 @@ UninstallEntry::UninstallEntry(const STRING& name)
 }
 
 STRING UninstallEntry::Read(const char* value) {
-  return Key.ReadText(value);
+  return HoldsNames(value) ? Key.ReadTextUtf8(value) : Key.ReadText(value);
 }
 
 STRINGARRAY UninstallEntry::ReadList(const char* value) {
@@ -139,7 +145,7 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   // The /LOG record names every installed file, the loose ones beside the product too.
   if (!UNATTENDED::Run().LogFile.IsEmpty()) {
     RecordFiles(dest, files);
-    RecordFiles(dest, SETUP::GetSetting(SETUPKEY::CopyToDest, settings));
+    RecordFiles(dest, Utf8FromCp1252(SETUP::GetSetting(SETUPKEY::CopyToDest, settings).CharPtr()));
   }
   INSTALLLOG::Line("Uninstall entry %s\\%s %s", KeyPath, name.CharPtr(),
                    ok ? "written" : "NOT completely written");

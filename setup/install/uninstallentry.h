@@ -60,7 +60,9 @@ class UninstallEntry {
 
   // 1 when the entry exists (and is open).
   int Exists() const { return Key.IsOpen(); }
-  // A value's text; a null string when the entry or the value is missing.
+  // A value's text; a null string when the entry or the value is missing. "UninstallFiles"
+  // holds the exact names of the files in UTF-8 (utf8.h): it is written and read through the
+  // system's 16-bit calls (the same stored text as before for names inside the code page).
   STRING Read(const char* value);
   // A list value split at "|" into its nonempty items, taken as they stand; a missing or
   // empty value gives an empty list.
@@ -69,8 +71,8 @@ class UninstallEntry {
   void Close() { Key.Close(); }
 
   // Writes the installation values of the entry named by the settings' IniKey, creating it
-  // when missing: display values, the removal command line, the extracted-files list (member
-  // names, "/" between folders), the destination, the registered-classes list (trailing "|"
+  // when missing: display values, the removal command line, the extracted-files list (exact
+  // member names in UTF-8, "/" between folders), the destination, the registered-classes list (trailing "|"
   // removed), the protected files, and the firewall programs and feedback address when the
   // settings hold them. 0 when IniKey is empty (no entry is written) or a value could not be
   // written.

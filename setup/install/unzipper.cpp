@@ -13,7 +13,10 @@
 #include "framework/archive/zipresult.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/sysport.h"
 #include "framework/strings/tokenwalk.h"
+#include "framework/strings/unicode.h"
+#include "framework/strings/utf8.h"
 #include "lang/ids.h"
 #include "setup/userquestions.h"
 #include "setup/install/installlog.h"
@@ -33,6 +36,12 @@ bool NextEntry(TOKENWALK& list, STRING& entry) {
 STRING Field(const STRING& entry, int field) {
   STRING text = entry.Token(field, ";", TOKEN_NONULL);
   return text.Strip('B', " \t");
+}
+
+// Whether a file or folder of that UTF-8 path exists.
+bool Exists(const STRING& path) {
+  const WSTRING name(path.CharPtr(), -1, CODEPAGE_UTF8);
+  return GetFileAttributesW(reinterpret_cast<const wchar_t*>(name.Buffer)) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
@@ -86,19 +95,22 @@ int64_t UNZIPPER::Next(STRING& name) {
     return 0;
   }
   const ZIPMEMBER& m = Reader.Member(Cursor++);
-  name = m.name.CharPtr();
+  name = m.exact.CharPtr();
   return (int64_t)m.size;
 }
 
 STRING UNZIPPER::TargetOf(const char* member, const char* folder) {
-  STRING path(folder);
-  path.NonNull();
+  STRING path = Utf8FromCp1252(folder ? folder : "");
   if (path.IsEmpty() || (path[path.Length() - 1] != '\\' && path[path.Length() - 1] != '/'))
     path.Append("\\");
-  return path.Append(member);
+  STRING name(member ? member : "");
+  name.Replace("/", "\\");
+  return path.Append(name);
 }
 
-int UNZIPPER::IsProtected(const char* member, const FILENAME& target) const {
+STRING UNZIPPER::Shown(const char* text) { return Cp1252FromUtf8(text ? text : ""); }
+
+int UNZIPPER::IsProtected(const char* member, const STRING& target) const {
   STRING entry;
   for (TOKENWALK list(Protect, "|");;) {
     if (!NextEntry(list, entry)) return 0;
@@ -106,24 +118,24 @@ int UNZIPPER::IsProtected(const char* member, const FILENAME& target) const {
     if (pattern.IsEmpty()) continue;
     bool wild = pattern.Pos("*") >= 0 || pattern.Pos("?") >= 0;
     if (wild ? WildcardMatch(pattern.CharPtr(), member) : pattern == member) {
-      if (!target.Exists()) return 0;
+      if (!Exists(target)) return 0;
       Logit("UNZIPPER::Extract member=%s matches protection %s\n", member, pattern.CharPtr());
       return 1;
     }
   }
 }
 
-int UNZIPPER::MayOverwrite(const char* member, const FILENAME& target) const {
+int UNZIPPER::MayOverwrite(const char* member, const STRING& target) const {
   STRING entry;
   for (TOKENWALK list(Overwrite, "|");;) {
     if (!NextEntry(list, entry)) return 1;
     if (Field(entry, 0) != member) continue;
-    if (!target.Exists()) return 1;
+    if (!Exists(target)) return 1;
     // Nobody answers an unattended run: the safe answer keeps the user's file.
     if (UNATTENDED::Silent()) {
       Logit("UNZIPPER::Extract member=%s, overwrite answer=0 (unattended)\n", member);
       INSTALLLOG::Line("Kept the existing %s (not replaced without the user's consent)",
-                       target.CharPtr());
+                       Shown(target.CharPtr()).CharPtr());
       return 0;
     }
     STRING what = Field(entry, 1);
@@ -142,13 +154,14 @@ int UNZIPPER::ExtractAtRestart(const char* member, const char* folder) {
   member = NullTextGuard(member, "UNZIPPER member");
   folder = NullTextGuard(folder, "UNZIPPER folder");
   if (!member || !folder) return 0;
-  const long index = Reader.Find(member);
-  if (index < 0 || ZipNameCheck(member, nullptr) != ZIP_OK) {
-    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), member, ZipResultText(ZIP_ERR_NOTFOUND));
+  const long index = Reader.FindExact(member);
+  const STRING shown = Shown(member);
+  if (index < 0 || ZipNameCheck(Reader.Member((size_t)index).name.CharPtr(), nullptr) != ZIP_OK) {
+    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), shown.CharPtr(),
+                 ZipResultText(ZIP_ERR_NOTFOUND));
     return 0;
   }
-  FILENAME target;
-  target = TargetOf(member, folder);
+  const STRING target = TargetOf(member, folder);
   // A name of its own beside the target, so that the sink writes it in place and removes it
   // again when the member fails its check.
   STRING pending;
@@ -156,17 +169,19 @@ int UNZIPPER::ExtractAtRestart(const char* member, const char* folder) {
   ZIPFILESINK sink;
   int ok = sink.Open(pending.CharPtr()) == ZIP_OK &&
            Reader.Extract((size_t)index, sink, nullptr, nullptr) == ZIP_OK;
+  const WSTRING from(pending.CharPtr(), -1, CODEPAGE_UTF8), to(target.CharPtr(), -1, CODEPAGE_UTF8);
   if (!ok) {
-    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), member, Reader.ErrorText());
-  } else if (!MoveFileExA(pending.CharPtr(), target.CharPtr(),
+    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), shown.CharPtr(), Reader.ErrorText());
+  } else if (!MoveFileExW(reinterpret_cast<const wchar_t*>(from.Buffer),
+                          reinterpret_cast<const wchar_t*>(to.Buffer),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT)) {
     Error.Format("%s: member \"%s\": the replacement at the next start cannot be scheduled "
-                 "(error %lu)", Archive.CharPtr(), member, GetLastError());
-    DeleteFileA(pending.CharPtr());
+                 "(error %lu)", Archive.CharPtr(), shown.CharPtr(), GetLastError());
+    SYSPORT::RemoveFileUtf8(pending.CharPtr());
     ok = 0;
   }
-  Logit("UNZIPPER::ExtractAtRestart member=%s, pending=%s, ok=%d%s%s\n", member,
-        pending.CharPtr(), ok, ok ? "" : ", ", ErrorText());
+  Logit("UNZIPPER::ExtractAtRestart member=%s, pending=%s, ok=%d%s%s\n", shown.CharPtr(),
+        Shown(pending.CharPtr()).CharPtr(), ok, ok ? "" : ", ", ErrorText());
   return ok;
 }
 
@@ -179,19 +194,23 @@ int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progre
   Error = "";
   Cause = COPYFAIL_NONE;
   // The member just handed out, else the first of that name.
-  long index = (Cursor > 0 && std::strcmp(Reader.Member(Cursor - 1).name.CharPtr(), member) == 0) ? (long)Cursor - 1
-                                                                         : Reader.Find(member);
+  long index = (Cursor > 0 && std::strcmp(Reader.Member(Cursor - 1).exact.CharPtr(), member) == 0)
+                   ? (long)Cursor - 1
+                   : Reader.FindExact(member);
+  // Rules, questions, messages and the log see the name in the installer's code page.
+  const STRING shown = index >= 0 ? Reader.Member((size_t)index).name : Shown(member);
+  const char* name = shown.CharPtr();
   const char* why = "";
   if (index < 0) {
-    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), member, ZipResultText(ZIP_ERR_NOTFOUND));
-  } else if (ZipNameCheck(member, &why) != ZIP_OK) {
+    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), name, ZipResultText(ZIP_ERR_NOTFOUND));
+  } else if (ZipNameCheck(name, &why) != ZIP_OK) {
     // Refused before any rule looks at the file it would name.
-    Error.Format("%s: member \"%s\": %s (%s)", Archive.CharPtr(), member,
+    Error.Format("%s: member \"%s\": %s (%s)", Archive.CharPtr(), name,
                  ZipResultText(ZIP_ERR_NAME), why);
   }
   if (!Error.IsEmpty()) {
     Cause = COPYFAIL_DAMAGED;
-    Logit("UNZIPPER::Extract member=%s, error=%s\n", member, ErrorText());
+    Logit("UNZIPPER::Extract member=%s, error=%s\n", name, ErrorText());
     return 0;
   }
 
@@ -201,18 +220,18 @@ int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progre
 
   // Only a member that a rule names asks whether its file exists: on some systems every look
   // for a missing file costs as much as a large part of writing a small one.
-  FILENAME target;
-  target = TargetOf(member, folder);
-  int extract = !IsProtected(member, target) && MayOverwrite(member, target);
+  const STRING target = TargetOf(member, folder);
+  int extract = !IsProtected(name, target) && MayOverwrite(name, target);
   int ok = 1;
   if (extract && Reader.ExtractTo((size_t)index, folder, progress, context, done) != ZIP_OK) {
     Error = Reader.ErrorText();
     Cause = CopyFailureOf(Reader.LastError(), Reader.SystemError());
-    // The system names a path past its limit in several ways.
-    if (Cause != COPYFAIL_DAMAGED && target.Length() >= MAX_PATH) Cause = COPYFAIL_PATH;
+    // The system names a path past its limit in several ways (counted in characters).
+    const WSTRING wide(target.CharPtr(), -1, CODEPAGE_UTF8);
+    if (Cause != COPYFAIL_DAMAGED && wide.StrLen / 2 >= MAX_PATH) Cause = COPYFAIL_PATH;
     ok = 0;
   }
-  Logit("UNZIPPER::Extract member=%s, folder=%s, extract=%d, ok=%d%s%s\n", member, folder,
+  Logit("UNZIPPER::Extract member=%s, folder=%s, extract=%d, ok=%d%s%s\n", name, folder,
         extract, ok, ok ? "" : ", ", ErrorText());
   return ok;
 }

@@ -13,8 +13,6 @@
 #include "framework/strings/strings.h"
 #include "setup/install/copyfailure.h"
 
-class FILENAME;
-
 // Matches text against pattern: "*" stands for any run of characters (none included), "?" for
 // exactly one; ASCII letters compare without regard to case. 1 on a match, 0 otherwise; a null
 // pattern or text never matches.
@@ -37,13 +35,15 @@ class UNZIPPER {
   // ZIP_OK when the archive was opened and its directory is sound, else the reader's result.
   int OpenResult() const { return Opened; }
 
-  // The first member's size and name ("" and 0 when the archive lists nothing); Next hands out
-  // the following members the same way and, after the last, the empty name and 0.
+  // The first member's size and exact name (UTF-8, see utf8.h; "" and 0 when the archive lists
+  // nothing); Next hands out the following members the same way and, after the last, the
+  // empty name and 0.
   int64_t First(STRING& name);
   int64_t Next(STRING& name);
 
-  // Extracts the member of that name below folder, creating the folder's missing parents
-  // first. An existing protected file stays; an existing file named in the overwrite list is
+  // Extracts the member of that exact name below folder (code page 1252), creating the
+  // folder's missing parents first; the rules and the question see the member's name in code
+  // page 1252. An existing protected file stays; an existing file named in the overwrite list is
   // replaced only when the user agrees; either counts as success. progress (may be null) sees
   // the member's bytes as they are written; done (may be null) records what was changed on
   // disk (see ZIPEXTRACTED). 1 on success, 0 when the member could not be extracted
@@ -60,15 +60,19 @@ class UNZIPPER {
   // The last failure's cause (COPYFAIL_NONE after a success).
   COPYFAILURE Failure() const { return Cause; }
 
-  // The file a member goes to: folder + "\" + member, taken as it stands (no shell strings).
+  // The file a member goes to, in UTF-8: folder (code page 1252) + "\" + member (its exact
+  // name, "/" read as "\"), taken as it stands (no shell strings).
   static STRING TargetOf(const char* member, const char* folder);
+  // An exact name or path in the installer's code page, for messages and the log.
+  static STRING Shown(const char* text);
 
  private:
-  // 1 when a protection pattern matches the member and its file target exists.
-  int IsProtected(const char* member, const FILENAME& target) const;
+  // 1 when a protection pattern matches the member (code page 1252) and its file target
+  // (UTF-8) exists.
+  int IsProtected(const char* member, const STRING& target) const;
   // 1 when the member may replace its file target (asks when the overwrite list names it and
   // the file exists).
-  int MayOverwrite(const char* member, const FILENAME& target) const;
+  int MayOverwrite(const char* member, const STRING& target) const;
 
   STRING Archive;
   STRING Overwrite;  // "\" turned into "/"

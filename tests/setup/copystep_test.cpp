@@ -18,10 +18,12 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/archive/zipreader.h"
 #include "framework/windows/window.h"
 #include "lang/ids.h"
 #include "setup/install/copypage.h"
 #include "setup/install/filetypes.h"
+#include "setup/install/removestep.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
@@ -261,6 +263,88 @@ std::vector<std::string> Files(const std::string& folder, const std::string& pre
   FindClose(find);
   std::sort(found.begin(), found.end());
   return found;
+}
+
+// A UTF-8 text in 16-bit form and back, for names outside the code page.
+std::wstring Wide(const std::string& utf8) {
+  std::wstring out(utf8.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], (int)out.size());
+  out.resize(n > 0 ? n - 1 : 0);
+  return out;
+}
+std::string Utf8(const std::wstring& wide) {
+  std::string out(wide.size() * 4 + 1, '\0');
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], (int)out.size(),
+                                    nullptr, nullptr);
+  out.resize(n > 0 ? n - 1 : 0);
+  return out;
+}
+
+// Every file and folder below folder (UTF-8), relative to it in UTF-8, sorted: the names as
+// the system's 16-bit calls see them.
+std::vector<std::string> WideFiles(const std::string& folder, const std::string& prefix = "") {
+  std::vector<std::string> found;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Wide(folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::string name = Utf8(data.cFileName);
+    if (name == "." || name == "..") continue;
+    found.push_back(prefix + name);
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      for (const std::string& inner : WideFiles(folder + "\\" + name, prefix + name + "\\"))
+        found.push_back(inner);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A file's bytes through its exact (UTF-8) name, or "<missing>".
+std::string WideRead(const std::string& path) {
+  FILE* f = _wfopen(Wide(path).c_str(), L"rb");
+  if (!f) return "<missing>";
+  std::string bytes;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+bool WideWrite(const std::string& path, const std::string& bytes) {
+  FILE* f = _wfopen(Wide(path).c_str(), L"wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// A value of the uninstall entry as the system's 16-bit and 8-bit calls read it.
+std::wstring RawWide(const std::string& key, const char* value) {
+  HKEY h;
+  const std::wstring path = Wide(std::string(UninstallEntry::KeyPath) + "\\" + key);
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+    return L"<missing>";
+  std::wstring text(32768, L'\0');
+  DWORD size = (DWORD)(text.size() * 2), type = 0;
+  const LONG rc = RegQueryValueExW(h, Wide(value).c_str(), nullptr, &type, (BYTE*)&text[0], &size);
+  RegCloseKey(h);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return L"<missing>";
+  text.resize(size / 2);
+  while (!text.empty() && text.back() == 0) text.pop_back();
+  return text;
+}
+std::string RawAnsi(const std::string& key, const char* value) {
+  HKEY h;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(UninstallEntry::KeyPath) + "\\" + key).c_str(), 0,
+                    KEY_READ, &h) != ERROR_SUCCESS)
+    return "<missing>";
+  std::string text(65536, '\0');
+  DWORD size = (DWORD)text.size();
+  const LONG rc = RegQueryValueExA(h, value, nullptr, nullptr, (BYTE*)&text[0], &size);
+  RegCloseKey(h);
+  if (rc != ERROR_SUCCESS) return "<missing>";
+  text.resize(size);
+  while (!text.empty() && text.back() == 0) text.pop_back();
+  return text;
 }
 
 class CopyStepTest : public AssertLogTest {
@@ -531,6 +615,131 @@ TEST_F(CopyStepTest, FailedUpdateRestoresTheEarlierInstallation) {
   EXPECT_EQ(EntryValue("UninstallFiles"), "app.exe|docs/manual.txt");
   EXPECT_EQ(EntryValue("DisplayVersion"), "1.0");
   EXPECT_EQ(EntryValue("UninstallPath"), "<missing>");
+}
+
+// Names outside the code page: files named in Greek, Cyrillic and Chinese by Info-ZIP zip (UTF-8
+// names without the UTF-8 flag) and one named in code page 437 only by an MS-DOS writer.
+const char* const kExactNames[] = {
+    "readme.txt", "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt",
+    "\xD0\x9A\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0",
+    "\xD0\x9A\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0\\\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt",
+    "\xE6\xBC\xA2\xE5\xAD\x97", "\xE6\xBC\xA2\xE5\xAD\x97\\\xE8\xAA\xAA\xE6\x98\x8E.txt",
+    "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC.txt", "\xCE\xB1\xC3\x9F\xCE\x93.txt"};
+const char kGreek[] = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt";
+
+// The archives of names outside the code page: Info-ZIP's as "setup.fil", and a "custom.fil"
+// with the code page 437 name "\xE0\xE1\xE2" (alpha, sharp s, Gamma) and the given members.
+void NamesArchives(const std::string& src, std::vector<TESTZIPMEMBER> custom) {
+  ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(NUVEX_NAMES_ARCHIVE), src, "setup.fil"));
+  custom.insert(custom.begin(), Member("\xE0\xE1\xE2.txt", "code page 437"));
+  ASSERT_TRUE(TestWriteFile(src + "\\custom.fil", TestZipWrite(custom)));
+}
+
+// They are installed under their exact names, "UninstallFiles" lists them exactly (archive
+// order, 16-bit text in the registry), and the removal finds and removes all of them and
+// nothing else.
+TEST_F(CopyStepTest, NamesOutsideTheCodePageSurviveInstallAndRemoval) {
+  NamesArchives(Src, {});
+  UseUninstallEntry();
+  Run();
+  EXPECT_TRUE(Boxes.empty());
+  std::vector<std::string> expected(std::begin(kExactNames), std::end(kExactNames));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(WideFiles(Dest), expected);
+  EXPECT_EQ(WideRead(Dest + "\\" + kGreek), "Greek");
+  EXPECT_EQ(WideRead(Dest + "\\" + kExactNames[3]), "Cyrillic");
+  EXPECT_EQ(WideRead(Dest + "\\" + kExactNames[5]), "Chinese");
+  EXPECT_EQ(WideRead(Dest + "\\" + kExactNames[7]), "code page 437");
+
+  // The list: each archive's members in order, exact, "/" between folders.
+  std::string list;
+  ZIPREADER reader;
+  ASSERT_EQ(reader.Open((Src + "\\setup.fil").c_str()), ZIP_OK);
+  for (size_t i = 0; i < reader.Count(); i++) list += Str(reader.Member(i).exact) + "|";
+  list += kExactNames[7];
+  EXPECT_NE(list.find("\xD0\x9A\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0/\xD1\x84"), std::string::npos);
+  EXPECT_EQ(EntryValue("UninstallFiles"), list);
+  EXPECT_EQ(RawWide(IniKey, "UninstallFiles"), Wide(list));
+
+  // A file of the user's beside them stays; everything listed goes, the folders too.
+  const std::string mine = std::string("\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC (mine).txt");
+  ASSERT_TRUE(WideWrite(Dest + "\\" + mine, "the user's"));
+  gRemoveKey = IniKey.c_str();
+  gInstalledDir = Dest.c_str();
+  gRemoveUserData = "0";
+  STRINGARRAY left(8);
+  SETUP::RemoveInstallation(nullptr, nullptr, left);
+  std::string noted;
+  for (int i = 0; i < left.NumItems(); i++) noted += std::string(left.Get(i)->CharPtr()) + "\n";
+  EXPECT_EQ(WideFiles(Dest), std::vector<std::string>{mine}) << noted;
+  EXPECT_EQ(WideRead(Dest + "\\" + mine), "the user's");
+  EXPECT_EQ(RawWide(IniKey, "UninstallFiles"), L"<missing>");
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
+}
+
+// The protection rule matches the name in the installer's code page ("*.ini"), but looks for
+// the existing file under its exact name: a protected file named outside the code page stays
+// at the install and at the removal.
+TEST_F(CopyStepTest, ProtectedFileNamedOutsideTheCodePageStays) {
+  const std::string omega = "\xCE\xA9mega.ini", text = "\xCE\xA9mega.txt";
+  CreateDirectoryA((Dir + "\\Program Files").c_str(), nullptr);
+  CreateDirectoryA(Dest.c_str(), nullptr);
+  ASSERT_TRUE(WideWrite(Dest + "\\" + omega, "user settings"));
+  TESTZIPMEMBER ini = Member(omega, "shipped"), txt = Member(text, "text");
+  ini.flags = txt.flags = 0x800;
+  Archive("setup.fil", {ini, txt});
+  gSettings["ProtectedFiles"] = "*.ini";
+  UseUninstallEntry();
+  Run();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(WideRead(Dest + "\\" + omega), "user settings");
+  EXPECT_EQ(WideRead(Dest + "\\" + text), "text");
+  EXPECT_EQ(EntryValue("UninstallFiles"), omega + "|" + text);
+  gRemoveKey = IniKey.c_str();
+  gInstalledDir = Dest.c_str();
+  gRemoveUserData = "0";
+  STRINGARRAY left(8);
+  SETUP::RemoveInstallation(nullptr, nullptr, left);
+  EXPECT_EQ(WideFiles(Dest), std::vector<std::string>{omega});
+  EXPECT_EQ(WideRead(Dest + "\\" + omega), "user settings");
+}
+
+// A copy that fails takes them back: files and folders of this run go, a replaced file named
+// outside the code page gets its earlier bytes.
+TEST_F(CopyStepTest, FailedCopyRemovesNamesOutsideTheCodePage) {
+  CreateDirectoryA((Dir + "\\Program Files").c_str(), nullptr);
+  CreateDirectoryA(Dest.c_str(), nullptr);
+  ASSERT_TRUE(WideWrite(Dest + "\\" + kGreek, "version 1"));
+  NamesArchives(Src, {Member("broken.txt", "x", 0x77)});
+  Run();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(WideFiles(Dest), std::vector<std::string>{kGreek});
+  EXPECT_EQ(WideRead(Dest + "\\" + kGreek), "version 1");
+}
+
+// Names inside the code page are stored as the 8-bit calls stored them before: the value reads
+// the same through both kinds of call as one written by the 8-bit path.
+TEST_F(CopyStepTest, NamesInsideTheCodePageAreStoredAsBefore) {
+  TESTZIPMEMBER utf8 = Member("Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC.txt", "1252");
+  utf8.flags = 0x800;
+  Archive("setup.fil", {utf8, Member("docs/\x9A" "bersicht.txt", "437")});  // Größe €, Übersicht
+  UseUninstallEntry();
+  Run();
+  EXPECT_TRUE(Boxes.empty());
+  const std::string ansi = "Gr\xF6\xDF" "e \x80.txt|docs/\xDC" "bersicht.txt";
+  {
+    REGISTRY entry(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, IniKey.c_str(), REGISTRY_CREATE);
+    ASSERT_TRUE(entry.Write("AnsiWritten", ansi.c_str()));
+  }
+  EXPECT_EQ(RawAnsi(IniKey, "UninstallFiles"), ansi);
+  EXPECT_EQ(RawWide(IniKey, "UninstallFiles"), RawWide(IniKey, "AnsiWritten"));
+  // A list an earlier version wrote through the 8-bit calls reads as the exact names.
+  {
+    REGISTRY entry(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, IniKey.c_str(), REGISTRY_CREATE);
+    ASSERT_TRUE(entry.Write("UninstallFiles", ansi.c_str()));
+  }
+  EXPECT_EQ(EntryValue("UninstallFiles"),
+            "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC.txt|docs/\xC3\x9C" "bersicht.txt");
 }
 
 // A copy that succeeds keeps no original and removes what a killed earlier run left.

@@ -54,22 +54,31 @@ bool IsMessageBox(HWND window) {
   return std::string(cls) == "#32770" && GetDlgItem(window, 0xFFFF);
 }
 
-void DeleteTreeBelow(const std::string& dir) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
+// A path of the 8-bit calls in 16-bit form.
+std::wstring Wide(const std::string& path) {
+  std::wstring wide(path.size() + 1, L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], (int)wide.size());
+  wide.resize(n > 0 ? n - 1 : 0);
+  return wide;
+}
+
+// Through the 16-bit calls, so that names outside the code page go too.
+void DeleteTreeBelow(const std::wstring& dir) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    std::string path = dir + "\\" + name;
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = dir + L"\\" + name;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       DeleteTreeBelow(path);
-      RemoveDirectoryA(path.c_str());
+      RemoveDirectoryW(path.c_str());
     } else {
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileA(path.c_str());
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(path.c_str());
     }
-  } while (FindNextFileA(find, &data));
+  } while (FindNextFileW(find, &data));
   FindClose(find);
 }
 
@@ -105,7 +114,7 @@ std::string RunCaptured(const std::string& cmdline, DWORD* exitcode) {
 }
 
 void DeleteTree(const std::string& dir) {
-  DeleteTreeBelow(dir);
+  DeleteTreeBelow(Wide(dir));
   RemoveDirectoryA(dir.c_str());
 }
 
@@ -114,7 +123,7 @@ std::string FreshDir(const std::string& name) {
   GetCurrentDirectoryA(sizeof(cwd), cwd);
   std::string dir = std::string(cwd) + "\\" + name;
   CreateDirectoryA(dir.c_str(), nullptr);
-  DeleteTreeBelow(dir);
+  DeleteTreeBelow(Wide(dir));
   return dir;
 }
 

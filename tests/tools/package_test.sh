@@ -115,6 +115,15 @@ echo one >"$cased/files/docs/ReadMe.txt"
 refused "names that differ only in case" "would be written to one file on Windows" "$cased"
 grep -qF "docs/README.TXT" log && grep -qF "docs/ReadMe.txt" log ||
   fail "names that differ only in case: not both named in: $(cat log)"
+# Greek letters have case too; distinct Greek names are two files.
+greek="$scratch/greek"
+cp -r -- "$product" "$greek"
+echo one >"$greek/files/docs/αβ.txt"
+echo two >"$greek/files/docs/γ.txt"
+echo other >"$greek/files/docs/ΑΒ.TXT"
+refused "Greek names that differ only in case" "would be written to one file on Windows" "$greek"
+grep -qF "docs/αβ.txt" log && grep -qF "docs/ΑΒ.TXT" log ||
+  fail "Greek names that differ only in case: not both named in: $(cat log)"
 
 missing="$scratch/missing"
 cp -r -- "$product" "$missing"

@@ -78,6 +78,13 @@ int MakeDir(const char* name, bool* created) {
   return 0;
 }
 
+// The native file system takes UTF-8 names as they are.
+FILE* OpenSharedUtf8(const char* name, const char* mode) { return OpenShared(name, mode); }
+long long FileSizeUtf8(const char* name) { return FileSize(name); }
+int MoveReplaceUtf8(const char* from, const char* to) { return MoveReplace(from, to); }
+int MakeDirUtf8(const char* name, bool* created) { return MakeDir(name, created); }
+int RemoveFileUtf8(const char* name) { return name && std::remove(name) == 0; }
+
 size_t TextModeLength(char* data, size_t size) {
   size_t out = 0;
   for (size_t i = 0; i < size; i++) {

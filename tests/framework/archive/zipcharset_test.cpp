@@ -41,6 +41,25 @@ TEST(ZipCharset, ConvertsCp437AndUtf8ToCp1252) {
   }
 }
 
+// The exact name keeps every character: code page 437 as UTF-8, UTF-8 as it stands; only a zero
+// byte and a damaged sequence become "_".
+TEST(ZipCharset, KeepsTheExactNameInUtf8) {
+  const struct {
+    std::string in;
+    bool utf8;
+    std::string out;
+  } cases[] = {
+      {"plain.txt", false, "plain.txt"},
+      {"\x80\xE0\xC9\xEA", false, "\xC3\x87\xCE\xB1\xE2\x95\x94\xCE\xA9"},  // Çα╔Ω
+      {"\xCE\x95\xD0\xB6\xE6\xBC\xA2\xF0\x9F\x98\x80", true,
+       "\xCE\x95\xD0\xB6\xE6\xBC\xA2\xF0\x9F\x98\x80"},  // Greek, Cyrillic, Chinese, emoji
+      {"a\xC0\xAF\xE2\x82", true, "a____"},
+      {std::string("a\0b", 3), true, "a_b"},
+      {std::string("a\0b", 3), false, "a_b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Str(ZipTextToUtf8(c.in.data(), c.in.size(), c.utf8)), c.out) << c.in;
+}
+
 TEST(ZipCharset, TellsUtf8FromOtherBytes) {
   EXPECT_TRUE(ZipIsUtf8("", 0));
   EXPECT_TRUE(ZipIsUtf8("abc", 3));

@@ -109,6 +109,8 @@ TEST_F(ZipHostileTest, ConvertsNamesAndExtractsOnlyTheSafeOnes) {
   EXPECT_EQ(Str(reader_.Member(1).name), "Gr\xFC\xDF" "e \x80.txt");
   EXPECT_EQ(Str(reader_.Member(2).name), "_mega.txt");
   EXPECT_TRUE(reader_.Member(2).substituted);
+  EXPECT_EQ(Str(reader_.Member(0).exact), "\xC3\xBC" "ber.txt");
+  EXPECT_EQ(Str(reader_.Member(2).exact), "\xCE\xA9mega.txt");
   EXPECT_FALSE(reader_.Member(1).substituted);
   EXPECT_EQ(Str(reader_.Member(9).name), "sub/../../evil5.txt");
 
@@ -127,8 +129,11 @@ TEST_F(ZipHostileTest, ConvertsNamesAndExtractsOnlyTheSafeOnes) {
   fs::current_path(cwd);
   std::set<std::string> tree;
   for (auto& e : fs::recursive_directory_iterator(work)) tree.insert(fs::relative(e.path(), work).string());
-  std::set<std::string> expected = {"dest", "dest/\xFC" "ber.txt", "dest/Gr\xFC\xDF" "e \x80.txt",
-                                    "dest/_mega.txt", "dest/sub", "dest/sub/ok.txt"};
+  // On disk the exact names (UTF-8 in the native build).
+  std::set<std::string> expected = {"dest", "dest/\xC3\xBC" "ber.txt",
+                                    "dest/Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC.txt",
+                                    "dest/" + Str(reader_.Member(2).exact), "dest/sub",
+                                    "dest/sub/ok.txt"};
   EXPECT_EQ(tree, expected);
   EXPECT_FALSE(fs::exists("/tmp/nuvex-evil2.txt"));
   EXPECT_EQ(TestReadFile((work / "dest/sub/ok.txt").string()), "fine");

@@ -104,6 +104,12 @@ class ZipPeersTest : public ::testing::Test {
     TestWriteFile((src / "data" / "empty.txt").string(), "");
     TestWriteFile((src / "data" / "sub" / "deep.ini").string(), "[deep]\nkey=value\n");
     TestWriteFile((src / "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC.txt").string(), "non-ASCII name\n");
+    // Names outside code page 1252: Greek, Cyrillic (a folder too) and Chinese.
+    fs::create_directories(src / "\xD0\x9A\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0");
+    TestWriteFile((src / "\xD0\x9A\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0" /
+                   "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt").string(), "Cyrillic\n");
+    TestWriteFile((src / "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt").string(), "Greek\n");
+    TestWriteFile((src / "\xE6\xBC\xA2\xE5\xAD\x97.txt").string(), "CJK\n");
     // Whole minutes: the MS-DOS time has two-second steps and writers round an odd second up,
     // which at second 59 is the next minute, while unzip lists the exact time of the extra
     // field.
@@ -162,7 +168,7 @@ TEST_F(ZipPeersTest, MatchesUnzipOnEveryWriter) {
     ASSERT_EQ(reader.Open(archive.c_str()), ZIP_OK) << reader.ErrorText();
     std::vector<LISTED> listed = UnzipList(archive);
     ASSERT_EQ(reader.Count(), listed.size());
-    ASSERT_EQ(reader.Count(), 8u);  // five files, three folders
+    ASSERT_EQ(reader.Count(), 12u);  // eight files, four folders
     if (std::string(w.name).rfind("python", 0) == 0) {
       EXPECT_STREQ(reader.Comment(), "written by zipfile");
     }
@@ -184,7 +190,11 @@ TEST_F(ZipPeersTest, MatchesUnzipOnEveryWriter) {
       EXPECT_EQ(DosTime(m.dosTime), l.time);
       EXPECT_EQ(m.isDirectory, l.name.back() == '/');
       EXPECT_EQ(m.encrypted, w.encrypted && !m.isDirectory);
-      EXPECT_FALSE(m.substituted);
+      // The exact name is the name on disk; the code page 1252 one lost what 1252 lacks.
+      EXPECT_EQ(Str(m.exact), l.name);
+      bool lossy = false;
+      ZipTextToCp1252(l.name.data(), l.name.size(), true, &lossy);
+      EXPECT_EQ(m.substituted, lossy);
       total += m.size;
 
       int rc = reader.ExtractTo(i, dest.c_str(), nullptr, nullptr);
@@ -194,7 +204,7 @@ TEST_F(ZipPeersTest, MatchesUnzipOnEveryWriter) {
         continue;
       }
       ASSERT_EQ(rc, ZIP_OK) << reader.ErrorText();
-      std::string path = dest + "/" + Str(m.name);  // code page 1252 on disk
+      std::string path = dest + "/" + l.name;  // the exact name on disk
       if (m.isDirectory) {
         EXPECT_TRUE(fs::is_directory(path));
         continue;

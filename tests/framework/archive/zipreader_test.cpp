@@ -247,8 +247,10 @@ TEST_F(ZipReaderTest, ExtractToMakesFoldersAndReplacesExistingFiles) {
   EXPECT_EQ(Tree(), expected);  // no temporary file left behind
 }
 
-// Names that land on one file of a Windows folder: case (of code page 1252 letters too), the
-// kind of slash and trailing dots or blanks do not tell files apart; folders may repeat.
+// Names that land on one file of a Windows folder: case (of accented, Greek and Cyrillic letters
+// too), the kind of slash and trailing dots or blanks do not tell files apart; folders may
+// repeat. Names outside code page 1252 are told apart by their exact form (UTF-8 names), also
+// when their code page 1252 forms are alike.
 TEST_F(ZipReaderTest, FindCollisionComparesNamesAsWindowsDoes) {
   const struct {
     std::vector<std::string> Names;
@@ -257,14 +259,22 @@ TEST_F(ZipReaderTest, FindCollisionComparesNamesAsWindowsDoes) {
       {{"a.txt", "b.txt", "dir/", "dir/"}, -1, -1},
       {{"Read.Me", "x", "READ.ME"}, 0, 2},
       {{"data\\x.txt", "y", "Data/X.TXT"}, 0, 2},
-      {{"\xC9t\xE9.txt", "\xE9T\xC9.TXT"}, 0, 1},
+      {{"\xC3\x89t\xC3\xA9.txt", "\xC3\xA9T\xC3\x89.TXT"}, 0, 1},                   // Été, éTÉ
+      {{"\xC5\xA1\xC3\xBF", "\xC5\xA0\xC5\xB8"}, 0, 1},                            // šÿ, ŠŸ
+      {{"\xCE\xB1\xCE\xB2\xCF\x82.txt", "\xCE\x91\xCE\x92\xCE\xA3.TXT"}, 0, 1},   // αβς, ΑΒΣ
+      {{"\xD0\xB6\xD1\x91", "x", "\xD0\x96\xD0\x81"}, 0, 2},                       // жё, ЖЁ
+      {{"\xCE\xB1.txt", "\xCE\xB2.txt", "\xE6\xBC\xA2.txt", "\xE5\xAD\x97.txt"}, -1, -1},  // α β 漢 字
+      {{"\xD0\xB0.txt", "a.txt"}, -1, -1},  // Cyrillic а is no Latin a
       {{"name.", "name"}, 0, 1},
       {{"dir", "dir/"}, -1, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Names[0]);
     std::vector<TESTZIPMEMBER> members(c.Names.size());
-    for (size_t i = 0; i < members.size(); i++) members[i].name = c.Names[i];
+    for (size_t i = 0; i < members.size(); i++) {
+      members[i].name = c.Names[i];
+      members[i].flags = 0x800;
+    }
     ASSERT_EQ(OpenArchive(TestZipWrite(members)), ZIP_OK);
     size_t first = 99, second = 99;
     EXPECT_EQ(reader_.FindCollision(&first, &second), c.First >= 0);

@@ -233,7 +233,7 @@ TEST_F(UnicodeTest, WideStringLayout) {
   EXPECT_TRUE(ASSERTLOG::Reports().empty());
 
   // An unknown code page: each byte above 31 is reported and becomes '@'.
-  EXPECT_EQ(Units(WSTRING("\tx", -1, 65001)), (std::vector<uint16_t>{'\t', '@'}));
+  EXPECT_EQ(Units(WSTRING("\tx", -1, 12345)), (std::vector<uint16_t>{'\t', '@'}));
   EXPECT_EQ(ASSERTLOG::Expressions(), (std::vector<std::string>{"idx!=-1"}));
 }
 

@@ -1,0 +1,47 @@
+// utf8: the installer's exact names in UTF-8 beside its own text in code page 1252. Archive
+// members may be named in any script; such a name is carried as UTF-8 from the archive to the
+// file system and the registry, which take it in 16-bit form (WSTRING with CODEPAGE_UTF8), and
+// is shown and logged in its code page 1252 form, where a character that 1252 lacks becomes
+// "_". Text inside code page 1252 converts both ways without loss; the five bytes 1252 leaves
+// undefined stand for the control characters of their value, as the system converts them
+// (those controls have no 1252 form in return).
+// Platform-neutral: no system header.
+#ifndef NUVEX_STRINGS_UTF8_H
+#define NUVEX_STRINGS_UTF8_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/strings/strings.h"
+
+// The code page number of UTF-8, for WSTRING.
+constexpr int CODEPAGE_UTF8 = 65001;
+// Stands for a character that code page 1252 lacks and for a damaged UTF-8 sequence; allowed in
+// Windows file names, unlike "?".
+constexpr char UTF8_SUBSTITUTE = '_';
+// What Utf8Decode answers for a damaged sequence.
+constexpr uint32_t UTF8_DAMAGED = 0xFFFFFFFF;
+
+// Decodes the UTF-8 sequence at s[i..len) and moves i past it; UTF8_DAMAGED for a damaged,
+// overlong or surrogate sequence (i then moves past its first byte only).
+uint32_t Utf8Decode(const unsigned char* s, size_t len, size_t& i);
+// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void Utf8Append(STRING& out, uint32_t cp);
+// Whether len bytes are well-formed UTF-8 (plain ASCII is).
+bool Utf8IsValid(const char* text, size_t len);
+
+// The Unicode value of a byte of code page 1252, and the 1252 byte of a code point (0 when 1252
+// has none).
+uint32_t Cp1252ToUnicode(unsigned char byte);
+unsigned char UnicodeToCp1252(uint32_t cp);
+
+// Text in code page 1252 as UTF-8; a null text gives a null string.
+STRING Utf8FromCp1252(const char* text);
+// UTF-8 text in its code page 1252 form; *lossy (may be null) tells whether a character became
+// UTF8_SUBSTITUTE. A null text gives a null string.
+STRING Cp1252FromUtf8(const char* text, bool* lossy = nullptr);
+// count 16-bit units (up to a zero unit for a negative count) as UTF-8; an unpaired surrogate
+// becomes UTF8_SUBSTITUTE.
+STRING Utf8FromWide(const uint16_t* units, int count = -1);
+
+#endif

@@ -1,0 +1,94 @@
+// Tests of utf8: exact names in UTF-8 beside the installer's code page 1252. Every byte of 1252
+// goes to UTF-8 and back unchanged (and, under Wine, reaches the same 16-bit text as the system's
+// own conversion of code page 1252); names outside 1252 keep every character in UTF-8 and in
+// 16-bit form (surrogate pairs above U+FFFF), and get "_" only in their 1252 form.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "framework/strings/unicode.h"
+#include "framework/strings/utf8.h"
+#include "tests/support/assertlog.h"
+
+namespace {
+
+class Utf8Test : public AssertLogTest {};
+
+std::string Str(const STRING& s) { return s.Buffer ? std::string(s.Buffer, s.StrLen) : "<null>"; }
+
+std::vector<uint16_t> Units(const WSTRING& w) {
+  std::vector<uint16_t> out(static_cast<size_t>(w.StrLen / 2));
+  for (size_t i = 0; i < out.size(); i++) std::memcpy(&out[i], w.Buffer + 2 * i, 2);
+  return out;
+}
+
+TEST_F(Utf8Test, EveryCp1252ByteGoesToUtf8AndBack) {
+  for (int b = 1; b < 256; b++) {
+    const char text[] = {'x', static_cast<char>(b), 'y', 0};
+    const STRING utf8 = Utf8FromCp1252(text);
+    EXPECT_TRUE(Utf8IsValid(utf8.Buffer, static_cast<size_t>(utf8.StrLen))) << b;
+    bool lossy = true;
+    const STRING back = Cp1252FromUtf8(utf8.CharPtr(), &lossy);
+    const bool control = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    // The five undefined bytes stand for C1 controls, which have no 1252 form.
+    EXPECT_EQ(Str(back), control ? std::string("x_y") : std::string(text)) << b;
+    EXPECT_EQ(lossy, control) << b;
+    const WSTRING wide(utf8.CharPtr(), -1, CODEPAGE_UTF8);
+    ASSERT_EQ(Units(wide).size(), 3u) << b;
+#ifdef _WIN32
+    // The 16-bit text is what the system makes of the byte in code page 1252: a name written
+    // through the 16-bit calls lands where the 8-bit calls put it.
+    wchar_t system[4] = {0};
+    ASSERT_EQ(MultiByteToWideChar(1252, 0, text, 3, system, 4), 3) << b;
+    EXPECT_EQ(Units(wide)[1], static_cast<uint16_t>(system[1])) << b;
+#endif
+  }
+  EXPECT_EQ(Str(Utf8FromCp1252("Gr\xF6\xDF" "e \x80.txt")), "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC.txt");
+  EXPECT_EQ(Str(Utf8FromCp1252(nullptr)), "<null>");
+  EXPECT_EQ(Str(Utf8FromCp1252("")), "");
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
+}
+
+TEST_F(Utf8Test, NamesOutsideCp1252KeepTheirCharacters) {
+  const struct {
+    const char* Utf8;
+    std::vector<uint16_t> Wide;
+    const char* Cp1252;
+  } cases[] = {
+      {"\xCE\x95\xCE\xBB.txt", {0x395, 0x3BB, '.', 't', 'x', 't'}, "__.txt"},       // Greek
+      {"\xD0\xB6\xD1\x91/a", {0x436, 0x451, '/', 'a'}, "__/a"},                      // Cyrillic
+      {"\xE6\xBC\xA2\xE5\xAD\x97", {0x6F22, 0x5B57}, "__"},                           // Chinese
+      {"\xF0\x9F\x98\x80!", {0xD83D, 0xDE00, '!'}, "_!"},                             // U+1F600
+      {"\xC3\xA4\xE2\x82\xAC", {0xE4, 0x20AC}, "\xE4\x80"},                           // ä€
+      {"a\xFF" "b\xE2\x82", {'a', '_', 'b', '_', '_'}, "a_b__"},                      // damaged
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Utf8);
+    EXPECT_EQ(Units(WSTRING(c.Utf8, -1, CODEPAGE_UTF8)), c.Wide);
+    EXPECT_EQ(Str(Cp1252FromUtf8(c.Utf8)), c.Cp1252);
+    // Back from the 16-bit form: the same UTF-8 for well-formed text.
+    const STRING back = Utf8FromWide(c.Wide.data(), static_cast<int>(c.Wide.size()));
+    if (Utf8IsValid(c.Utf8, std::strlen(c.Utf8))) EXPECT_EQ(Str(back), c.Utf8);
+  }
+  // A zero unit ends a text of unknown length; an unpaired surrogate becomes "_".
+  const uint16_t zero[] = {'a', 0x3A9, 0, 'b'};
+  EXPECT_EQ(Str(Utf8FromWide(zero)), "a\xCE\xA9");
+  const uint16_t unpaired[] = {0xD800, 'x', 0xDC00};
+  EXPECT_EQ(Str(Utf8FromWide(unpaired, 3)), "_x_");
+  EXPECT_EQ(Str(Utf8FromWide(nullptr)), "<null>");
+  // A null text stays null, an empty one has the 16-bit terminator only.
+  EXPECT_EQ(WSTRING(nullptr, -1, CODEPAGE_UTF8).Buffer, nullptr);
+  const WSTRING empty("", -1, CODEPAGE_UTF8);
+  ASSERT_NE(empty.Buffer, nullptr);
+  EXPECT_EQ(empty.StrLen, 0);
+  EXPECT_EQ(empty.Buffer[0] | empty.Buffer[1], 0);
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
+}
+
+}  // namespace
