@@ -4,11 +4,11 @@
 
 #include "approot/approot.h"
 #include "approot/logit.h"
-#include "approot/winnuvex.h"
 #include "framework/osys/osys.h"
 #include "framework/printer/fonts.h"
 #include "framework/windows/control.h"
 #include "setup/unattended.h"
+#include "setup/userquestions.h"
 
 static_assert(NAV_BACK == IDC_FRAME_BACK && NAV_NEXT == IDC_FRAME_NEXT,
               "Back and Next end the page loop with their own ids");
@@ -219,8 +219,7 @@ int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
       if (isFinal) return 1;
       if (code == NAV_NEXT) {
         step++;
-      } else if (UNATTENDED::Silent() ||
-                 WINNUVEX::YesNoMsgBox(hWnd, GetText().CharPtr(), cancelQuestion.CharPtr())) {
+      } else if (SETUP::AskYesNo(QUESTION_CANCEL, hWnd, GetText(), cancelQuestion)) {
         Logit("SETUPDIALOGBOX::RunSteps cancelled at step=%d\n", step);
         return 0;
       }

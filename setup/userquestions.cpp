@@ -9,11 +9,12 @@
 namespace SETUP {
 
 int AskYesNo(SETUPQUESTION question, HWND owner, const STRING& title, const STRING& text) {
-  // Nobody answers an unattended run: every question's safe answer is No.
+  // Nobody answers an unattended run: each question takes its safe answer.
   if (UNATTENDED::Silent()) {
-    INSTALLLOG::Line("Answered No (unattended): %s", text.CharPtr());
-    Logit("SETUP::AskYesNo question=%d, answer=0 (unattended)\n", (int)question);
-    return 0;
+    const int safe = question == QUESTION_CANCEL ? 1 : 0;
+    INSTALLLOG::Line("Answered %s (unattended): %s", safe ? "Yes" : "No", text.CharPtr());
+    Logit("SETUP::AskYesNo question=%d, answer=%d (unattended)\n", (int)question, safe);
+    return safe;
   }
   const int yes = WINNUVEX::YesNoMsgBox(owner, title.CharPtr(), text.CharPtr());
   Logit("SETUP::AskYesNo question=%d, answer=%d\n", (int)question, yes);

@@ -1,7 +1,7 @@
 // userquestions: every question the installer puts to the user and every failure it reports in
 // a box during an installation go through here, so that a run without anybody at the screen
 // has one place where its answers are given. Each question has a name and a safe answer: the
-// one that keeps the user's files and ends the run without harm.
+// one that keeps the user's files and ends the run without harm, given in an unattended run.
 #ifndef NUVEX_SETUP_USERQUESTIONS_H
 #define NUVEX_SETUP_USERQUESTIONS_H
 
@@ -12,6 +12,8 @@
 enum SETUPQUESTION {
   QUESTION_OVERWRITE,  // replace an existing file named in AskOverwrite? (safe answer: No)
   QUESTION_RETRY,      // a file is in use: try it again? (safe answer: No)
+  QUESTION_CANCEL,     // the wizard's Cancel: stop? (safe answer: Yes; an unattended run whose
+                       // step gave up must end, and nothing of the run stays half done)
 };
 
 namespace SETUP {

@@ -30,13 +30,14 @@ bool BeginsWith(const STRING& line, const char* prefix) {
 }
 
 // The setting-file value after the first "=": "={{...}}" is Base64, anything else holds
-// backslash escapes. Never null: "key=" has an empty value.
-STRING DecodeValue(const STRING& raw) {
+// backslash escapes (the unknown ones counted in unknown). Never null: "key=" has an empty
+// value.
+STRING DecodeValue(const STRING& raw, int& unknown) {
   STRING value;
   if (BeginsWith(raw, "={{") && raw.Length() >= 5 && raw.Right(2) == "}}")
     value = raw.Mid(3, raw.Length() - 5).Base64Decode();
   else
-    value = STRING(raw.Unescape(false));
+    value = STRING(raw.Unescape(false, &unknown));
   value.NonNull();
   return value;
 }
@@ -56,6 +57,7 @@ HASH& HASH::operator=(const HASH& source) {
   KeyList = source.KeyList;
   ValueList = source.ValueList;
   RejectedLines = source.RejectedLines;
+  BadEscapeLines = source.BadEscapeLines;
   Key = source.Key;
   return *this;
 }
@@ -84,7 +86,13 @@ void HASH::Parse(const STRING& source) {
     }
     int eq = item.Pos("=");
     STRING key = item.Left(eq);
-    STRING value = DecodeValue(item.Mid(eq + 1));
+    int unknown = 0;
+    STRING value = DecodeValue(item.Mid(eq + 1), unknown);
+    if (unknown) {
+      STRING bad;
+      bad.Format("line %d: %s", i + 1, item.Left(80).CharPtr());
+      BadEscapeLines.Add(bad);
+    }
     if (key == "#Handle") {
       Handle = value.atoi();
     } else if (key == "#Key") {

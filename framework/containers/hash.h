@@ -12,8 +12,8 @@
 //   - every other line is key=value at its first "="; a line without "=" adds nothing and is
 //     listed in Rejected (with its number), so that the reader reports all of them at once;
 //   - a value of the form ={{...}} is Base64, any other value is unescaped (Unescape(false):
-//     "\\", "\n", "\r", "\t", "\0", "\z", "\xHH"; a backslash before anything else is reported
-//     and dropped);
+//     "\\", "\n", "\r", "\t", "\0", "\z", "\xHH"; a backslash before anything else is dropped,
+//     and its line listed in BadEscapes with its number, to be reported once with the others);
 //   - "#Handle=n" sets Handle, "#Key=text" sets Key; every other pair becomes an entry.
 #ifndef NUVEX_CONTAINERS_HASH_H
 #define NUVEX_CONTAINERS_HASH_H
@@ -51,6 +51,8 @@ class HASH {
   // The lines of the last parse that set nothing (no "="), each as "line N: text" with the text
   // cut to 80 characters, in file order.
   const STRINGARRAY& Rejected() const { return RejectedLines; }
+  // The lines whose value held an unknown escape, as "line N: " and the line's first 80 bytes.
+  const STRINGARRAY& BadEscapes() const { return BadEscapeLines; }
 
   int32_t Handle;  // set by a "#Handle=" line; 0 otherwise
 
@@ -60,6 +62,7 @@ class HASH {
   STRINGARRAY KeyList;    // "HASH-KEYS"
   STRINGARRAY ValueList;  // "HASH-VALUES"
   STRINGARRAY RejectedLines;
+  STRINGARRAY BadEscapeLines;
 
  public:
   STRING Key;  // set by a "#Key=" line; null otherwise

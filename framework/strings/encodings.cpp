@@ -173,7 +173,7 @@ STRING STRING::Base64Decode() const {
   return result;
 }
 
-BINARY STRING::Unescape(bool allowunknown) const {
+BINARY STRING::Unescape(bool allowunknown, int* unknown) const {
   BINARY result(nullptr, 0, StrLen);
   if (!Buffer) return result;
   result.NonNull();
@@ -201,8 +201,12 @@ BINARY STRING::Unescape(bool allowunknown) const {
           break;
         }
         const unsigned char* xdigit = src + i + 1;
-        ASSERTCHECK(isxdigit(xdigit[0]));
-        ASSERTCHECK(isxdigit(xdigit[1]));
+        if (unknown) {
+          if (!isxdigit(xdigit[0]) || !isxdigit(xdigit[1])) ++*unknown;
+        } else {
+          ASSERTCHECK(isxdigit(xdigit[0]));
+          ASSERTCHECK(isxdigit(xdigit[1]));
+        }
         // A byte that is not a hexadecimal digit counts as 0.
         const int high = HexValue(xdigit[0]);
         const int low = HexValue(xdigit[1]);
@@ -213,6 +217,8 @@ BINARY STRING::Unescape(bool allowunknown) const {
       default:
         if (allowunknown) {
           out.Put('\\');
+        } else if (unknown) {
+          ++*unknown;
         } else {
           AssertCheckFormat("FALSE", NUVEX_SOURCE_NAME, __LINE__, "%s", Buffer);
         }

@@ -172,8 +172,9 @@ class STRING : public BINARY {
   // The bytes of the Base64 characters; other bytes are skipped; a "=" ends the decoding.
   STRING Base64Decode() const;
   // Resolves \0 \\ \n \r \t \z \xHH; another escape keeps both bytes with allowunknown, and is
-  // reported (keeping the second byte) without.
-  BINARY Unescape(bool allowunknown) const;
+  // reported (keeping the second byte) without. With unknown given nothing is reported: such
+  // escapes, and "\x" before a byte that is no hexadecimal digit, are counted there.
+  BINARY Unescape(bool allowunknown, int* unknown = nullptr) const;
 
   int32_t CodePage;  // code page of the bytes, 1252 unless set otherwise
 };

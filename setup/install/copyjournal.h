@@ -1,7 +1,8 @@
 // copyjournal: COPYJOURNAL, what one run of the copy step changed on disk, so that a failed
 // copy leaves the destination as it found it. It records, in order, the folders the run
 // created, the files it created and the files it replaced (whose originals stay beside them
-// under a temporary name until the copy succeeds). Rollback undoes all of it from the last
+// under a temporary name until the copy succeeds), and the files it left for the system to
+// move over their targets at the next start. Rollback undoes all of it from the last
 // change back; Commit drops the kept originals and the temporary files a killed earlier run
 // left in the folders this run wrote to.
 //
@@ -31,9 +32,13 @@ class COPYJOURNAL {
   // One folder created, one file created, or one file replaced with its original kept (UTF-8).
   void RecordFolder(const STRING& folder);
   void RecordFile(const STRING& target, bool replaced, const STRING& kept);
+  // A file written beside its target for the system to move over it at its next start (the
+  // target was in use); a rollback deletes it and takes the move back.
+  void RecordPendingMove(const STRING& pending);
 
   // Undoes every recorded change, the last first: created files are deleted, replaced ones get
-  // their original back, created folders are removed when empty. 1 when all of it was undone.
+  // their original back, pending moves are cancelled, created folders are removed when empty.
+  // 1 when all of it was undone.
   int Rollback();
   // The copy succeeded: the kept originals are deleted, and so are the temporary files that an
   // earlier, killed run left in the folders written to.
@@ -42,7 +47,7 @@ class COPYJOURNAL {
   int Count() const { return Changes.NumItems(); }
 
  private:
-  enum { CHANGE_FOLDER, CHANGE_CREATED, CHANGE_REPLACED };
+  enum { CHANGE_FOLDER, CHANGE_CREATED, CHANGE_REPLACED, CHANGE_PENDING };
   struct CHANGE {
     int Kind;
     STRING Path;

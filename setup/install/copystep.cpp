@@ -172,8 +172,10 @@ int ExtractArchive(int index, COPYRUN& run) {
       if (ok) break;
       // Nobody can close the program that holds the file: an unattended run has the system
       // replace it when it starts next, and ends with the code that asks for the restart.
+      STRING pending;
       if (UNATTENDED::Silent() && unzipper.Failure() == COPYFAIL_INUSE &&
-          unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr())) {
+          unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr(), &pending)) {
+        run.Journal.RecordPendingMove(pending);
         gRestartNeeded = true;
         const STRING target = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
         INSTALLLOG::Line("%s is in use: replaced at the next start of the system",

@@ -80,18 +80,17 @@ void StopWithMessage(const STRING& text) {
 
 void StopWithError(int textid) { StopWithMessage(Text(textid)); }
 
-// The lines of setup.cfg that set nothing, all in one message; the installation goes on.
-void ReportRejectedLines() {
-  const STRINGARRAY& rejected = gSettings.Rejected();
-  if (rejected.NumItems() == 0) return;
+// Lines of setup.cfg that the reader found faulty (textid says how), all in one message: the
+// first ten and how many more; the installation goes on.
+void ReportLines(const STRINGARRAY& lines, int textid) {
+  if (lines.NumItems() == 0) return;
   const int kShown = 10;
   STRING list("");
-  for (int i = 0; i < rejected.NumItems() && i < kShown; i++)
-    list.Append(*rejected.Get(i)).Append("\n");
-  if (rejected.NumItems() > kShown) list.AppendFormat("(+%d)\n", rejected.NumItems() - kShown);
-  STRING text = Text(IDS_SETTINGS_BADLINES);
+  for (int i = 0; i < lines.NumItems() && i < kShown; i++) list.Append(*lines.Get(i)).Append("\n");
+  if (lines.NumItems() > kShown) list.AppendFormat("(+%d)\n", lines.NumItems() - kShown);
+  STRING text = Text(textid);
   SETUP::ReplacePlaceholder(text, PLACEHOLDER::Reason, list);
-  Logit("SETUP::Install %d lines of the settings set nothing\n", rejected.NumItems());
+  Logit("SETUP::Install %d faulty lines of the settings, message %d\n", lines.NumItems(), textid);
   SETUP::ReportFailure(nullptr, Text(IDS_SETUP_TITLE), text);
 }
 
@@ -231,7 +230,8 @@ int Install() {
     StopWithError(IDS_ERROR_NOSETTINGS);
     return SETUPEXIT::CouldNotStart;
   }
-  ReportRejectedLines();
+  ReportLines(gSettings.Rejected(), IDS_SETTINGS_BADLINES);
+  ReportLines(gSettings.BadEscapes(), IDS_SETTINGS_BADESCAPES);
   if (GetSetting(SETUPKEY::IniKey).Length() > kMaxIniKeyLength) {
     StopWithError(IDS_SETTINGS_INIKEY);
     return SETUPEXIT::CouldNotStart;

@@ -150,7 +150,7 @@ int UNZIPPER::MayOverwrite(const char* member, const STRING& target) const {
   }
 }
 
-int UNZIPPER::ExtractAtRestart(const char* member, const char* folder) {
+int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, STRING* written) {
   member = NullTextGuard(member, "UNZIPPER member");
   folder = NullTextGuard(folder, "UNZIPPER folder");
   if (!member || !folder) return 0;
@@ -180,6 +180,7 @@ int UNZIPPER::ExtractAtRestart(const char* member, const char* folder) {
     SYSPORT::RemoveFileUtf8(pending.CharPtr());
     ok = 0;
   }
+  if (ok && written) *written = pending;
   Logit("UNZIPPER::ExtractAtRestart member=%s, pending=%s, ok=%d%s%s\n", shown.CharPtr(),
         Shown(pending.CharPtr()).CharPtr(), ok, ok ? "" : ", ", ErrorText());
   return ok;

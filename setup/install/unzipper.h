@@ -52,9 +52,10 @@ class UNZIPPER {
               void* context = nullptr, ZIPEXTRACTED* done = nullptr);
   // For a file that cannot be replaced now (in use): extracts the member, checked, into a new
   // file beside its target and has the system move it over the target when it starts next.
-  // 1 when that is arranged (the temporary file is complete); 0 when the member could not be
-  // written or the move not be scheduled (ErrorText says why, nothing is left behind).
-  int ExtractAtRestart(const char* member, const char* folder);
+  // 1 when that is arranged (the temporary file is complete; its UTF-8 name in *pending when
+  // given); 0 when the member could not be written or the move not be scheduled (ErrorText
+  // says why, nothing is left behind).
+  int ExtractAtRestart(const char* member, const char* folder, STRING* pending = nullptr);
   // The last failure's text: archive, member and problem.
   const char* ErrorText() const { return Error.CharPtr(); }
   // The last failure's cause (COPYFAIL_NONE after a success).

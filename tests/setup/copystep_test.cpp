@@ -641,6 +641,11 @@ void NamesArchives(const std::string& src, std::vector<TESTZIPMEMBER> custom) {
 TEST_F(CopyStepTest, NamesOutsideTheCodePageSurviveInstallAndRemoval) {
   NamesArchives(Src, {});
   UseUninstallEntry();
+  // A killed run's temporary file in a folder named outside the code page goes too.
+  const std::string cyrillic = Dest + "\\" + kExactNames[2];
+  MakeDirs(Dest.c_str());
+  ASSERT_TRUE(CreateDirectoryW(Wide(cyrillic).c_str(), nullptr));
+  ASSERT_TRUE(WideWrite(cyrillic + "\\~nvx99_1.tmp", "killed run"));
   Run();
   EXPECT_TRUE(Boxes.empty());
   std::vector<std::string> expected(std::begin(kExactNames), std::end(kExactNames));

@@ -67,6 +67,7 @@ enum PRODUCT {
                    // free clusters, the clusters they take do not
   PRODUCT_DOCS,    // docs\manual.txt
   PRODUCT_HUGE,    // app.bin (the first member), 192 MB of zeros: takes a while to write
+  PRODUCT_DAMAGED,  // zz.bin (the last member), whose check sum is wrong
 };
 
 // How much of the drive is left free before the run.
@@ -111,6 +112,8 @@ const FAULTROW kRows[] = {
      SETUPEXIT::Installed, 0, nullptr, "v2"},
     {"HeldMemberUnattended", "", true, PRODUCT_PLAIN, LEAVE_ASIS, false, "app.exe", false, false,
      SETUPEXIT::RestartNeeded, 0, "app.exe is in use: replaced at the next start", "restart"},
+    {"HeldMemberThenDamagedUnattended", "", true, PRODUCT_DAMAGED, LEAVE_ASIS, false, "app.exe",
+     false, false, SETUPEXIT::CopyFailed, IDS_FAIL_DAMAGED, "zz.bin", "kept"},
     {"HeldLooseFileUnattended", "", true, PRODUCT_LOOSE, LEAVE_ASIS, false, "setup.exe", false,
      false, SETUPEXIT::CopyFailed, IDS_COPY_RETRY, "setup.exe", "kept"},
     {"HeldMemberWizardRetry", "", true, PRODUCT_PLAIN, LEAVE_ASIS, false, "app.exe", true, false,
@@ -267,6 +270,10 @@ class FAULTRUN : public SETUPRUN {
       members.push_back(Member("big.bin", Incompressible(32 * Cluster())));
     }
     if (product == PRODUCT_DOCS) members.push_back(Member("docs\\manual.txt", "manual " + v));
+    if (product == PRODUCT_DAMAGED) {
+      members.push_back(Member("zz.bin", Incompressible(3000)));
+      members.back().crcXor = 0x1234;
+    }
     if (product == PRODUCT_HUGE) {
       // First, so that the run is killed before it replaced anything.
       TESTZIPMEMBER huge;
@@ -477,6 +484,7 @@ TEST_P(FaultTable, Row) {
     for (const auto& file : expected)
       EXPECT_TRUE(after.count(file.first) && after.at(file.first) == file.second) << file.first;
     EXPECT_EQ(Entry(Key), entry) << "the uninstall entry changed";
+    EXPECT_FALSE(Contains(PendingMoves(), Lower(Dest))) << "a move at the next start stays";
   } else {
     // Version 2 in place; a file in use waits beside its target for the next start.
     TREE expected = Shipped;
@@ -558,6 +566,11 @@ TEST_F(UnattendedRun, NothingWaitsForAnAnswer) {
     EXPECT_EQ(Tree(Dest), installed ? Shipped : TREE());
     if (!folder.empty()) {
       EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+      // The wizard ends through its cancel question, which takes its safe answer.
+      const std::string cancel = LanguageString(IDS_CANCEL_QUESTION);
+      EXPECT_TRUE(Contains(LogLines(Record), "Answered Yes (unattended): " +
+                                                 cancel.substr(0, cancel.find('\n'))))
+          << LogLines(Record);
     }
   }
 }

@@ -118,9 +118,12 @@ TEST_F(SETTINGSREAD, MalformedSettingsFileKeepsItsGoodLines) {
                                         {"", "no key"},
                                         {"Broken", "backqslash"},
                                         {"AppVersion", "1.00"}}));
-  EXPECT_EQ(ASSERTLOG::Count(), 1u);  // the unknown escape; the line without "=" is listed
+  // The line without "=" and the unknown escape are listed, not reported one by one.
+  EXPECT_EQ(ASSERTLOG::Count(), 0u);
   ASSERT_EQ(gSettings.Rejected().NumItems(), 1);
   EXPECT_STREQ(gSettings.Rejected().Get(0)->CharPtr(), "line 2: this line has no equals sign");
+  ASSERT_EQ(gSettings.BadEscapes().NumItems(), 1);
+  EXPECT_STREQ(gSettings.BadEscapes().Get(0)->CharPtr(), "line 8: Broken=back\\qslash");
   EXPECT_STREQ(SETUP::GetSetting(SETUPKEY::IniKey).CharPtr(), "");
 }
 

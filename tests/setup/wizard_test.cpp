@@ -635,7 +635,7 @@ TEST_F(WizardRun, FailedCopyEndsWithTheCopyFailedCode) {
 
 // A settings file saved as UTF-16 and an IniKey too long for a key name stop the run with
 // their own message; a UTF-8 byte-order mark is skipped (the first key is read), and lines that
-// set nothing are listed in one message, after which the wizard runs.
+// set nothing, or hold unknown escapes, are listed in one message, after which the wizard runs.
 TEST_F(WizardRun, SettingsFileProblemsAreToldOnce) {
   const std::string plain = std::string("AppName=") + kAppName + "\nAppVersion=1.00\nIniKey=" +
                             kIniKey + "\nInstallPath=*" + Escaped(Dest) + "\n";
@@ -655,6 +655,8 @@ TEST_F(WizardRun, SettingsFileProblemsAreToldOnce) {
       {"IniKey too long", Replaced(plain, kIniKey, std::string(256, 'k')), IDS_SETTINGS_INIKEY,
        nullptr, SETUPEXIT::CouldNotStart},
       {"utf-8 mark", "\xEF\xBB\xBF" + plain, 0, nullptr, -1},
+      {"unknown escapes", plain + "WelcomeMsg=Hello\\q\\qWorld\nStartmenuName=A\\B\n",
+       IDS_SETTINGS_BADESCAPES, "line 5: WelcomeMsg=Hello\\q\\qWorld line 6: StartmenuName=A\\B", -1},
       {"lines without =", plain + "not a setting\nIniKey" + "\n", IDS_SETTINGS_BADLINES,
        "line 5: not a setting line 6: IniKey", -1},
   };

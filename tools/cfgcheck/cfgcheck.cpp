@@ -439,7 +439,8 @@ STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes, CFG
     std::vector<std::string> reports;
     HASH one = Parse(line, &reports);
     STRINGARRAY found = one.Keys();
-    const bool noequals = one.Rejected().NumItems() > 0, escapes = !reports.empty();
+    const bool noequals = one.Rejected().NumItems() > 0,
+               escapes = one.BadEscapes().NumItems() > 0 || !reports.empty();
     STRING where;
     where.Format("line %d: ", n + 1);
     if (noequals) report.Add(where || "no \"=\", so the line sets nothing: " || line);

@@ -56,7 +56,7 @@ TEST_F(Hash, SettingFileLines) {
       {"base64 holds any bytes", "z=={{AEEA}}\n", {{"z", std::string("\0A\0", 3)}}, 0},
       {"escapes", "v=a\\tb\nx=\\x41\\x4a\\n\\\\\n", {{"v", "a\tb"}, {"x", "AJ\n\\"}}, 0},
       {"doubled backslash in a path", "Path=C:\\\\Data\n", {{"Path", "C:\\Data"}}, 0},
-      {"single backslash in a path", "Path=C:\\Data\n", {{"Path", "C:Data"}}, 1},
+      {"single backslash in a path", "Path=C:\\Data\n", {{"Path", "C:Data"}}, 0},
       {"line without equal sign", "x\nok=1\n", {{"ok", "1"}}, 0},
       {"utf-8 byte-order mark", "\xEF\xBB\xBF" "AppName=Demo\n", {{"AppName", "Demo"}}, 0},
       {"last line without line end", "a=1\nb=2", {{"a", "1"}, {"b", "2"}}, 0},
@@ -110,6 +110,25 @@ TEST_F(Hash, LinesWithoutEqualSignAreListedWithTheirNumbers) {
   HASH copy;
   copy = table;
   EXPECT_EQ(copy.Rejected().NumItems(), 2);
+}
+
+// A backslash before a letter it cannot escape is dropped as before, but told once for the
+// whole file: its lines are listed, no report is made per escape.
+TEST_F(Hash, BadEscapesAreListedWithTheirNumbers) {
+  HASH table(STRING("a=C:\\Data\\x\nb=ok\\n\nc=\\q\\q\\q\nd=\\xZZ end\ne=={{\\q}}\n"));
+  EXPECT_TRUE(ASSERTLOG::Take().empty());
+  ASSERT_EQ(table.BadEscapes().NumItems(), 3);
+  EXPECT_STREQ(table.BadEscapes().Get(0)->CharPtr(), "line 1: a=C:\\Data\\x");
+  EXPECT_STREQ(table.BadEscapes().Get(1)->CharPtr(), "line 3: c=\\q\\q\\q");
+  EXPECT_STREQ(table.BadEscapes().Get(2)->CharPtr(), "line 4: d=\\xZZ end");
+  EXPECT_EQ(Bytes(table["a"]), "C:Data\\x");  // a last "\x" stays
+  EXPECT_EQ(Bytes(table["b"]), "ok\n");
+  EXPECT_EQ(Bytes(table["c"]), "qqq");
+  EXPECT_EQ(Bytes(table["d"]), std::string("\0 end", 5));
+  EXPECT_EQ(table.Rejected().NumItems(), 0);
+  HASH copy;
+  copy = table;
+  EXPECT_EQ(copy.BadEscapes().NumItems(), 3);
 }
 
 TEST_F(Hash, LookUpFindsTheFirstOfEqualKeys) {
