@@ -129,9 +129,12 @@ for n in 2000 20000; do
       line=$(run nsis "$work/nsis$n.exe")
       nsisrun+=("$(field "$line" seconds)")
       nsismem[$n]=$(max "${nsismem[$n]:-0}" "$(field "$line" peak_ws_kib)")
+    fi
+    # NSIS with its window takes far longer than the rest (a window message per file): once.
+    if [ -n "$nsis" ] && [ "$i" -eq 0 ]; then
       line=$(run nsis_window "$work/nsiswindow$n.exe")
       nsiswindow+=("$(field "$line" seconds)")
-      nsiswindowmem[$n]=$(max "${nsiswindowmem[$n]:-0}" "$(field "$line" peak_ws_kib)")
+      nsiswindowmem[$n]=$(field "$line" peak_ws_kib)
     fi
     line=$(run setup_silent "$work/installer$n")
     [ "$(field "$line" exit)" = 0 ] || { echo "setup.exe /VERYSILENT failed: $line" >&2; exit 1; }
@@ -170,7 +173,8 @@ for n in 2000 20000; do
 done
 echo "(core: the extraction alone, goal <= 1.3; page: the copy page until Next, goal <= 1.15;"
 echo " setupS: setup.exe /VERYSILENT, setupW: setup.exe /SILENT, nsis: the NSIS installer of the"
-echo " same files run silently, nsisW: the same with its window; these four: the whole process)"
+echo " same files run silently, nsisW: the same with its window, first round only; these four:"
+echo " the whole process)"
 for what in ours page; do
   awk -v w="$([ $what = ours ] && echo core || echo page)" -v o2="${best[${what}2000]}" \
     -v o20="${best[${what}20000]}" -v m2="${median[${what}2000]}" -v m20="${median[${what}20000]}" 'BEGIN {
