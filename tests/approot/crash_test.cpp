@@ -275,6 +275,24 @@ TEST_F(CrashHandler, NoWritesNothingAndStillEndsTheProcess) {
   EXPECT_FALSE(Exists(Record));
 }
 
+// Nobody answers an unattended run (/SILENT or /VERYSILENT): the question is logged, not
+// shown, and taken as No; the process still ends.
+TEST_F(CrashHandler, UnattendedRunIsNotAskedAndWritesNothing) {
+  Start("/CRASHDUMP /SILENT /LOGIT:crash.log /FAULT");
+  int code = -1;
+  for (int i = 0; i < 3000 && (code = Child.Wait(20)) == -1; i++) {
+    if (HWND box = WaitForMessageBox(Child.Id(), 0)) {
+      ADD_FAILURE() << "an unattended run asked: " << MessageBoxText(box);
+      PressButton(box, IDNO);
+    }
+  }
+  EXPECT_EQ(static_cast<DWORD>(code), kAccessViolation);
+  EXPECT_TRUE(FilesBeginningWith(Desktop(), Prefix).empty());
+  const std::string log = ReadFileBytes(Dir + "\\crash.log");
+  EXPECT_NE(log.find("WINNUVEX::YesNoMsgBox not shown, unattended run"), std::string::npos) << log;
+  EXPECT_FALSE(Exists(Record));
+}
+
 // Four threads fault at once: one question, one dump, and the process ends with it.
 TEST_F(CrashHandler, ThreadsFaultingTogetherGetOneReport) {
   Start("/CRASHDUMP:1 /WORKERS");

@@ -1,7 +1,8 @@
 // Tests of the uninstall entry against Wine's registry: the installation values with their
 // names, types and contents, their conditions, the view of HKLM the entry lands in and the
 // system's program list, faithful storage of odd and very long texts, the shortcut values, the
-// readers and deletion. Every test uses an entry name of its own, deleted afterwards.
+// readers, deletion and the restore of a failed update (names outside the code page too).
+// Every test uses an entry name of its own, deleted afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -379,3 +380,28 @@ TEST_F(ENTRYFIXTURE, DeleteRemovesOnlyTheNamedEntry) {
 }
 
 }  // namespace
+
+// An earlier list of names outside the code page survives a failed update's restore: it is
+// saved and put back through the 16-bit calls, and read in UTF-8.
+TEST_F(ENTRYFIXTURE, RestoredListKeepsNamesOutsideTheCodePage) {
+  const char greek[] = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt|"
+                       "\xE6\xBC\xA2\xE5\xAD\x97/\xE8\xAA\xAA\xE6\x98\x8E.txt";
+  {
+    REGISTRY key(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, name.c_str(), REGISTRY_CREATE);
+    ASSERT_TRUE(key.WriteUtf8(UNINSTALLVALUE::UninstallFiles, greek));
+  }
+  int existed = 0;
+  HASH saved = UninstallEntry::SaveInstallValues(STRING(name.c_str()), existed);
+  EXPECT_EQ(existed, 1);
+  HASH settings = Settings();
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(settings, STRING("C:\\Program Files\\New"),
+                                               STRING("new.exe"), STRING("")),
+            1);
+  ASSERT_EQ(UninstallEntry::RestoreInstallValues(STRING(name.c_str()), saved, existed), 1);
+  UninstallEntry entry{STRING(name.c_str())};
+  STRINGARRAY files = entry.ReadList(UNINSTALLVALUE::UninstallFiles);
+  ASSERT_EQ(files.NumItems(), 2);
+  EXPECT_STREQ(files[0]->CharPtr(), "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt");
+  EXPECT_STREQ(files[1]->CharPtr(), "\xE6\xBC\xA2\xE5\xAD\x97/\xE8\xAA\xAA\xE6\x98\x8E.txt");
+  EXPECT_EQ(entry.Read(UNINSTALLVALUE::UninstallPath).Buffer, nullptr);  // missing before
+}
