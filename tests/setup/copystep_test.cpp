@@ -709,6 +709,41 @@ TEST_F(CopyStepTest, ProtectedFileNamedOutsideTheCodePageStays) {
   EXPECT_EQ(WideRead(Dest + "\\" + omega), "user settings");
 }
 
+// A listed file named outside the code page that is in use at the removal is handed to the
+// system under its exact name, to be deleted when it starts next.
+TEST_F(CopyStepTest, NameOutsideTheCodePageInUseGoesAtTheNextStart) {
+  TESTZIPMEMBER greek = Member(kGreek, "Greek");
+  greek.flags = 0x800;
+  Archive("setup.fil", {greek});
+  UseUninstallEntry();
+  Run();
+  ASSERT_EQ(WideRead(Dest + "\\" + kGreek), "Greek");
+  HANDLE held = CreateFileW(Wide(Dest + "\\" + kGreek).c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  gRemoveKey = IniKey.c_str();
+  gInstalledDir = Dest.c_str();
+  gRemoveUserData = "0";
+  STRINGARRAY left(8);
+  SETUP::RemoveInstallation(nullptr, nullptr, left);
+  CloseHandle(held);
+  EXPECT_TRUE(SETUP::RemovalNeedsRestart());
+  // The system's list of moves at the next start, read in 16-bit form.
+  HKEY session;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
+                          0, KEY_READ, &session),
+            ERROR_SUCCESS);
+  std::wstring moves(65536, L'\0');
+  DWORD size = (DWORD)(moves.size() * 2);
+  const LONG rc = RegQueryValueExW(session, L"PendingFileRenameOperations", nullptr, nullptr,
+                                   (BYTE*)&moves[0], &size);
+  RegCloseKey(session);
+  ASSERT_EQ(rc, ERROR_SUCCESS);
+  moves.resize(size / 2);
+  EXPECT_NE(moves.find(Wide(Dest + "\\" + kGreek) + L'\0'), std::wstring::npos);
+  REGTEST::DropPendingDeletions(Dest);
+}
+
 // A copy that fails takes them back: files and folders of this run go, a replaced file named
 // outside the code page gets its earlier bytes.
 TEST_F(CopyStepTest, FailedCopyRemovesNamesOutsideTheCodePage) {

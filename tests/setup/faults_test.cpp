@@ -412,8 +412,8 @@ class FaultTable : public FAULTRUN, public ::testing::WithParamInterface<FAULTRO
 TEST_P(FaultTable, Row) {
   const FAULTROW& row = GetParam();
   if (*row.Drive && GetDriveTypeA((std::string(row.Drive) + "\\").c_str()) == DRIVE_NO_ROOT_DIR)
-    GTEST_SKIP() << "no small drive " << row.Drive << ": "
-                 << TESTWIN::ReadFileBytes(SmallDrivesFile("skip.txt"));
+    GTEST_SKIP() << "no small drive " << row.Drive << " ("
+                 << Replaced(TESTWIN::ReadFileBytes(SmallDrivesFile("skip.txt")), "\n", "") << ")";
   ClearDest();
   if (row.Earlier) {
     MakeProduct(1, row.Held && std::string(row.Held) == "setup.exe" ? PRODUCT_LOOSE : PRODUCT_PLAIN);
