@@ -115,8 +115,15 @@ struct SETTINGKEY {
   X(Product, "", "text", "product name for `$PROG` in the description and second headline")  \
   X(Description, "", "text", "body text")
 
+// The type and meaning serve the vendor's reference, which only the settings checker prints:
+// the Windows build (NUVEX_SETTINGKEY_NO_REFERENCE) leaves their texts out of its programs.
+#ifdef NUVEX_SETTINGKEY_NO_REFERENCE
+#define NUVEX_SETTINGKEY_CONSTANT(name, dflt, type, meaning) \
+  inline constexpr SETTINGKEY name = {#name, dflt, nullptr, nullptr};
+#else
 #define NUVEX_SETTINGKEY_CONSTANT(name, dflt, type, meaning) \
   inline constexpr SETTINGKEY name = {#name, dflt, type, meaning};
+#endif
 #define NUVEX_SETTINGKEY_ENTRY(name, dflt, type, meaning) name,
 
 namespace SETUPKEY {

@@ -12,6 +12,7 @@
 #include "framework/archive/zipcrc.h"
 #include "framework/archive/zipfilesink.h"
 #include "framework/archive/zipnamecheck.h"
+#include "framework/containers/indexsort.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/utf8.h"
 
@@ -335,9 +336,9 @@ int ZIPREADER::ParseDirectory(uint64_t cdStart, uint64_t cdSize, uint64_t declar
 // Every member's local header and data must lie before the directory, each in its own range:
 // shared or overlapping ranges are how hostile archives make one piece of data count many times.
 int ZIPREADER::CheckLayout(uint64_t cdStart) {
-  std::vector<size_t> order(members_.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = i;
-  std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+  std::vector<uint32_t> order(members_.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = (uint32_t)i;
+  SortIndices(order.data(), order.size(), [this](uint32_t a, uint32_t b) {
     return members_[a].localOffset < members_[b].localOffset;
   });
   limits_.assign(members_.size(), 0);
@@ -364,7 +365,7 @@ long FindIn(const std::vector<ZIPMEMBER>& members, std::vector<uint32_t>& sorted
     // Equal keys keep their archive order: the first member of a name is the one found.
     sorted.resize(members.size());
     for (size_t i = 0; i < sorted.size(); i++) sorted[i] = (uint32_t)i;
-    std::stable_sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
+    SortIndices(sorted.data(), sorted.size(), [&](uint32_t a, uint32_t b) {
       return CompareKeys(Text(members[a].*field), Text(members[b].*field)) < 0;
     });
   }
@@ -395,7 +396,7 @@ bool ZIPREADER::FindCollision(size_t* first, size_t* second) const {
     keys[i] = TargetKey(members_[i].exact);
   }
   // Equal names keep their archive order, so a pair is found with its earlier member first.
-  std::stable_sort(files.begin(), files.end(), [&keys](uint32_t a, uint32_t b) {
+  SortIndices(files.data(), files.size(), [&keys](uint32_t a, uint32_t b) {
     return std::strcmp(Text(keys[a]), Text(keys[b])) < 0;
   });
   for (size_t k = 1; k < files.size(); k++) {

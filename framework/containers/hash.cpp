@@ -3,11 +3,11 @@
 #define NUVEX_SOURCE_NAME "stringarray"
 #include "framework/containers/hash.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "approot/logit.h"
+#include "framework/containers/indexsort.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/encodings.h"
 
@@ -102,15 +102,15 @@ void HASH::Parse(const STRING& source) {
       values.Add(value);
     }
   }
-  std::vector<int> order((size_t)keys.NumItems());
-  for (size_t i = 0; i < order.size(); i++) order[i] = (int)i;
-  std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
-    return KeyOrder(keys.Get(a)->Buffer, keys.Get(b)->Buffer) < 0;
+  std::vector<uint32_t> order((size_t)keys.NumItems());
+  for (size_t i = 0; i < order.size(); i++) order[i] = (uint32_t)i;
+  SortIndices(order.data(), order.size(), [&keys](uint32_t a, uint32_t b) {
+    return KeyOrder(keys.Get((int)a)->Buffer, keys.Get((int)b)->Buffer) < 0;
   });
   CRITSECTLOCK hold(KeyList.LockObject());
-  for (int i : order) {
-    KeyList.Add(*keys.Get(i));
-    ValueList.Add(*values.Get(i));
+  for (uint32_t i : order) {
+    KeyList.Add(*keys.Get((int)i));
+    ValueList.Add(*values.Get((int)i));
   }
 }
 

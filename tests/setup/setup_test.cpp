@@ -3,6 +3,7 @@
 // exit code 99, the log of a run). setup.exe runs in a folder of each test's own.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/ids.h"
 #include "tests/support/testwin.h"
 #include "tests/setup/setuprun.h"
 
@@ -115,6 +117,58 @@ std::string SetupManifest() {
                     SizeofResource(exe, found));
   FreeLibrary(exe);
   return manifest;
+}
+
+// A bitmap's pixels, 32 bits each, top row first; empty without a bitmap.
+std::vector<DWORD> Pixels(HBITMAP bitmap, int* width) {
+  BITMAP info = {};
+  std::vector<DWORD> pixels;
+  if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return pixels;
+  BITMAPINFO format = {};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = *width = info.bmWidth;
+  format.bmiHeader.biHeight = -info.bmHeight;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  pixels.resize(static_cast<size_t>(info.bmWidth) * info.bmHeight);
+  HDC screen = GetDC(nullptr);
+  if (GetDIBits(screen, bitmap, 0, info.bmHeight, pixels.data(), &format, DIB_RGB_COLORS) !=
+      info.bmHeight)
+    pixels.clear();
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// setup.exe carries the finish page's picture run-length encoded: made the way the page makes
+// it (CreateMappedBitmap, its red background mapped), it has the pixels of setup/finish.bmp.
+TEST(SetupProgram, FinishPictureHasThePixelsOfItsSource) {
+  HMODULE exe = LoadLibraryExA((BinDir() + "\\setup.exe").c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(exe);
+  typedef HBITMAP(WINAPI * CREATEMAPPEDBITMAPPROC)(HINSTANCE, INT_PTR, UINT, COLORMAP*, int);
+  auto createmapped = reinterpret_cast<CREATEMAPPEDBITMAPPROC>(reinterpret_cast<void*>(
+      GetProcAddress(LoadLibraryA("comctl32.dll"), "CreateMappedBitmap")));
+  ASSERT_TRUE(createmapped);
+  COLORMAP background = {RGB(255, 0, 0), RGB(1, 2, 3)};
+  HBITMAP shown = createmapped(exe, IDB_FINISH, 0, &background, 1);
+  HBITMAP source = static_cast<HBITMAP>(
+      LoadImageA(nullptr, NUVEX_FINISH_PICTURE, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  int shownwidth = 0, sourcewidth = 0;
+  const std::vector<DWORD> got = Pixels(shown, &shownwidth);
+  std::vector<DWORD> expected = Pixels(source, &sourcewidth);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(shownwidth, sourcewidth);
+  size_t red = 0;
+  for (DWORD& pixel : expected) {
+    if ((pixel & 0xFFFFFF) != 0xFF0000) continue;  // red, as blue-green-red bytes
+    pixel = (pixel & 0xFF000000) | 0x010203;
+    red++;
+  }
+  EXPECT_GT(red, expected.size() / 4);  // the background is the larger part of the picture
+  EXPECT_TRUE(got == expected);
+  DeleteObject(shown);
+  DeleteObject(source);
+  FreeLibrary(exe);
 }
 
 TEST(SetupProgram, ManifestAsksForAdministratorAndModernControls) {
