@@ -4,9 +4,11 @@
 // thread does; the time runs from the thread's start until Next is enabled, without the
 // thread's pause of 500 ms before it. The archive is the installer's "setup.fil" in
 // INSTALLER_FOLDER; the uninstall entry is written under a key of its own ("UninstallFiles"
-// with every member) and removed afterwards. Prints the same figures as copy_extract.
+// with every member) and removed afterwards. WORKERS is handed to SETUP::SetCopyWorkers (1:
+// the members in order on the copy thread; 0, the default: as shipped, one worker per
+// processor). Prints the same figures as copy_extract.
 //
-//   copy_page INSTALLER_FOLDER FOLDER LANGUAGE_LIBRARY
+//   copy_page INSTALLER_FOLDER FOLDER LANGUAGE_LIBRARY [WORKERS]
 #include <windows.h>
 #include <commctrl.h>
 
@@ -59,10 +61,11 @@ struct WINDOWS {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: copy_page INSTALLER_FOLDER FOLDER LANGUAGE_LIBRARY\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: copy_page INSTALLER_FOLDER FOLDER LANGUAGE_LIBRARY [WORKERS]\n");
     return 2;
   }
+  SETUP::SetCopyWorkers(argc == 5 ? std::atoi(argv[4]) : 0);
   // NUVEX_BENCH_LOG=<file>: the program's log, to see where a run went wrong.
   if (const char* log = std::getenv("NUVEX_BENCH_LOG")) {
     STRING argument("/LOGIT:");

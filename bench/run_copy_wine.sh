@@ -3,7 +3,8 @@
 # memory with plain Win32 calls (the floor of any extraction), all measured in this run under
 # the same wineserver: the extraction core (copy_extract) and the copy page as the wizard runs
 # it (copy_page: the copy thread against real windows until Next is enabled, with the uninstall
-# entry, its pause of 500 ms left out). Builds them in build/bench-win (Release), makes the
+# entry, its pause of 500 ms left out), each with the members in order (one worker) and on the
+# workers as shipped (one per processor, at most 8). Builds them in build/bench-win (Release), makes the
 # archives on the first run (kept in build/bench-win/copybench), runs the three programs RUNS
 # times interleaved and prints the best and the median seconds, the ratios to the floor, the
 # time per member at 2,000 against 20,000 members, and the peak memory of extracting one 1 GiB
@@ -35,9 +36,11 @@ trap '"$here/tools/winenv" stop "$build"' EXIT
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 out="$work/out"
 
-# One run of a program into an empty output folder; prints its line of figures.
+# One run of a program into an empty output folder; prints its line of figures. Further
+# arguments go to the program (copy_page, copy_extract: the workers, 1 for in order).
 run() {
   local program="$1" input="$2"
+  shift 2
   rm -rf "$out" && mkdir -p "$out"
   if [ "$program" = nsis ]; then
     wine "$build/bench/peak_run.exe" "$(winpath "$input")" /S "/D=$(winpath "$out")" </dev/null
@@ -52,9 +55,9 @@ run() {
     wine reg delete "$setupentry" /f /reg:32 >/dev/null 2>&1 || true
   elif [ "$program" = copy_page ]; then
     wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" \
-      "$(winpath "$build/bin/setupenglish.dll")" </dev/null
+      "$(winpath "$build/bin/setupenglish.dll")" "$@" </dev/null
   else
-    wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" </dev/null
+    wine "$build/bench/$program.exe" "$(winpath "$input")" "$(winpath "$out")" "$@" </dev/null
   fi
 }
 
@@ -114,11 +117,16 @@ best_median() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[N
 
 declare -A best median pagemem nsismem silentmem windowmem nsiswindowmem
 for n in 2000 20000; do
-  ours=() page=() peer=() nsisrun=() silent=() window=() nsiswindow=()
+  ours=() corepar=() pageser=() page=() peer=() nsisrun=() silent=() window=() nsiswindow=()
   for ((i = 0; i < runs; i++)); do
-    line=$(run copy_extract "$work/small$n.zip")
+    line=$(run copy_extract "$work/small$n.zip" 1)
     ours+=("$(field "$line" seconds)")
-    line=$(run copy_page "$work/installer$n")
+    line=$(run copy_extract "$work/small$n.zip" 0)
+    corepar+=("$(field "$line" seconds)")
+    line=$(run copy_page "$work/installer$n" 1)
+    [ "$(field "$line" members)" -ge "$n" ] || { echo "copy_page recorded too few members: $line" >&2; exit 1; }
+    pageser+=("$(field "$line" seconds)")
+    line=$(run copy_page "$work/installer$n" 0)
     # Every member is recorded (the files and their folders).
     [ "$(field "$line" members)" -ge "$n" ] || { echo "copy_page recorded too few members: $line" >&2; exit 1; }
     page+=("$(field "$line" seconds)")
@@ -152,6 +160,8 @@ for n in 2000 20000; do
   read -r best[silent$n] median[silent$n] < <(printf '%s\n' "${silent[@]}" | best_median)
   read -r best[window$n] median[window$n] < <(printf '%s\n' "${window[@]}" | best_median)
   read -r best[ours$n] median[ours$n] < <(printf '%s\n' "${ours[@]}" | best_median)
+  read -r best[corepar$n] median[corepar$n] < <(printf '%s\n' "${corepar[@]}" | best_median)
+  read -r best[pageser$n] median[pageser$n] < <(printf '%s\n' "${pageser[@]}" | best_median)
   read -r best[page$n] median[page$n] < <(printf '%s\n' "${page[@]}" | best_median)
   read -r best[peer$n] median[peer$n] < <(printf '%s\n' "${peer[@]}" | best_median)
 done
@@ -160,10 +170,10 @@ echo "Copy step under Wine, $runs interleaved runs each (seconds; ratio to the p
 printf '%-8s %-6s %10s %10s %10s %10s %8s %8s %10s\n' members what "best" "median" "floor best" \
   "floor med" "r best" "r med" "us/member"
 for n in 2000 20000; do
-  for what in ours page silent window ${nsis:+nsis nsiswindow}; do
+  for what in pageser page ours corepar silent window ${nsis:+nsis nsiswindow}; do
     case $what in
-      ours) label=core ;; silent) label=setupS ;; window) label=setupW ;; nsiswindow) label=nsisW ;;
-      *) label=$what ;;
+      ours) label=core ;; corepar) label=coreP ;; pageser) label=pageS ;; silent) label=setupS ;;
+      window) label=setupW ;; nsiswindow) label=nsisW ;; *) label=$what ;;
     esac
     awk -v n="$n" -v w="$label" -v ob="${best[$what$n]}" \
       -v om="${median[$what$n]}" -v pb="${best[peer$n]}" -v pm="${median[peer$n]}" 'BEGIN {
@@ -171,12 +181,13 @@ for n in 2000 20000; do
                n, w, ob, om, pb, pm, ob / pb, om / pm, om / n * 1e6 }'
   done
 done
-echo "(core: the extraction alone, goal <= 1.3; page: the copy page until Next, goal <= 1.15;"
-echo " setupS: setup.exe /VERYSILENT, setupW: setup.exe /SILENT, nsis: the NSIS installer of the"
-echo " same files run silently, nsisW: the same with its window, first round only; these four:"
-echo " the whole process)"
-for what in ours page; do
-  awk -v w="$([ $what = ours ] && echo core || echo page)" -v o2="${best[${what}2000]}" \
+echo "(page: the copy page until Next on the workers as shipped, goal <= 0.8 at 20,000; pageS:"
+echo " the same with the members in order, goal <= 1.15; core / coreP: the extraction alone, in"
+echo " order / on the workers; setupS: setup.exe /VERYSILENT, setupW: setup.exe /SILENT, nsis: the"
+echo " NSIS installer of the same files run silently, nsisW: the same with its window, first round"
+echo " only; these four: the whole process)"
+for what in ours pageser page; do
+  awk -v w="$(case $what in ours) echo core;; pageser) echo pageS;; *) echo page;; esac)" -v o2="${best[${what}2000]}" \
     -v o20="${best[${what}20000]}" -v m2="${median[${what}2000]}" -v m20="${median[${what}20000]}" 'BEGIN {
       printf "%s: time per member at 20,000 / at 2,000 (goal <= 1.1): best %.2f, median %.2f\n",
              w, (o20 / 20000) / (o2 / 2000), (m20 / 20000) / (m2 / 2000) }'

@@ -99,9 +99,9 @@ double Ours(const std::string& archive, const std::string& out) {
   return SYSPORT::Seconds() - t0;
 }
 
-ZIPNEXT Stop(void*, size_t, int result, const char* text) {
-  if (result == ZIP_OK) return ZIPNEXT_CONTINUE;
-  std::fprintf(stderr, "%s\n", text);
+ZIPNEXT Stop(void*, const ZIPMEMBERRESULT& result) {
+  if (result.result == ZIP_OK) return ZIPNEXT_CONTINUE;
+  std::fprintf(stderr, "%s\n", result.errorText);
   std::exit(1);
 }
 

@@ -33,6 +33,7 @@ int ZIPFILESINK::Open(const char* target) {
   // No file of that name yet: nothing to protect, write it in place. Any failure here (an
   // existing file above all) takes the way over a temporary file, which reports its own errors.
   file_ = SYSPORT::OpenSharedUtf8(target_.CharPtr(), "wbx");
+  if (!file_ && newOnly_) return ZIP_ERR_WRITE;
   // The target's folder with its separator ("" for a name without one).
   int folder = target_.Length();
   while (folder > 0 && target_.Buffer[folder - 1] != '/' && target_.Buffer[folder - 1] != '\\') folder--;

@@ -32,6 +32,9 @@ class ZIPFILESINK : public ZIPSINK {
 
   // Keeps a replaced target under KeptName instead of deleting it (set before Open).
   void KeepReplaced(bool keep) { keep_ = keep; }
+  // Creates only a new file: when target cannot be created in place (it exists, or creating
+  // fails), Open fails without a temporary file (set before Open).
+  void NewOnly(bool only) { newOnly_ = only; }
 
   // Creates the file for target, whose folder must exist: target itself when no file of that
   // name exists, else a temporary file. ZIP_OK or ZIP_ERR_WRITE (the system's error then stays
@@ -66,6 +69,7 @@ class ZIPFILESINK : public ZIPSINK {
   STRING temp_;
   STRING kept_;
   bool keep_ = false;
+  bool newOnly_ = false;
   bool replaced_ = false;
 };
 

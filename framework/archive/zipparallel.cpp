@@ -17,10 +17,15 @@ const size_t kAheadPerWorker = 4;
 
 }  // namespace
 
+// One member's result. A worker fills it; the caller reads it once done is set, and frees it
+// for the member window_ places later.
 struct ZIPPARALLEL::SLOT {
   bool done = false;  // under lock_
+  bool left = false;
   int result = ZIP_OK;
-  STRING errorText;   // only for a failure
+  int systemError = 0;
+  STRING errorText;  // only for a failure
+  ZIPEXTRACTED record;
 };
 
 struct ZIPPARALLEL::WORKER {
@@ -35,16 +40,16 @@ struct ZIPPARALLEL::WORKER {
 ZIPPARALLEL::ZIPPARALLEL(const ZIPREADER& reader, int workers) : reader_(reader) {
   if (workers <= 0) workers = SYSPORT::ProcessorCount();
   workers_ = workers < 1 ? 1 : workers > MaxWorkers ? MaxWorkers : workers;
-  if (workers_ > 1 && HasDuplicateNames()) workers_ = 1;
+  if (HasDuplicateNames()) {
+    workers_ = 1;
+    serial_ = true;
+  }
 }
 
 ZIPPARALLEL::~ZIPPARALLEL() {}
 
-bool ZIPPARALLEL::HasDuplicateNames() const {
-  for (size_t i = 0; i < reader_.Count(); i++)
-    if (reader_.Find(reader_.Member(i).name.CharPtr()) != (long)i) return true;
-  return false;
-}
+// Names that Windows takes for one file (case, trailing dots and blanks) count as the same.
+bool ZIPPARALLEL::HasDuplicateNames() const { return reader_.FindCollision(nullptr, nullptr); }
 
 void ZIPPARALLEL::WorkerEntry(void* worker) {
   WORKER& w = *static_cast<WORKER*>(worker);
@@ -53,15 +58,46 @@ void ZIPPARALLEL::WorkerEntry(void* worker) {
 
 void ZIPPARALLEL::OnProgress(void* worker, uint64_t done, uint64_t size) {
   WORKER& w = *static_cast<WORKER*>(worker);
-  w.pool->bytes_.fetch_add(done - w.counted, std::memory_order_relaxed);
+  ZIPPARALLEL& pool = *w.pool;
+  const uint64_t added = done - w.counted;
+  const uint64_t now = pool.bytes_.fetch_add(added, std::memory_order_relaxed) + added;
   w.counted = done;
+  if (pool.progress_ && now >= pool.nextStep_.load(std::memory_order_relaxed)) pool.TellProgress();
+}
+
+void ZIPPARALLEL::TellProgress() {
+  CRITSECTLOCK lock(progressLock_);
+  const uint64_t now = BytesDone();
+  // Another thread may have told this step meanwhile.
+  if (step_ && now < nextStep_.load(std::memory_order_relaxed)) return;
+  nextStep_.store(now + step_, std::memory_order_relaxed);
+  progress_(progressContext_, now, reader_.TotalSize());
+}
+
+void ZIPPARALLEL::Extract(WORKER& w, size_t index, SLOT& slot, bool leave) {
+  slot.left = leave && IsLeft(index);
+  slot.result = ZIP_OK;
+  slot.systemError = 0;
+  slot.errorText.Free();
+  slot.record = ZIPEXTRACTED();
+  slot.record.Keep = keep_;
+  slot.record.NewOnly = leave && newOnly_;
+  if (slot.left) return;
+  w.counted = 0;
+  slot.result = reader_.ExtractTo(*w.extractor, index, folder_, OnProgress, &w, &slot.record);
+  slot.left = slot.record.Declined;
+  if (slot.result != ZIP_OK) {
+    slot.systemError = w.extractor->SystemError();
+    slot.errorText = w.extractor->ErrorText();
+    bytes_.fetch_sub(w.counted, std::memory_order_relaxed);
+  }
 }
 
 void ZIPPARALLEL::Work(WORKER& w) {
   const size_t count = reader_.Count();
   for (;;) {
     lock_.Enter();
-    while (!stop_ && next_ < count && next_ >= taken_ + window_) {
+    while (!stop_ && next_ < count && (paused_ || next_ >= taken_ + window_)) {
       w.waiting = true;
       w.wake.Reset();
       lock_.Leave();
@@ -74,23 +110,43 @@ void ZIPPARALLEL::Work(WORKER& w) {
       return;
     }
     const size_t index = next_++;
+    busy_++;
     lock_.Leave();
 
-    w.counted = 0;
-    const int rc = reader_.ExtractTo(*w.extractor, index, folder_, OnProgress, &w);
     // The slot is free: the result of member index - window_ was taken before index was
     // handed out.
     SLOT& slot = slots_[index % window_];
-    slot.result = rc;
-    if (rc != ZIP_OK) {
-      slot.errorText = w.extractor->ErrorText();
-      bytes_.fetch_sub(w.counted, std::memory_order_relaxed);
-    }
+    Extract(w, index, slot, true);
     lock_.Enter();
     slot.done = true;
+    busy_--;
     resultReady_.Set();
     lock_.Leave();
   }
+}
+
+void ZIPPARALLEL::Pause() {
+  lock_.Enter();
+  paused_ = true;
+  while (busy_ > 0) {
+    resultReady_.Reset();
+    lock_.Leave();
+    resultReady_.Wait();
+    lock_.Enter();
+  }
+  lock_.Leave();
+}
+
+ZIPMEMBERRESULT ZIPPARALLEL::Result(size_t index, SLOT& slot, bool stopped) {
+  ZIPMEMBERRESULT r;
+  r.index = index;
+  r.result = slot.result;
+  r.systemError = slot.systemError;
+  r.errorText = slot.errorText.Buffer ? slot.errorText.Buffer : "";
+  r.done = &slot.record;
+  r.left = slot.left;
+  r.stopped = stopped;
+  return r;
 }
 
 int ZIPPARALLEL::ExtractAll(const char* folder, ZIPRESULTPROC result, void* context) {
@@ -98,19 +154,25 @@ int ZIPPARALLEL::ExtractAll(const char* folder, ZIPRESULTPROC result, void* cont
   folder_ = folder;
   window_ = kAheadPerWorker * (size_t)workers_;
   next_ = taken_ = 0;
-  stop_ = false;
+  busy_ = 0;
+  paused_ = stop_ = false;
+  cancel_ = false;
   bytes_ = 0;
-  slots_ = new (std::nothrow) SLOT[window_];
-  pool_ = new (std::nothrow) WORKER[workers_];
+  nextStep_ = step_;
+  const bool threaded = !serial_ && count > 1;
+  slots_ = threaded ? new (std::nothrow) SLOT[window_] : nullptr;
+  pool_ = threaded ? new (std::nothrow) WORKER[workers_] : nullptr;
   WORKER self;  // the caller's own extractions (retries, or all of them without workers)
   self.pool = this;
   ZIPEXTRACTOR own(kWorkerWindow, kWorkerOutput);
   self.extractor = &own;
+  SLOT here;  // the result of the caller's own extraction without workers
   int started = 0;
-  for (int i = 0; slots_ && pool_ && i < workers_ && count > 1; i++) {
+  for (int i = 0; slots_ && pool_ && i < workers_; i++) {
     WORKER& w = pool_[i];
     w.pool = this;
     w.extractor = new (std::nothrow) ZIPEXTRACTOR(kWorkerWindow, kWorkerOutput);
+    if (w.extractor) w.extractor->CancelWhen(&cancel_);
     w.thread = w.extractor ? SYSPORT::StartThread(WorkerEntry, &w) : nullptr;
     if (w.thread) started++;
   }
@@ -120,49 +182,44 @@ int ZIPPARALLEL::ExtractAll(const char* folder, ZIPRESULTPROC result, void* cont
   int first = ZIP_OK;
   bool stopped = false;
   for (size_t k = 0; k < count; k++) {
-    int rc;
-    STRING text;
+    SLOT* slot = &here;
     if (started > 0) {
-      SLOT& slot = slots_[k % window_];
+      slot = &slots_[k % window_];
       lock_.Enter();
       // After a stop only the members already handed out are waited for.
       if (stopped && k >= next_) {
         lock_.Leave();
         break;
       }
-      while (!slot.done) {
+      while (!slot->done) {
         resultReady_.Reset();
         lock_.Leave();
         resultReady_.Wait();
         lock_.Enter();
       }
       lock_.Leave();
-      rc = slot.result;
-      if (rc != ZIP_OK) text = slot.errorText;
-      slot.errorText.Free();
     } else {
       if (stopped) break;
-      self.counted = 0;
-      rc = reader_.ExtractTo(own, k, folder, OnProgress, &self);
-      if (rc != ZIP_OK) {
-        text = own.ErrorText();
-        bytes_ -= self.counted;
-      }
+      Extract(self, k, *slot, true);
     }
     // Members finished after a stop are reported, but their answers are not asked for.
-    ZIPNEXT next = result(context, k, rc, text.Buffer ? text.Buffer : "");
+    ZIPNEXT next = result(context, Result(k, *slot, stopped));
+    // A retry competes with no worker: they wait until this member is done with.
+    if (!stopped && next == ZIPNEXT_RETRY && started > 0) Pause();
     while (!stopped && next == ZIPNEXT_RETRY) {
-      self.counted = 0;
-      rc = reader_.ExtractTo(own, k, folder, OnProgress, &self);
-      if (rc != ZIP_OK) bytes_ -= self.counted;
-      next = result(context, k, rc, rc != ZIP_OK ? own.ErrorText() : "");
+      Extract(self, k, *slot, false);
+      next = result(context, Result(k, *slot, false));
     }
-    if (rc != ZIP_OK && first == ZIP_OK) first = rc;
+    if (slot->result != ZIP_OK && first == ZIP_OK) first = slot->result;
     if (started > 0) {
       lock_.Enter();
-      slots_[k % window_].done = false;
+      slot->done = false;
       taken_ = k + 1;
-      if (!stopped && next == ZIPNEXT_STOP) stop_ = true;
+      paused_ = false;
+      if (!stopped && next == ZIPNEXT_STOP) {
+        stop_ = true;
+        cancel_ = true;
+      }
       for (int i = 0; i < workers_; i++)
         if (pool_[i].waiting || stop_) pool_[i].wake.Set();
       lock_.Leave();

@@ -3,15 +3,18 @@
 // it overlaps well across threads. The members are handed out in archive order; each worker
 // extracts with an extractor of its own (zipreader.h); the results come back to the caller's
 // thread in archive order, one at a time, so that everything a user sees (names recorded,
-// questions, the first error) stays in that order. Workers run at most a few members ahead of
-// the results taken, and no member is held in memory whole, so memory stays bounded.
-// Platform-neutral: threads and locks come from framework/osys.
+// questions, the first error) stays in that order. Members the caller must decide about itself
+// (a question, a rule that looks at the disk) are left to it: no worker touches them. Workers
+// run at most a few members ahead of the results taken, and no member is held in memory
+// whole, so memory stays bounded. Platform-neutral: threads and locks come from framework/osys.
 #ifndef NUVEX_ARCHIVE_ZIPPARALLEL_H
 #define NUVEX_ARCHIVE_ZIPPARALLEL_H
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "framework/archive/zipreader.h"
 #include "framework/osys/semaphores.h"
@@ -20,12 +23,22 @@
 enum ZIPNEXT {
   ZIPNEXT_CONTINUE,  // take the next member's result
   ZIPNEXT_RETRY,     // extract this member again (on the caller's thread), then report again
-  ZIPNEXT_STOP       // stop: no further member is started, the workers end
+  ZIPNEXT_STOP       // stop: no further member is started, members being written end early
 };
 
-// A member's result, on the caller's thread in archive order: its index, ZIP_OK or the
-// error with the reader's text for it. The answer says how to go on.
-typedef ZIPNEXT (*ZIPRESULTPROC)(void* context, size_t index, int result, const char* errorText);
+// A member's result, on the caller's thread in archive order.
+struct ZIPMEMBERRESULT {
+  size_t index = 0;
+  int result = ZIP_OK;         // ZIP_OK or the error (ZIP_ERR_CANCELLED: ended by a stop)
+  int systemError = 0;         // the system's error behind a ZIP_ERR_WRITE
+  const char* errorText = "";  // the reader's text for the error
+  ZIPEXTRACTED* done = nullptr;  // what extracting it changed on disk (see ZIPEXTRACTED)
+  bool left = false;     // left to the caller (LeaveToCaller, NewFilesOnly): not written
+  bool stopped = false;  // reported after a stop: finished or ended early; no answer is asked
+};
+
+// Takes a member's result; the answer says how to go on (it is ignored after a stop).
+typedef ZIPNEXT (*ZIPRESULTPROC)(void* context, const ZIPMEMBERRESULT& result);
 
 class ZIPPARALLEL {
  public:
@@ -33,8 +46,9 @@ class ZIPPARALLEL {
   static constexpr int MaxWorkers = 8;
 
   // A pool over an open reader; workers 0 means one per processor, at most MaxWorkers. An
-  // archive with two members of the same name is extracted by one worker, so that the later
-  // one wins as it does when extracting in order.
+  // archive with two file members that land on one file (ZIPREADER::FindCollision) is
+  // extracted on the caller's thread in order, so that the later one wins as it does when
+  // extracting in order, retries included.
   explicit ZIPPARALLEL(const ZIPREADER& reader, int workers = 0);
   ~ZIPPARALLEL();
   ZIPPARALLEL(const ZIPPARALLEL&) = delete;
@@ -42,10 +56,31 @@ class ZIPPARALLEL {
 
   int Workers() const { return workers_; }
 
+  // Set before ExtractAll. Keeps replaced files as ZIPEXTRACTED::Keep asks (see ZIPFILESINK).
+  void KeepReplaced(bool keep) { keep_ = keep; }
+  // Members (true by index) that no worker extracts: their results come with left set, in
+  // order, and the caller deals with them itself while the workers go on with others.
+  void LeaveToCaller(std::vector<bool> members) { left_ = std::move(members); }
+  // Workers write only files they can create new: a member whose file exists (or cannot be
+  // created) is left to the caller as well, its folders made (ZIPMEMBERRESULT::done), so that
+  // nothing of an earlier file is touched before the results reach it.
+  void NewFilesOnly(bool only) { newOnly_ = only; }
+  // Called with BytesDone and the archive's total size whenever the bytes written have grown
+  // by step (0: at every piece written), on the thread that wrote them (a worker or the
+  // caller), one call at a time. Null: never.
+  void SetProgress(ZIPPROGRESS progress, void* context, uint64_t step = 0) {
+    progress_ = progress;
+    progressContext_ = context;
+    step_ = step;
+  }
+
   // Extracts every member below folder as ZIPREADER::ExtractTo does, calling result for each
-  // in archive order on this thread. ZIP_OK when every member was extracted; else the first
-  // error a member ended with (ZIP_ERR_CANCELLED when the caller stopped after successes
-  // only). All workers have ended when it returns.
+  // in archive order on this thread. A member retried is extracted again while no worker
+  // writes (they wait until the answer for that member is no longer RETRY), so that it
+  // competes with none for the drive. After a stop, members already being written end at
+  // their next piece of data and are reported too. ZIP_OK when every member was extracted;
+  // else the first error a member ended with (ZIP_ERR_CANCELLED when the caller stopped after
+  // successes only). All workers have ended when it returns.
   int ExtractAll(const char* folder, ZIPRESULTPROC result, void* context);
 
   // Bytes of member data written so far by this ExtractAll, from any thread.
@@ -59,18 +94,39 @@ class ZIPPARALLEL {
   static void OnProgress(void* worker, uint64_t done, uint64_t size);
   void Work(WORKER& w);
   bool HasDuplicateNames() const;
+  bool IsLeft(size_t index) const { return index < left_.size() && left_[index]; }
+  // Extracts member index with w's extractor into slot (a member left to the caller only
+  // when leave is set: then nothing is done).
+  void Extract(WORKER& w, size_t index, SLOT& slot, bool leave);
+  // Holds the hand-out and waits until no worker extracts a member.
+  void Pause();
+  static ZIPMEMBERRESULT Result(size_t index, SLOT& slot, bool stopped);
+  void TellProgress();
 
   const ZIPREADER& reader_;
   int workers_;
+  bool serial_ = false;  // members of the same name: everything on the caller's thread
+  bool keep_ = false;
+  bool newOnly_ = false;
+  std::vector<bool> left_;
+  ZIPPROGRESS progress_ = nullptr;
+  void* progressContext_ = nullptr;
+  uint64_t step_ = 0;
+  std::atomic<uint64_t> nextStep_{0};  // BytesDone at which progress is told next
+  CRITSECT progressLock_;              // one progress call at a time
   const char* folder_ = nullptr;
   size_t window_ = 0;      // members handed out ahead of the results taken, at most
   SLOT* slots_ = nullptr;  // results, member i in slot i % window_
   WORKER* pool_ = nullptr;
-  // Under lock_: the next member to hand out, the results taken, stopping.
+  // Under lock_: the next member to hand out, the results taken, members being extracted,
+  // whether the hand-out waits for a retry, stopping.
   CRITSECT lock_;
   size_t next_ = 0;
   size_t taken_ = 0;
+  int busy_ = 0;
+  bool paused_ = false;
   bool stop_ = false;
+  std::atomic<bool> cancel_{false};  // set with stop_: ends the members being written
   EVENTSEM resultReady_;  // set by a worker when it posts a result; reset by the caller
   std::atomic<uint64_t> bytes_{0};
 };

@@ -459,6 +459,7 @@ int ZIPREADER::CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSI
   if (m.method == 0) {
     if (m.compressedSize != m.size) return Fail(x, ZIP_ERR_SIZE, &m, "the stored member's sizes differ");
     while (left > 0) {
+      if (x.Cancelled()) return Fail(x, ZIP_ERR_CANCELLED, &m, nullptr);
       size_t avail;
       const unsigned char* p = x.input.Get(pos, 1, &avail, &rc);
       if (!p) return Fail(x, rc, &m, nullptr);
@@ -477,6 +478,7 @@ int ZIPREADER::CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSI
     z.avail_in = 0;
     bool ended = false;
     while (!ended) {
+      if (x.Cancelled()) return Fail(x, ZIP_ERR_CANCELLED, &m, nullptr);
       if (z.avail_in == 0 && left > 0) {
         size_t avail;
         const unsigned char* p = x.input.Get(pos, 1, &avail, &rc);
@@ -583,7 +585,14 @@ int ZIPREADER::ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder
   if (m.isDirectory) return ZIP_OK;
   ZIPFILESINK sink;
   sink.KeepReplaced(done && done->Keep);
-  if (sink.Open(target.CharPtr()) != ZIP_OK) return FailWrite(x, m, "cannot create the file");
+  sink.NewOnly(done && done->NewOnly);
+  if (sink.Open(target.CharPtr()) != ZIP_OK) {
+    if (done && done->NewOnly) {
+      done->Declined = true;
+      return ZIP_OK;
+    }
+    return FailWrite(x, m, "cannot create the file");
+  }
   const int rc = ExtractMember(x, index, sink, progress, context);
   if (done && rc == ZIP_OK) {
     done->Target = target;

@@ -7,6 +7,7 @@
 #ifndef NUVEX_ARCHIVE_ZIPREADER_H
 #define NUVEX_ARCHIVE_ZIPREADER_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,9 @@ typedef void (*ZIPPROGRESS)(void* context, uint64_t done, uint64_t size);
 // Every path is in UTF-8 (utf8.h): the folder given, then the member's exact name.
 struct ZIPEXTRACTED {
   bool Keep = false;             // in: keep a replaced file instead of deleting it
+  bool NewOnly = false;          // in: write the file only when it can be created new
+  bool Declined = false;         // out: with NewOnly, the file was not (it exists, or could
+                                 // not be created): ZIP_OK, only the folders were made
   std::vector<STRING> Folders;   // out: folders created for the member
   STRING Target;                 // out: the file written (null for a folder member)
   bool Replaced = false;         // out: the member replaced an existing file
@@ -68,10 +72,15 @@ class ZIPEXTRACTOR {
   const char* ErrorText() const { return errorText.Buffer ? errorText.Buffer : ""; }
   // The system's error code behind the last ZIP_ERR_WRITE (0 for other results).
   int SystemError() const { return systemError; }
+  // Once *stop is true, a member being extracted ends at its next piece of data with
+  // ZIP_ERR_CANCELLED (its file removed, an earlier file untouched); null: never.
+  void CancelWhen(const std::atomic<bool>* stop) { cancel = stop; }
 
  private:
   friend class ZIPREADER;
   struct INFLATER;
+
+  bool Cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
   ZIPINPUT input;
   INFLATER* inflater = nullptr;
@@ -81,6 +90,7 @@ class ZIPEXTRACTOR {
   int error = 0;
   int systemError = 0;
   STRING errorText;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 class ZIPREADER {

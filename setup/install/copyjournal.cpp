@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
 #include "framework/osys/registry.h"
@@ -155,41 +158,54 @@ void COPYJOURNAL::Record(const ZIPEXTRACTED& done) {
 
 int COPYJOURNAL::Rollback() {
   int ok = 1, undone = 0;
+  // Files first, the last first; then the folders, the deepest first: members extracted side
+  // by side may record a folder after a file that lies in it.
+  std::vector<int> folders;
   for (int i = Changes.NumItems() - 1; i >= 0; i--) {
-    const CHANGE& change = *Changes.Get(i);
-    const STRING shown = Shown(change.Path);
-    const char* path = shown.CharPtr();
-    const WIDE wide(change.Path);
-    bool done = false;
-    // A folder the run created may be the destination itself or one above it.
-    const bool mine = Inside(change.Path) ||
-                      (change.Kind == CHANGE_FOLDER && (change.Path == Root || Above(change.Path)));
-    if (!mine || IsLink(Root, change.Path)) {
-      Logit("COPYJOURNAL::Rollback %s left alone: outside %s or a link\n", path,
-            Shown(Root).CharPtr());
-    } else if (change.Kind == CHANGE_FOLDER) {
-      // A folder that holds files of someone else stays.
-      done = RemoveDirectoryW(wide) || GetLastError() == ERROR_FILE_NOT_FOUND;
-    } else if (change.Kind == CHANGE_CREATED) {
-      done = DeleteCreated(change.Path);
-    } else if (change.Kind == CHANGE_PENDING) {
-      done = CancelMoveAtRestart(change.Path) && DeleteCreated(change.Path);
-    } else if (!change.Kept.IsEmpty() && Inside(change.Kept)) {
-      SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
-      done = MoveFileExW(WIDE(change.Kept), wide, MOVEFILE_REPLACE_EXISTING) != 0;
-    } else {
-      done = true;  // replaced without a kept original: nothing to give back
-    }
-    if (done) {
-      undone++;
-    } else {
-      ok = 0;
-      Logit("COPYJOURNAL::Rollback cannot undo %s, error=%lu\n", path, GetLastError());
-    }
+    if (Changes.Get(i)->Kind == CHANGE_FOLDER)
+      folders.push_back(i);
+    else
+      Undo(*Changes.Get(i), ok, undone);
   }
+  std::stable_sort(folders.begin(), folders.end(), [this](int a, int b) {
+    return Changes.Get(a)->Path.Length() > Changes.Get(b)->Path.Length();
+  });
+  for (int i : folders) Undo(*Changes.Get(i), ok, undone);
   Logit("COPYJOURNAL::Rollback changes=%d, undone=%d, ok=%d\n", Changes.NumItems(), undone, ok);
   Changes.Clear();
   return ok;
+}
+
+void COPYJOURNAL::Undo(const CHANGE& change, int& ok, int& undone) const {
+  const STRING shown = Shown(change.Path);
+  const char* path = shown.CharPtr();
+  const WIDE wide(change.Path);
+  bool done = false;
+  // A folder the run created may be the destination itself or one above it.
+  const bool mine = Inside(change.Path) ||
+                    (change.Kind == CHANGE_FOLDER && (change.Path == Root || Above(change.Path)));
+  if (!mine || IsLink(Root, change.Path)) {
+    Logit("COPYJOURNAL::Rollback %s left alone: outside %s or a link\n", path,
+          Shown(Root).CharPtr());
+  } else if (change.Kind == CHANGE_FOLDER) {
+    // A folder that holds files of someone else stays.
+    done = RemoveDirectoryW(wide) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  } else if (change.Kind == CHANGE_CREATED) {
+    done = DeleteCreated(change.Path);
+  } else if (change.Kind == CHANGE_PENDING) {
+    done = CancelMoveAtRestart(change.Path) && DeleteCreated(change.Path);
+  } else if (!change.Kept.IsEmpty() && Inside(change.Kept)) {
+    SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
+    done = MoveFileExW(WIDE(change.Kept), wide, MOVEFILE_REPLACE_EXISTING) != 0;
+  } else {
+    done = true;  // replaced without a kept original: nothing to give back
+  }
+  if (done) {
+    undone++;
+  } else {
+    ok = 0;
+    Logit("COPYJOURNAL::Rollback cannot undo %s, error=%lu\n", path, GetLastError());
+  }
 }
 
 void COPYJOURNAL::Commit() {

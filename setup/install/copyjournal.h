@@ -36,9 +36,9 @@ class COPYJOURNAL {
   // target was in use); a rollback deletes it and takes the move back.
   void RecordPendingMove(const STRING& pending);
 
-  // Undoes every recorded change, the last first: created files are deleted, replaced ones get
-  // their original back, pending moves are cancelled, created folders are removed when empty.
-  // 1 when all of it was undone.
+  // Undoes every recorded change: the files the last first (created ones are deleted, replaced
+  // ones get their original back, pending moves are cancelled), then the created folders, the
+  // deepest first, each removed when empty. 1 when all of it was undone.
   int Rollback();
   // The copy succeeded: the kept originals are deleted, and so are the temporary files that an
   // earlier, killed run left in the folders written to.
@@ -57,6 +57,8 @@ class COPYJOURNAL {
   bool Inside(const STRING& path) const;
   bool Above(const STRING& folder) const;
   void Touch(const STRING& file);
+  // Undoes one change; counts it in undone, or clears ok.
+  void Undo(const CHANGE& change, int& ok, int& undone) const;
 
   STRING Root;
   DYNARRAY<CHANGE> Changes;

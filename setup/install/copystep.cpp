@@ -12,6 +12,7 @@
 #include "framework/archive/zipfilesink.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/semaphores.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/strings/utf8.h"
@@ -40,13 +41,17 @@ const char* const kArchives[] = {"setup.fil", "custom.fil"};
 const char* const kServiceTitle = "Nuvex Service-Control";
 
 // The progress bar over the bytes of one archive: Before is what earlier members gave, the
-// reader's callback adds the bytes of the member being written. The bar is touched only when
-// its position changes, and never waited for.
+// reader's callback adds the bytes of the member being written, and Pool what the workers of
+// a parallel extraction have written. The bar is touched only when its position changes, and
+// never waited for. Workers tell their bytes on their own threads: Lock keeps the figures and
+// the bar's positions in step.
 struct BYTEPROGRESS {
   HWND Bar;
   int64_t Total;
   int64_t Before;
   int Shown;
+  int64_t Pool;
+  CRITSECT Lock;
 };
 
 void ShowProgress(BYTEPROGRESS& progress, int64_t done) {
@@ -60,8 +65,26 @@ void ShowProgress(BYTEPROGRESS& progress, int64_t done) {
 
 void OnMemberBytes(void* context, uint64_t done, uint64_t size) {
   BYTEPROGRESS& progress = *static_cast<BYTEPROGRESS*>(context);
-  ShowProgress(progress, progress.Before + (int64_t)done);
+  CRITSECTLOCK lock(progress.Lock);
+  ShowProgress(progress, progress.Before + progress.Pool + (int64_t)done);
 }
+
+void OnPoolBytes(void* context, uint64_t done, uint64_t total) {
+  BYTEPROGRESS& progress = *static_cast<BYTEPROGRESS*>(context);
+  CRITSECTLOCK lock(progress.Lock);
+  progress.Pool = (int64_t)done;
+  ShowProgress(progress, progress.Before + progress.Pool);
+}
+
+// A member done in order adds its size (whether written or left as it was).
+void AddDone(BYTEPROGRESS& progress, int64_t size) {
+  CRITSECTLOCK lock(progress.Lock);
+  progress.Before += size;
+  ShowProgress(progress, progress.Before + progress.Pool);
+}
+
+// The workers that extract an archive: 0 for one per processor (at most ZIPPARALLEL's limit).
+int gCopyWorkers = 0;
 
 void SetStatusText(HWND page, int stringid) {
   SetDlgItemTextA(page, IDC_PAGE_TEXT, OSYS::GetStringFromResource(stringid).CharPtr());
@@ -137,6 +160,90 @@ int MakeFolders(const STRING& path, COPYJOURNAL& journal) {
   return 1;
 }
 
+// Extracts member index on this thread, asking what the rules ask, until it is done or the
+// user gives up; failed: a worker's extraction of it failed already (Failure tells why), so
+// that is told first. 1 when the member is done.
+int ExtractInOrder(UNZIPPER& unzipper, size_t index, COPYRUN& run, BYTEPROGRESS& progress,
+                   bool failed) {
+  const STRING member(unzipper.Name(index));
+  for (;;) {
+    if (!failed) {
+      ZIPEXTRACTED done;
+      done.Keep = true;
+      const int ok =
+          unzipper.ExtractAt(index, gDestDir.CharPtr(), OnMemberBytes, &progress, &done);
+      run.Journal.Record(done);
+      if (ok) return 1;
+    }
+    failed = false;
+    // Nobody can close the program that holds the file: an unattended run has the system
+    // replace it when it starts next, and ends with the code that asks for the restart.
+    STRING pending;
+    if (UNATTENDED::Silent() && unzipper.Failure() == COPYFAIL_INUSE &&
+        unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr(), &pending)) {
+      run.Journal.RecordPendingMove(pending);
+      gRestartNeeded = true;
+      const STRING target = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
+      INSTALLLOG::Line("%s is in use: replaced at the next start of the system",
+                       UNZIPPER::Shown(target.CharPtr()).CharPtr());
+      return 1;
+    }
+    const STRING shown = UNZIPPER::Shown(member.CharPtr());
+    if (!ReportCopyFailure(unzipper.Failure(), shown, STRING(unzipper.ErrorText()))) {
+      Logit("SETUP::ActualCopy aborted at %s%s\n", shown.CharPtr(),
+            UNATTENDED::Silent() ? " (unattended)" : "");
+      return 0;
+    }
+  }
+}
+
+// What follows a member that is done, in archive order: the member goes into the
+// extracted-files list; a "dummy.tmp" member only makes its folder and goes again.
+void MemberDone(const STRING& member, COPYRUN& run) {
+  if (member.Length() >= 9 && member.Right(9) == "dummy.tmp") {
+    const STRING dummy = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
+    const int deleted = SYSPORT::RemoveFileUtf8(dummy.CharPtr());
+    Logit("SETUP::ActualCopy %s deleted=%d\n", UNZIPPER::Shown(dummy.CharPtr()).CharPtr(),
+          deleted);
+  } else {
+    if (!run.Files.IsEmpty()) run.Files.Append("|");
+    run.Files.Append(member);
+  }
+}
+
+// One archive extracted by workers: what the results taken in order need.
+struct POOLRUN {
+  UNZIPPER& Unzipper;
+  COPYRUN& Run;
+  BYTEPROGRESS& Progress;
+  size_t Retried;  // the member tried again while no worker writes
+  bool Failed;     // the user gave up (has been told)
+};
+
+// A member's result in archive order. Whatever it changed goes into the journal, also after a
+// stop, so that the rollback finds it. A member left to this thread, and one whose worker
+// failed, go the ordered way (a failure is first tried once more while no worker writes: a
+// drive filled by another member may have room again).
+ZIPNEXT OnMemberResult(void* context, const ZIPMEMBERRESULT& result) {
+  POOLRUN& pool = *static_cast<POOLRUN*>(context);
+  pool.Run.Journal.Record(*result.done);
+  if (result.stopped) return ZIPNEXT_STOP;
+  const size_t index = result.index;
+  if (result.left || result.result != ZIP_OK) {
+    if (!result.left && pool.Retried != index && pool.Unzipper.Failure() != COPYFAIL_DAMAGED) {
+      pool.Retried = index;
+      return ZIPNEXT_RETRY;
+    }
+    if (!ExtractInOrder(pool.Unzipper, index, pool.Run, pool.Progress, !result.left)) {
+      pool.Failed = true;
+      return ZIPNEXT_STOP;
+    }
+    AddDone(pool.Progress, pool.Unzipper.Size(index));
+  }
+  MemberDone(STRING(pool.Unzipper.Name(index)), pool.Run);
+  return ZIPNEXT_CONTINUE;
+}
+
 // Extracts every member of archive index into the destination and appends the names to the
 // run's list. 1 when the archive is done (or is "custom.fil" and missing), 0 when it failed
 // (the user has been told).
@@ -158,49 +265,23 @@ int ExtractArchive(int index, COPYRUN& run) {
   const int64_t total = unzipper.Total();
   if (total <= 0) Logit("SETUP::ActualCopy %s holds no data, only folders and empty files\n",
                         archive.CharPtr());
-  BYTEPROGRESS progress = {run.Record.Progress, index == 0 ? total : 0, 0, -1};
+  BYTEPROGRESS progress = {run.Record.Progress, index == 0 ? total : 0, 0, -1, 0, {}};
 
-  STRING member;
-  int64_t size = unzipper.First(member);
-  for (size_t i = 0; i < unzipper.Count(); i++, size = unzipper.Next(member)) {
-    for (;;) {
-      ZIPEXTRACTED done;
-      done.Keep = true;
-      const int ok =
-          unzipper.Extract(member.CharPtr(), gDestDir.CharPtr(), OnMemberBytes, &progress, &done);
-      run.Journal.Record(done);
-      if (ok) break;
-      // Nobody can close the program that holds the file: an unattended run has the system
-      // replace it when it starts next, and ends with the code that asks for the restart.
-      STRING pending;
-      if (UNATTENDED::Silent() && unzipper.Failure() == COPYFAIL_INUSE &&
-          unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr(), &pending)) {
-        run.Journal.RecordPendingMove(pending);
-        gRestartNeeded = true;
-        const STRING target = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
-        INSTALLLOG::Line("%s is in use: replaced at the next start of the system",
-                         UNZIPPER::Shown(target.CharPtr()).CharPtr());
-        break;
-      }
-      const STRING shown = UNZIPPER::Shown(member.CharPtr());
-      if (!ReportCopyFailure(unzipper.Failure(), shown, STRING(unzipper.ErrorText()))) {
-        Logit("SETUP::ActualCopy aborted at %s%s\n", shown.CharPtr(),
-              UNATTENDED::Silent() ? " (unattended)" : "");
-        return 0;
-      }
-    }
-    progress.Before += size;
-    ShowProgress(progress, progress.Before);
-    if (member.Length() >= 9 && member.Right(9) == "dummy.tmp") {
-      // Such members only make their folders.
-      const STRING dummy = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
-      const int deleted = SYSPORT::RemoveFileUtf8(dummy.CharPtr());
-      Logit("SETUP::ActualCopy %s deleted=%d\n", UNZIPPER::Shown(dummy.CharPtr()).CharPtr(),
-            deleted);
-    } else {
-      if (!run.Files.IsEmpty()) run.Files.Append("|");
-      run.Files.Append(member);
-    }
+  AddDone(progress, 0);  // the bar starts at 0
+
+  int workers = gCopyWorkers > 0 ? gCopyWorkers : SYSPORT::ProcessorCount();
+  if (workers > ZIPPARALLEL::MaxWorkers) workers = ZIPPARALLEL::MaxWorkers;
+  if (workers > 1 && unzipper.Count() > 1) {
+    Logit("SETUP::ActualCopy %s extracted by %d workers\n", archive.CharPtr(), workers);
+    POOLRUN pool = {unzipper, run, progress, (size_t)-1, false};
+    unzipper.ExtractAll(gDestDir.CharPtr(), workers, OnMemberResult, &pool, OnPoolBytes,
+                        &progress);
+    return !pool.Failed;
+  }
+  for (size_t i = 0; i < unzipper.Count(); i++) {
+    if (!ExtractInOrder(unzipper, i, run, progress, false)) return 0;
+    AddDone(progress, unzipper.Size(i));
+    MemberDone(STRING(unzipper.Name(i)), run);
   }
   return 1;
 }
@@ -288,6 +369,7 @@ void FailCopy(COPYRUN& run) {
 namespace SETUP {
 
 bool RestartNeeded() { return gRestartNeeded; }
+void SetCopyWorkers(int workers) { gCopyWorkers = workers; }
 bool CopyFailed() { return gCopyFailed; }
 
 unsigned __stdcall ActualCopy(void* argument) {

@@ -32,6 +32,11 @@ bool RestartNeeded();
 // Whether the last copy failed (and was rolled back); read after the copy thread ended.
 bool CopyFailed();
 
+// How many threads extract the archives: 0 (the default) one per processor, at most eight,
+// and in order on the copy thread itself on a single processor; 1 always in order; more, that
+// many. The names recorded, the questions and the journal stay in archive order either way.
+void SetCopyWorkers(int workers);
+
 }  // namespace SETUP
 
 #endif

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
@@ -110,44 +112,50 @@ STRING UNZIPPER::TargetOf(const char* member, const char* folder) {
 
 STRING UNZIPPER::Shown(const char* text) { return Cp1252FromUtf8(text ? text : ""); }
 
-int UNZIPPER::IsProtected(const char* member, const STRING& target) const {
+STRING UNZIPPER::ProtectionOf(const char* member) const {
   STRING entry;
   for (TOKENWALK list(Protect, "|");;) {
-    if (!NextEntry(list, entry)) return 0;
+    if (!NextEntry(list, entry)) return STRING("");
     STRING pattern = Field(entry, 0);
     if (pattern.IsEmpty()) continue;
     bool wild = pattern.Pos("*") >= 0 || pattern.Pos("?") >= 0;
-    if (wild ? WildcardMatch(pattern.CharPtr(), member) : pattern == member) {
-      if (!Exists(target)) return 0;
-      Logit("UNZIPPER::Extract member=%s matches protection %s\n", member, pattern.CharPtr());
-      return 1;
-    }
+    if (wild ? WildcardMatch(pattern.CharPtr(), member) : pattern == member) return pattern;
   }
+}
+
+bool UNZIPPER::OverwriteEntry(const char* member, STRING& entry) const {
+  for (TOKENWALK list(Overwrite, "|");;) {
+    if (!NextEntry(list, entry)) return false;
+    if (Field(entry, 0) == member) return true;
+  }
+}
+
+int UNZIPPER::IsProtected(const char* member, const STRING& target) const {
+  const STRING pattern = ProtectionOf(member);
+  if (pattern.IsEmpty() || !Exists(target)) return 0;
+  Logit("UNZIPPER::Extract member=%s matches protection %s\n", member, pattern.CharPtr());
+  return 1;
 }
 
 int UNZIPPER::MayOverwrite(const char* member, const STRING& target) const {
   STRING entry;
-  for (TOKENWALK list(Overwrite, "|");;) {
-    if (!NextEntry(list, entry)) return 1;
-    if (Field(entry, 0) != member) continue;
-    if (!Exists(target)) return 1;
-    // Nobody answers an unattended run: the safe answer keeps the user's file.
-    if (UNATTENDED::Silent()) {
-      Logit("UNZIPPER::Extract member=%s, overwrite answer=0 (unattended)\n", member);
-      INSTALLLOG::Line("Kept the existing %s (not replaced without the user's consent)",
-                       Shown(target.CharPtr()).CharPtr());
-      return 0;
-    }
-    STRING what = Field(entry, 1);
-    if (what.IsEmpty()) what = member;
-    STRING text = OSYS::GetStringFromResource(IDS_OVERWRITE_TEXT);
-    int at = text.Pos("%s");
-    if (at >= 0) text = text.Left(at) || what || text.Mid(at + 2);
-    int yes = SETUP::AskYesNo(QUESTION_OVERWRITE, GetActiveWindow(),
-                              OSYS::GetStringFromResource(IDS_OVERWRITE_TITLE), text);
-    Logit("UNZIPPER::Extract member=%s, overwrite answer=%d\n", member, yes);
-    return yes;
+  if (!OverwriteEntry(member, entry) || !Exists(target)) return 1;
+  // Nobody answers an unattended run: the safe answer keeps the user's file.
+  if (UNATTENDED::Silent()) {
+    Logit("UNZIPPER::Extract member=%s, overwrite answer=0 (unattended)\n", member);
+    INSTALLLOG::Line("Kept the existing %s (not replaced without the user's consent)",
+                     Shown(target.CharPtr()).CharPtr());
+    return 0;
   }
+  STRING what = Field(entry, 1);
+  if (what.IsEmpty()) what = member;
+  STRING text = OSYS::GetStringFromResource(IDS_OVERWRITE_TEXT);
+  int at = text.Pos("%s");
+  if (at >= 0) text = text.Left(at) || what || text.Mid(at + 2);
+  int yes = SETUP::AskYesNo(QUESTION_OVERWRITE, GetActiveWindow(),
+                            OSYS::GetStringFromResource(IDS_OVERWRITE_TITLE), text);
+  Logit("UNZIPPER::Extract member=%s, overwrite answer=%d\n", member, yes);
+  return yes;
 }
 
 int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, STRING* written) {
@@ -189,27 +197,47 @@ int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, STRING* w
 int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progress,
                       void* context, ZIPEXTRACTED* done) {
   member = NullTextGuard(member, "UNZIPPER member");
-  folder = NullTextGuard(folder, "UNZIPPER folder");
   Cause = COPYFAIL_OTHER;
-  if (!member || !folder) return 0;
-  Error = "";
-  Cause = COPYFAIL_NONE;
+  if (!member) return 0;
   // The member just handed out, else the first of that name.
   long index = (Cursor > 0 && std::strcmp(Reader.Member(Cursor - 1).exact.CharPtr(), member) == 0)
                    ? (long)Cursor - 1
                    : Reader.FindExact(member);
-  // Rules, questions, messages and the log see the name in the installer's code page.
-  const STRING shown = index >= 0 ? Reader.Member((size_t)index).name : Shown(member);
-  const char* name = shown.CharPtr();
-  const char* why = "";
   if (index < 0) {
-    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), name, ZipResultText(ZIP_ERR_NOTFOUND));
-  } else if (ZipNameCheck(name, &why) != ZIP_OK) {
+    const STRING shown = Shown(member);
+    Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), shown.CharPtr(),
+                 ZipResultText(ZIP_ERR_NOTFOUND));
+    Cause = COPYFAIL_DAMAGED;
+    Logit("UNZIPPER::Extract member=%s, error=%s\n", shown.CharPtr(), ErrorText());
+    return 0;
+  }
+  return ExtractAt((size_t)index, folder, progress, context, done);
+}
+
+void UNZIPPER::Failed(int result, int systemError, const char* text, const char* member,
+                      const char* folder) {
+  Error = text;
+  Cause = CopyFailureOf(result, systemError);
+  // The system names a path past its limit in several ways (counted in characters).
+  const WSTRING wide(TargetOf(member, folder).CharPtr(), -1, CODEPAGE_UTF8);
+  if (Cause != COPYFAIL_DAMAGED && wide.StrLen / 2 >= MAX_PATH) Cause = COPYFAIL_PATH;
+}
+
+int UNZIPPER::ExtractAt(size_t index, const char* folder, ZIPPROGRESS progress, void* context,
+                        ZIPEXTRACTED* done) {
+  folder = NullTextGuard(folder, "UNZIPPER folder");
+  Cause = COPYFAIL_OTHER;
+  if (!folder || index >= Reader.Count()) return 0;
+  const char* member = Name(index);
+  // Rules, questions, messages and the log see the name in the installer's code page.
+  const char* name = Reader.Member(index).name.CharPtr();
+  Error = "";
+  Cause = COPYFAIL_NONE;
+  const char* why = "";
+  if (ZipNameCheck(name, &why) != ZIP_OK) {
     // Refused before any rule looks at the file it would name.
     Error.Format("%s: member \"%s\": %s (%s)", Archive.CharPtr(), name,
                  ZipResultText(ZIP_ERR_NAME), why);
-  }
-  if (!Error.IsEmpty()) {
     Cause = COPYFAIL_DAMAGED;
     Logit("UNZIPPER::Extract member=%s, error=%s\n", name, ErrorText());
     return 0;
@@ -224,15 +252,52 @@ int UNZIPPER::Extract(const char* member, const char* folder, ZIPPROGRESS progre
   const STRING target = TargetOf(member, folder);
   int extract = !IsProtected(name, target) && MayOverwrite(name, target);
   int ok = 1;
-  if (extract && Reader.ExtractTo((size_t)index, folder, progress, context, done) != ZIP_OK) {
-    Error = Reader.ErrorText();
-    Cause = CopyFailureOf(Reader.LastError(), Reader.SystemError());
-    // The system names a path past its limit in several ways (counted in characters).
-    const WSTRING wide(target.CharPtr(), -1, CODEPAGE_UTF8);
-    if (Cause != COPYFAIL_DAMAGED && wide.StrLen / 2 >= MAX_PATH) Cause = COPYFAIL_PATH;
+  if (extract && Reader.ExtractTo(index, folder, progress, context, done) != ZIP_OK) {
+    Failed(Reader.LastError(), Reader.SystemError(), Reader.ErrorText(), member, folder);
     ok = 0;
   }
   Logit("UNZIPPER::Extract member=%s, folder=%s, extract=%d, ok=%d%s%s\n", name, folder,
         extract, ok, ok ? "" : ", ", ErrorText());
   return ok;
+}
+
+ZIPNEXT UNZIPPER::OnPoolResult(void* unzipper, const ZIPMEMBERRESULT& result) {
+  UNZIPPER& self = *static_cast<UNZIPPER*>(unzipper);
+  if (!result.left && !result.stopped) {
+    const char* member = self.Name(result.index);
+    self.Error = "";
+    self.Cause = COPYFAIL_NONE;
+    if (result.result != ZIP_OK)
+      self.Failed(result.result, result.systemError, result.errorText, member, self.PoolFolder);
+    Logit("UNZIPPER::ExtractAll member=%s, ok=%d%s%s\n",
+          self.Reader.Member(result.index).name.CharPtr(), result.result == ZIP_OK,
+          result.result == ZIP_OK ? "" : ", ", self.ErrorText());
+  }
+  return self.PoolResult(self.PoolContext, result);
+}
+
+void UNZIPPER::ExtractAll(const char* folder, int workers, ZIPRESULTPROC result, void* context,
+                          ZIPPROGRESS progress, void* progressContext) {
+  folder = NullTextGuard(folder, "UNZIPPER folder");
+  if (!folder) return;
+  // Whatever must look at the disk before it writes, or is refused, stays in order.
+  std::vector<bool> ordered(Reader.Count());
+  for (size_t i = 0; i < Reader.Count(); i++) {
+    const char* member = Reader.Member(i).name.CharPtr();  // as the rules see it
+    STRING entry;
+    ordered[i] = ZipNameCheck(member, nullptr) != ZIP_OK || !ProtectionOf(member).IsEmpty() ||
+                 OverwriteEntry(member, entry);
+  }
+  ZIPPARALLEL pool(Reader, workers);
+  pool.KeepReplaced(true);
+  pool.LeaveToCaller(std::move(ordered));
+  pool.NewFilesOnly(true);
+  pool.SetProgress(progress, progressContext, Reader.TotalSize() / 100);
+  PoolFolder = folder;
+  PoolResult = result;
+  PoolContext = context;
+  pool.ExtractAll(folder, OnPoolResult, this);
+  PoolFolder = nullptr;
+  PoolResult = nullptr;
+  PoolContext = nullptr;
 }

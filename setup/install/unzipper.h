@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/archive/zipparallel.h"
 #include "framework/archive/zipreader.h"
 #include "framework/strings/strings.h"
 #include "setup/install/copyfailure.h"
@@ -50,6 +51,24 @@ class UNZIPPER {
   // (ErrorText and Failure say why).
   int Extract(const char* member, const char* folder, ZIPPROGRESS progress = nullptr,
               void* context = nullptr, ZIPEXTRACTED* done = nullptr);
+  // The same for the member of that index (of two members of one name, the one meant).
+  int ExtractAt(size_t index, const char* folder, ZIPPROGRESS progress = nullptr,
+                void* context = nullptr, ZIPEXTRACTED* done = nullptr);
+  // Extracts every member below folder on a pool of workers (workers as ZIPPARALLEL takes
+  // them), handing each member's outcome to result in archive order on this thread, with
+  // replaced files kept (ZIPEXTRACTED::Keep). A member that a rule names (protection,
+  // overwrite question) or whose name is refused is left to result (left set): it extracts
+  // the member itself with ExtractAt, so that the rules look at the disk and any question is
+  // asked in order, and no worker writes that file. So is a member whose file exists or
+  // cannot be created: workers only create new files, and an earlier installation is touched
+  // in order only, as far as the results have come. For the others, ErrorText and Failure
+  // tell about a failure while result runs. progress (may be null) sees the bytes the pool
+  // has written, on this thread, at every percent of the archive's total size.
+  void ExtractAll(const char* folder, int workers, ZIPRESULTPROC result, void* context,
+                  ZIPPROGRESS progress, void* progressContext);
+  // The exact name (UTF-8) and uncompressed size of the member of that index.
+  const char* Name(size_t index) const { return Reader.Member(index).exact.CharPtr(); }
+  int64_t Size(size_t index) const { return (int64_t)Reader.Member(index).size; }
   // For a file that cannot be replaced now (in use): extracts the member, checked, into a new
   // file beside its target and has the system move it over the target when it starts next.
   // 1 when that is arranged (the temporary file is complete; its UTF-8 name in *pending when
@@ -68,12 +87,21 @@ class UNZIPPER {
   static STRING Shown(const char* text);
 
  private:
+  // The protection pattern that matches the member (code page 1252; "" when none).
+  STRING ProtectionOf(const char* member) const;
+  // Whether the overwrite list names the member (code page 1252); entry receives its entry.
+  bool OverwriteEntry(const char* member, STRING& entry) const;
   // 1 when a protection pattern matches the member (code page 1252) and its file target
   // (UTF-8) exists.
   int IsProtected(const char* member, const STRING& target) const;
   // 1 when the member may replace its file target (asks when the overwrite list names it and
   // the file exists).
   int MayOverwrite(const char* member, const STRING& target) const;
+  // Keeps a member's failure: its text, and its cause (a path past the system's limit is told
+  // as such, however the system named it). member: its exact name.
+  void Failed(int result, int systemError, const char* text, const char* member,
+              const char* folder);
+  static ZIPNEXT OnPoolResult(void* unzipper, const ZIPMEMBERRESULT& result);
 
   STRING Archive;
   STRING Overwrite;  // "\" turned into "/"
@@ -83,6 +111,10 @@ class UNZIPPER {
   int Opened = ZIP_OK;
   STRING Error;
   COPYFAILURE Cause = COPYFAIL_NONE;
+  // While ExtractAll runs: its folder and the caller's result procedure.
+  const char* PoolFolder = nullptr;
+  ZIPRESULTPROC PoolResult = nullptr;
+  void* PoolContext = nullptr;
 };
 
 #endif

@@ -391,6 +391,7 @@ class CopyStepTest : public AssertLogTest {
     NewSetupHook = SavedNewHook;
     SetCurrentDirectoryA(Base().c_str());
     if (!IniKey.empty()) UninstallEntry::Delete(STRING(IniKey.c_str()));
+    SETUP::SetCopyWorkers(0);
     AssertLogTest::TearDown();
   }
 
@@ -959,6 +960,140 @@ TEST_F(CopyStepTest, LooseFileFailureFailsTheCopy) {
     EXPECT_EQ(Files(Dest), std::vector<std::string>{"loose.txt"});
     EXPECT_TRUE(SETUP::CopyFailed());
     EXPECT_FALSE(Windows->Enabled(IDC_FRAME_NEXT));
+  }
+}
+
+// Many members in folders, of varied sizes (every 50th a large one), with a "dummy.tmp" in
+// every tenth folder; names lists the members that go into "UninstallFiles", in order.
+std::vector<TESTZIPMEMBER> ManyMembers(size_t count, std::string* names) {
+  std::vector<TESTZIPMEMBER> members;
+  for (size_t i = 0; i < count; i++) {
+    const std::string folder = "f" + std::to_string(i / 10) + "/";
+    if (i % 100 == 0) members.push_back(Member(folder + "dummy.tmp", ""));
+    const std::string name = folder + "m" + std::to_string(i) + ".txt";
+    const size_t size = i % 50 == 7 ? 300000 : 1 + i * 37 % 2000;
+    std::string data(size, (char)('a' + i % 26));
+    data.replace(0, std::min(size, name.size()), name.substr(0, size));
+    members.push_back(Member(name, data));
+    if (names) *names += (names->empty() ? "" : "|") + name;
+  }
+  return members;
+}
+
+// Whatever the number of workers, the members are recorded in archive order, the dummies make
+// only their folders and every file holds its member.
+TEST_F(CopyStepTest, ManyMembersAreRecordedInArchiveOrderWithAnyNumberOfWorkers) {
+  std::string names;
+  const std::vector<TESTZIPMEMBER> members = ManyMembers(400, &names);
+  Archive("setup.fil", members);
+  Archive("custom.fil", {Member("custom/a.txt", "a"), Member("custom/b.txt", "b")});
+  UseUninstallEntry();
+  for (int workers : {1, 2, 4, 8}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    DeleteTree(Dest.c_str(), "*", true);
+    SETUP::SetCopyWorkers(workers);
+    Run();
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_FALSE(SETUP::CopyFailed());
+    EXPECT_EQ(EntryValue("UninstallFiles"), names + "|custom/a.txt|custom/b.txt");
+    for (const TESTZIPMEMBER& m : members) {
+      if (!m.data.empty()) {
+        ASSERT_EQ(Read(m.name), m.data) << m.name;
+      }
+    }
+    EXPECT_EQ(Read("f0\\dummy.tmp"), "<missing>");
+    EXPECT_EQ(Files(Dest).size(), 40u + 400u + 3u);  // folders, files, custom and its two
+    const std::vector<int>& p = Windows->Positions;
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+    EXPECT_EQ(p.back(), 100);
+  }
+}
+
+// A failure anywhere, told once, rolls back what every worker wrote, members finished after
+// it included: new files and folders go, replaced files get their bytes back, nothing of the
+// installer's own stays. A file in use whose retry is declined stops the copy the same way.
+struct LATEFAILURE {
+  const char* Name;
+  size_t At;     // the member that fails
+  bool InUse;    // held open without sharing (else its data is damaged)
+  int Workers;
+};
+
+TEST_F(CopyStepTest, AFailureAnywhereRollsBackWhatEveryWorkerWrote) {
+  const LATEFAILURE cases[] = {
+      {"damaged member in the middle", 200, false, 4},
+      {"damaged last member", 399, false, 8},
+      {"file in use, retry declined", 250, true, 4},
+  };
+  for (const LATEFAILURE& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteTree(Dest.c_str(), "*", true);
+    std::vector<TESTZIPMEMBER> members = ManyMembers(400, nullptr);
+    // An earlier installation: every 30th member's file, and the failing one's.
+    std::vector<std::pair<std::string, std::string>> earlier;
+    for (size_t i = 1; i < members.size(); i += 30)
+      if (!Contains(members[i].name, "dummy")) earlier.push_back({members[i].name, "earlier"});
+    const size_t failing = c.At + c.At / 100 + 1;  // its index with the dummies before it
+    if (c.InUse) earlier.push_back({members[failing].name, "held"});
+    if (!c.InUse) members[failing].crcXor = 0x1234;
+    for (const auto& file : earlier) DestFile(file.first, file.second);
+    const std::vector<std::string> before = Files(Dest);
+    Archive("setup.fil", members);
+    UseUninstallEntry();
+    if (c.InUse) {
+      std::string held = Dest + "\\" + members[failing].name;
+      std::replace(held.begin(), held.end(), '/', '\\');
+      gHeld = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(gHeld, INVALID_HANDLE_VALUE);
+    }
+    SETUP::SetCopyWorkers(c.Workers);
+    Run({{IDNO, nullptr}});
+    if (gHeld != INVALID_HANDLE_VALUE) ReleaseHeldFile();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Contains(Boxes[0].Text, "m" + std::to_string(c.At) + ".txt")) << Boxes[0].Text;
+    EXPECT_TRUE(SETUP::CopyFailed());
+    EXPECT_EQ(Files(Dest), before);
+    for (const auto& file : earlier) EXPECT_EQ(Read(file.first), file.second) << file.first;
+    EXPECT_EQ(EntryValue("UninstallFiles"), "<missing>");
+    EXPECT_FALSE(Windows->Enabled(IDC_FRAME_NEXT));
+    UninstallEntry::Delete(STRING(IniKey.c_str()));
+  }
+}
+
+// A member that the overwrite question names is asked about on the copy thread, in order,
+// while the workers go on with the others; until the answer no worker writes its file. A
+// protected member's existing file stays, whatever the workers do around it.
+std::string gAsked;
+std::string gAskedHeld;
+void LookAtTheAskedFile() { gAskedHeld = TestReadFile(gAsked); }
+
+TEST_F(CopyStepTest, QuestionIsAskedInOrderWhileWorkersRun) {
+  std::string names;
+  const std::vector<TESTZIPMEMBER> members = ManyMembers(300, &names);
+  Archive("setup.fil", members);
+  UseUninstallEntry();
+  const std::string asked = members[151].name, kept = members[60].name;
+  gAsked = Dest + "\\" + asked;
+  std::replace(gAsked.begin(), gAsked.end(), '/', '\\');
+  for (int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+    DeleteTree(Dest.c_str(), "*", true);
+    DestFile(asked, "user data");
+    DestFile(kept, "protected data");
+    gSettings["AskOverwrite"] = (asked + ";the product's table").c_str();
+    gSettings["ProtectedFiles"] = kept.c_str();
+    gAskedHeld.clear();
+    SETUP::SetCopyWorkers(8);
+    Run({{answer, LookAtTheAskedFile}});
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Contains(Boxes[0].Text, "the product's table")) << Boxes[0].Text;
+    EXPECT_EQ(gAskedHeld, "user data") << "written before the answer";
+    EXPECT_EQ(Read(asked), answer == IDYES ? members[151].data : "user data");
+    EXPECT_EQ(Read(kept), "protected data");
+    EXPECT_EQ(EntryValue("UninstallFiles"), names);
+    EXPECT_FALSE(SETUP::CopyFailed());
+    EXPECT_EQ(Read(members.back().name), members.back().data);
   }
 }
 

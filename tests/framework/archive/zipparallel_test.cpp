@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,16 +51,22 @@ struct RECORD {
   size_t stopAt = (size_t)-1;  // answer STOP at this index
   int retries = 0;             // answer RETRY this often for a failed member
   int retried = 0;
+  std::vector<size_t> filesWhileRetrying;  // files out at each report of a retried member
+  std::function<size_t()> countFiles;
 };
 
-ZIPNEXT Record(void* context, size_t index, int result, const char* errorText) {
+ZIPNEXT Record(void* context, const ZIPMEMBERRESULT& result) {
   RECORD& r = *static_cast<RECORD*>(context);
   if (std::this_thread::get_id() != r.caller) r.otherThread = true;
+  const size_t index = result.index;
+  if (r.countFiles && result.result != ZIP_OK && !result.stopped)
+    r.filesWhileRetrying.push_back(r.countFiles());
   r.order.push_back(index);
-  r.results.push_back(result);
-  if (result != ZIP_OK && std::string(errorText).find("f" + std::to_string(index) + ".txt") == std::string::npos)
+  r.results.push_back(result.result);
+  if (result.result != ZIP_OK &&
+      std::string(result.errorText).find("f" + std::to_string(index) + ".txt") == std::string::npos)
     r.results.back() = -1000;  // the text does not name the member
-  if (result != ZIP_OK && r.retried < r.retries) {
+  if (result.result != ZIP_OK && r.retried < r.retries) {
     r.retried++;
     return ZIPNEXT_RETRY;
   }
@@ -136,6 +146,7 @@ TEST_F(ZipParallelTest, KeepsTheFirstErrorAndGoesOnOrStopsAsAnswered) {
     RECORD r;
     r.stopAt = c.stopAt;
     r.retries = c.retries;
+    r.countFiles = [this] { return FilesOut(); };
     EXPECT_EQ(pool.ExtractAll((dir_ / "out").string().c_str(), Record, &r), ZIP_ERR_CRC);
     ASSERT_FALSE(r.order.empty());
     EXPECT_TRUE(std::is_sorted(r.order.begin(), r.order.end()));
@@ -143,8 +154,11 @@ TEST_F(ZipParallelTest, KeepsTheFirstErrorAndGoesOnOrStopsAsAnswered) {
     for (size_t k = 0; k < r.order.size(); k++) {
       const size_t i = r.order[k];
       const bool bad = i == 30 || i == 31 || i == 90;
-      EXPECT_EQ(r.results[k], bad ? ZIP_ERR_CRC : ZIP_OK) << "member " << i;
-      EXPECT_EQ(fs::exists(Out("d" + std::to_string(i / 10) + "/f" + std::to_string(i) + ".txt")), !bad);
+      // A member being written when the stop came ends early; nothing of it stays.
+      const bool cut = i > c.stopAt && r.results[k] == ZIP_ERR_CANCELLED;
+      EXPECT_EQ(r.results[k], bad ? ZIP_ERR_CRC : cut ? ZIP_ERR_CANCELLED : ZIP_OK) << "member " << i;
+      EXPECT_EQ(fs::exists(Out("d" + std::to_string(i / 10) + "/f" + std::to_string(i) + ".txt")),
+                r.results[k] == ZIP_OK);
     }
     if (c.stopAt == (size_t)-1) {
       EXPECT_EQ(r.order.size(), 120u + c.retries);
@@ -153,7 +167,12 @@ TEST_F(ZipParallelTest, KeepsTheFirstErrorAndGoesOnOrStopsAsAnswered) {
       EXPECT_LE(r.order.back(), 30u + 4 * ZIPPARALLEL::MaxWorkers);
       const size_t reported = r.order.back() + 1;
       EXPECT_EQ(r.order.size(), reported + c.retries);
-      EXPECT_EQ(FilesOut(), reported - (reported > 90 ? 3 : 2));
+      EXPECT_EQ(FilesOut(), (size_t)std::count(r.results.begin(), r.results.end(), ZIP_OK));
+    }
+    // While a member is retried no worker writes.
+    if (c.retries > 0) {
+      ASSERT_EQ(r.filesWhileRetrying.size(), 1u + c.retries);
+      EXPECT_EQ(r.filesWhileRetrying[1], r.filesWhileRetrying.back());
     }
   }
 }
@@ -164,8 +183,10 @@ TEST_F(ZipParallelTest, StoppingAfterSuccessesIsACancel) {
   RECORD r;
   r.stopAt = 5;
   EXPECT_EQ(pool.ExtractAll((dir_ / "out").string().c_str(), Record, &r), ZIP_ERR_CANCELLED);
-  EXPECT_LE(FilesOut(), 6u + 4 * 8) << "more members started than the window allows";
-  EXPECT_EQ(FilesOut(), r.order.size());
+  EXPECT_LE(r.order.size(), 6u + 4 * 8) << "more members started than the window allows";
+  EXPECT_EQ(FilesOut(), (size_t)std::count(r.results.begin(), r.results.end(), ZIP_OK));
+  for (size_t k = 6; k < r.results.size(); k++)
+    EXPECT_TRUE(r.results[k] == ZIP_OK || r.results[k] == ZIP_ERR_CANCELLED) << k;
 }
 
 TEST_F(ZipParallelTest, DuplicateNamesAreExtractedInOrder) {
@@ -196,4 +217,168 @@ TEST_F(ZipParallelTest, HostileNamesWriteNothingOutside) {
   EXPECT_FALSE(fs::exists(dir_ / "f4.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "f11.txt"));
   EXPECT_EQ(FilesOut(), 18u);
+}
+
+namespace {
+
+std::string Slashed(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// What the caller saw of members left to it and of the workers' records.
+struct LEFTRUN {
+  ZIPREADER* reader;
+  std::string out;
+  std::vector<bool> left;
+  std::vector<bool> existed;  // the member's file was there before
+  std::vector<std::string> names;
+  bool newOnly = false;              // workers write only new files
+  std::vector<std::string> folders;  // every folder a record names, in order
+  std::vector<std::string> problems;
+  std::vector<uint64_t> progress;
+  std::atomic<int> inProgress{0};
+};
+
+ZIPNEXT CheckRecord(void* context, const ZIPMEMBERRESULT& result) {
+  LEFTRUN& run = *static_cast<LEFTRUN*>(context);
+  const size_t i = result.index;
+  const std::string target = run.out + "/" + run.names[i];
+  const ZIPEXTRACTED& done = *result.done;
+  const bool left = run.left[i] || (run.newOnly && run.existed[i]);
+  if (result.left != left) run.problems.push_back("left flag of " + run.names[i]);
+  if (result.left) {
+    // No worker has touched it: the caller extracts it now, in order.
+    if (TestReadFile(target) != (run.existed[i] ? "earlier " + run.names[i] : "<missing>"))
+      run.problems.push_back(run.names[i] + " written by a worker");
+    if (run.reader->ExtractTo(i, run.out.c_str(), nullptr, nullptr) != ZIP_OK)
+      run.problems.push_back(run.reader->ErrorText());
+    for (const STRING& folder : done.Folders) run.folders.push_back(Slashed(folder.CharPtr()));
+    return ZIPNEXT_CONTINUE;
+  }
+  if (result.result != ZIP_OK) run.problems.push_back(result.errorText);
+  if (Slashed(done.Target.CharPtr()) != Slashed(target)) run.problems.push_back("target " + target);
+  if (done.Replaced != run.existed[i]) run.problems.push_back("replaced " + target);
+  if (done.Replaced && TestReadFile(done.Kept.CharPtr()) != "earlier " + run.names[i])
+    run.problems.push_back("kept original of " + target);
+  for (const STRING& folder : done.Folders) run.folders.push_back(Slashed(folder.CharPtr()));
+  return ZIPNEXT_CONTINUE;
+}
+
+void RecordProgress(void* context, uint64_t done, uint64_t size) {
+  LEFTRUN& run = *static_cast<LEFTRUN*>(context);
+  if (run.inProgress++ != 0) std::abort();  // two calls at once
+  run.progress.push_back(done);
+  run.inProgress--;
+}
+
+}  // namespace
+
+// Members left to the caller are never written by a worker, and each worker's record says
+// what it changed: the file, whether it replaced one (kept when asked), and every folder made,
+// each named by exactly one member. With new files only, earlier files are the caller's too.
+TEST_F(ZipParallelTest, LeftMembersAreTheCallersAndRecordsTellWhatChanged) {
+  const std::vector<TESTZIPMEMBER> members = Members(150);
+  Open(members);
+  for (bool newOnly : {false, true}) {
+    SCOPED_TRACE(newOnly ? "new files only" : "replacing");
+    fs::remove_all(dir_ / "out");
+    LEFTRUN run;
+    run.reader = &reader_;
+    run.out = Slashed((dir_ / "out").string());
+    run.newOnly = newOnly;
+    uint64_t workersBytes = 0;
+    for (size_t i = 0; i < members.size(); i++) {
+      run.names.push_back(members[i].name);
+      run.left.push_back(i % 10 == 4);
+      run.existed.push_back(i >= 100 && i % 10 == 7);
+      if (run.existed[i]) {
+        fs::create_directories(fs::path(Out(members[i].name)).parent_path());
+        ASSERT_TRUE(TestWriteFile(Out(members[i].name), "earlier " + members[i].name));
+      }
+      if (!run.left[i] && !(newOnly && run.existed[i])) workersBytes += members[i].data.size();
+    }
+    ZIPPARALLEL pool(reader_, 4);
+    pool.KeepReplaced(true);
+    pool.LeaveToCaller(run.left);
+    pool.NewFilesOnly(newOnly);
+    pool.SetProgress(RecordProgress, &run, 10000);
+    EXPECT_EQ(pool.ExtractAll(run.out.c_str(), CheckRecord, &run), ZIP_OK);
+    EXPECT_EQ(run.problems, std::vector<std::string>{});
+    for (const TESTZIPMEMBER& m : members) ASSERT_TRUE(TestReadFile(Out(m.name)) == m.data) << m.name;
+
+    // The folders made: d0..d9 (d10..d14 and "out" hold earlier files), each once.
+    std::vector<std::string> expected;
+    for (int d = 0; d < 10; d++) expected.push_back(run.out + "/d" + std::to_string(d));
+    std::vector<std::string> seen = run.folders;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+
+    // Told one step at a time (the last step may not be full).
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
+    for (size_t k = 1; k < run.progress.size(); k++)
+      EXPECT_GE(run.progress[k] - run.progress[k - 1], 10000u) << k;
+    EXPECT_GT(run.progress.back() + 10000, workersBytes);
+    EXPECT_EQ(pool.BytesDone(), workersBytes);
+  }
+}
+
+namespace {
+
+// Stops at member 0 once the worker of member 1 has begun writing its file (or the temporary
+// file beside an earlier one).
+struct STOPRUN {
+  fs::path out;
+  bool earlier = false;
+  std::vector<int> results;
+};
+
+bool Writing(const STOPRUN& run) {
+  if (!run.earlier) return fs::exists(run.out / "big.bin");
+  std::error_code e;
+  for (auto& entry : fs::directory_iterator(run.out, e))
+    if (entry.path().filename().string().rfind("~nvx", 0) == 0) return true;
+  return false;
+}
+
+ZIPNEXT StopWhileWriting(void* context, const ZIPMEMBERRESULT& result) {
+  STOPRUN& run = *static_cast<STOPRUN*>(context);
+  run.results.push_back(result.result);
+  if (result.index != 0) return ZIPNEXT_CONTINUE;
+  // Bounded, so that a member that ended before it was seen fails the test instead of hanging it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Writing(run) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  return ZIPNEXT_STOP;
+}
+
+}  // namespace
+
+// A stop ends a member being written at its next piece of data: a new file goes, an earlier
+// file stays as it was.
+TEST_F(ZipParallelTest, AStopEndsTheMembersBeingWritten) {
+  std::vector<TESTZIPMEMBER> members(2);
+  members[0].name = "small.txt";
+  members[0].data = "small";
+  members[1].name = "big.bin";
+  members[1].data.assign(128u << 20, '\0');
+  members[1].deflate = true;
+  Open(members);
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier file" : "new file");
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    if (earlier) {
+      ASSERT_TRUE(TestWriteFile(Out("big.bin"), "earlier"));
+    }
+    ZIPPARALLEL pool(reader_, 2);
+    STOPRUN run;
+    run.out = dir_ / "out";
+    run.earlier = earlier;
+    EXPECT_EQ(pool.ExtractAll(run.out.string().c_str(), StopWhileWriting, &run), ZIP_ERR_CANCELLED);
+    EXPECT_EQ(run.results, (std::vector<int>{ZIP_OK, ZIP_ERR_CANCELLED}));
+    EXPECT_LT(pool.BytesDone(), members[1].data.size());
+    EXPECT_EQ(TestReadFile(Out("big.bin")), earlier ? "earlier" : "<missing>");
+    EXPECT_EQ(FilesOut(), earlier ? 2u : 1u);
+  }
 }
