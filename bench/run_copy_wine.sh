@@ -137,9 +137,12 @@ for n in 2000 20000; do
       line=$(run nsis "$work/nsis$n.exe")
       nsisrun+=("$(field "$line" seconds)")
       nsismem[$n]=$(max "${nsismem[$n]:-0}" "$(field "$line" peak_ws_kib)")
+    fi
+    # NSIS with its window takes far longer than the rest (a window message per file): once.
+    if [ -n "$nsis" ] && [ "$i" -eq 0 ]; then
       line=$(run nsis_window "$work/nsiswindow$n.exe")
       nsiswindow+=("$(field "$line" seconds)")
-      nsiswindowmem[$n]=$(max "${nsiswindowmem[$n]:-0}" "$(field "$line" peak_ws_kib)")
+      nsiswindowmem[$n]=$(field "$line" peak_ws_kib)
     fi
     line=$(run setup_silent "$work/installer$n")
     [ "$(field "$line" exit)" = 0 ] || { echo "setup.exe /VERYSILENT failed: $line" >&2; exit 1; }
@@ -180,8 +183,9 @@ for n in 2000 20000; do
 done
 echo "(page: the copy page until Next on the workers as shipped, goal <= 0.8 at 20,000; pageS:"
 echo " the same with the members in order, goal <= 1.15; core / coreP: the extraction alone, in"
-echo " order / on the workers; setupS: setup.exe /VERYSILENT, setupW: setup.exe /SILENT, nsis: the NSIS installer of the"
-echo " same files run silently, nsisW: the same with its window; these four: the whole process)"
+echo " order / on the workers; setupS: setup.exe /VERYSILENT, setupW: setup.exe /SILENT, nsis: the"
+echo " NSIS installer of the same files run silently, nsisW: the same with its window, first round"
+echo " only; these four: the whole process)"
 for what in ours pageser page; do
   awk -v w="$(case $what in ours) echo core;; pageser) echo pageS;; *) echo page;; esac)" -v o2="${best[${what}2000]}" \
     -v o20="${best[${what}20000]}" -v m2="${median[${what}2000]}" -v m20="${median[${what}20000]}" 'BEGIN {

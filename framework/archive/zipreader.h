@@ -19,20 +19,21 @@
 #include "framework/strings/strings.h"
 
 // One member as the central directory lists it.
+// The fields are ordered largest first: a listing holds one record per member.
 struct ZIPMEMBER {
   STRING name;               // code page 1252, "/" between folders ("\" is turned into "/")
   STRING exact;              // the same name in UTF-8, without loss: the name on disk
   uint64_t size = 0;         // uncompressed size
   uint64_t compressedSize = 0;
-  uint16_t method = 0;       // 0 stored, 8 deflated; others are listed but not extracted
+  uint64_t localOffset = 0;  // where its local header lies in the archive
   uint32_t crc = 0;
+  uint16_t method = 0;       // 0 stored, 8 deflated; others are listed but not extracted
   uint16_t dosDate = 0;      // MS-DOS date and time of the last change
   uint16_t dosTime = 0;
   uint16_t flags = 0;        // general-purpose flags
   bool isDirectory = false;  // the name ends in "/"
   bool encrypted = false;
   bool substituted = false;  // the name has characters outside code page 1252 ("_" in name)
-  uint64_t localOffset = 0;  // where its local header lies in the archive
 };
 
 // Called while a member is extracted: bytes written so far of the member's size.

@@ -75,6 +75,7 @@ int DYNARRAYCORE::InsertSlot(int pos, void* item) {
   if (!ASSERTCHECKINFO(pos>=0 && pos<=this->ItemCount, "%d/%d", pos, ItemCount)) return -1;
   if (ItemCount >= MaxItems) {
     int step = GrowStep > 0 ? GrowStep : kFallbackGrowStep;
+    if (step < MaxItems / 2) step = MaxItems / 2;
     void** slots = new (std::nothrow) void*[MaxItems + step]();
     if (slots) {
       if (ItemCount > 0) std::memcpy(slots, ppItems, sizeof(void*) * ItemCount);

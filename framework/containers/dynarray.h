@@ -35,7 +35,8 @@ class DYNARRAYCORE {
   DYNARRAYCORE& operator=(const DYNARRAYCORE&) = delete;
 
  protected:
-  // maxitems null slots; grow -1 grows by maxitems.
+  // maxitems null slots; grow -1 grows by maxitems. A full array grows by its step or by half
+  // its room, whichever is more, so that a long array is not copied again every few items.
   DYNARRAYCORE(int maxitems, int grow, const char* type);
   ~DYNARRAYCORE();
 
