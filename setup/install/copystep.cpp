@@ -112,6 +112,7 @@ void StoreEmptyWhenMissing(const SETTINGKEY& key) {
 
 // The outcome of the last copy: set by the copy thread, read after it ended.
 bool gCopyFailed = false;
+bool gCopyDone = false;
 
 // One run of the copy step: the wizard's windows, the journal of what was changed, the
 // extracted-files list and the progress bar.
@@ -380,11 +381,13 @@ namespace SETUP {
 bool RestartNeeded() { return gRestartNeeded; }
 void SetCopyWorkers(int workers) { gCopyWorkers = workers; }
 bool CopyFailed() { return gCopyFailed; }
+bool CopyDone() { return gCopyDone; }
 
 unsigned __stdcall ActualCopy(void* argument) {
   OSYS::ThreadInit();
   const COPYTHREAD& record = *static_cast<const COPYTHREAD*>(argument);
   gCopyFailed = false;
+  gCopyDone = false;
   gRestartNeeded = false;
   Logit("SETUP::ActualCopy destination=%s, mode=%s\n", gDestDir.CharPtr(), gInstallMode.CharPtr());
   SetStatusText(record.Page, IDS_COPY_BUSY);
@@ -431,6 +434,7 @@ unsigned __stdcall ActualCopy(void* argument) {
     return 0;
   }
   run.Journal.Commit();
+  gCopyDone = true;
   ReportLastProgress(record.Progress, 100);
   SETUP::CallSetupHook(SETUPHOOK_COPYDONE, gDestDir.CharPtr());
   SETUP::CallNewSetupHook(NEWHOOK_COPYENTRYWRITTEN, 0, record.Frame, record.Progress, nullptr, 0);

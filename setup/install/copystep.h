@@ -31,6 +31,9 @@ unsigned __stdcall ActualCopy(void* record);
 bool RestartNeeded();
 // Whether the last copy failed (and was rolled back); read after the copy thread ended.
 bool CopyFailed();
+// Whether the last copy completed: the files, the loose files and the uninstall entry stay
+// installed from then on, whatever the later pages do.
+bool CopyDone();
 
 // How many threads extract the archives: 0 (the default) one per processor, at most four, into
 // a destination the copy creates, and in order on the copy thread itself on a single processor

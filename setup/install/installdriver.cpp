@@ -301,16 +301,21 @@ int Install() {
     if (!UNATTENDED::Silent()) OpenProgramGroup();
     CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }
-  const int exitcode = result ? (RestartNeeded() ? SETUPEXIT::RestartNeeded : SETUPEXIT::Installed)
-                              : (CopyFailed() || DestinationRefused() ? SETUPEXIT::CopyFailed
-                                                                      : SETUPEXIT::Cancelled);
-  Logit("SETUP::Install exit code %d\n", exitcode);
-  INSTALLLOG::Line("%s in %s, exit code %d",
+  // Cancelled on or after the copy page once the copy was done: the files and the uninstall
+  // entry stay, so the product is installed (without what the later pages would have made).
+  const bool kept = !result && CopyDone();
+  const int exitcode = result || kept
+                           ? (RestartNeeded() ? SETUPEXIT::RestartNeeded : SETUPEXIT::Installed)
+                           : (CopyFailed() || DestinationRefused() ? SETUPEXIT::CopyFailed
+                                                                   : SETUPEXIT::Cancelled);
+  Logit("SETUP::Install exit code %d%s\n", exitcode, kept ? ", cancelled after the copy" : "");
+  INSTALLLOG::Line("%s%s in %s, exit code %d",
                    exitcode == SETUPEXIT::Installed       ? "Installed"
                    : exitcode == SETUPEXIT::RestartNeeded ? "Installed, complete after a restart"
                    : exitcode == SETUPEXIT::CopyFailed    ? "Copying failed, not installed"
                                                           : "Cancelled, not installed",
-                   gDestDir.CharPtr(), exitcode);
+                   kept ? " (the wizard was cancelled after the copy)" : "", gDestDir.CharPtr(),
+                   exitcode);
   return exitcode;
 }
 

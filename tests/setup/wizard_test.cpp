@@ -118,11 +118,12 @@ class WizardRun : public SETUPRUN {
     EXPECT_TRUE(TESTWIN::WaitGone(box));
     return text;
   }
-  // Cancels the wizard (Cancel, then Yes) and waits for the end of setup.exe.
-  void CancelWizard() {
+  // Cancels the wizard (Cancel, then Yes) and waits for the end of setup.exe with code (after
+  // the copy the product stays installed).
+  void CancelWizard(int code = SETUPEXIT::Cancelled) {
     Press(IDCANCEL);
     EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
-    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Cancelled);
+    EXPECT_EQ(Child->Wait(kTimeout), code);
   }
   std::string HookCalls() { return LogLines(Dir + "\\SETUPHOOK.log"); }
 
@@ -338,6 +339,36 @@ TEST_F(WizardRun, ReinstallationSkipsTheLicenceBothWays) {
   ASSERT_NE(first, std::string::npos) << hooks;
   EXPECT_NE(hooks.find("NewSetupHook 6 2 -1\n", first + 1), std::string::npos) << hooks;
   EXPECT_FALSE(Contains(hooks, "NewSetupHook 6 2 149")) << hooks;
+}
+
+// Cancel once the copy is done (on the copy page itself, or on a later page) keeps what the
+// copy installed: the product is installed, and the exit code and the record say so.
+TEST_F(WizardRun, CancelAfterTheCopyKeepsTheProductAndSaysSo) {
+  for (const bool onCopyPage : {true, false}) {
+    SCOPED_TRACE(onCopyPage ? "on the copy page" : "on the program group page");
+    UninstallEntry::Delete(STRING(kIniKey));
+    Dest = Dir + (onCopyPage ? "\\dest1" : "\\dest2");
+    const std::string record = Dir + "\\record.log";
+    DeleteFileA(record.c_str());
+    WriteSettings("");
+    Start("/LOG=" + record);
+    ASSERT_TRUE(WalkToDestination());
+    Press(IDC_FRAME_NEXT);
+    ASSERT_TRUE(WaitForPage(LanguageString(IDS_COPY_TITLE)));
+    ASSERT_TRUE(WaitFor([&] { return NextEnabled(); })) << LogLines(Log);
+    if (!onCopyPage) {
+      Press(IDC_FRAME_NEXT);
+      ASSERT_TRUE(WaitForPage(LanguageString(IDS_PROGRAMGROUP_TITLE)));
+    }
+    Press(IDCANCEL);
+    EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
+    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Installed) << LogLines(Log);
+    EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\readme.txt"), "Read me");
+    EXPECT_EQ(UninstallEntry(STRING(kIniKey)).Read(UNINSTALLVALUE::UninstallPath).CharPtr(), Dest);
+    const std::string line =
+        "Installed (the wizard was cancelled after the copy) in " + Dest + ", exit code 0";
+    EXPECT_TRUE(Contains(LogLines(record), line)) << LogLines(record);
+  }
 }
 
 // Cancel answered with No shows the same page again, as the user left it.
@@ -765,7 +796,7 @@ TEST_F(PrerequisiteRun, ActiveSyncCheck) {
                                           Dir + "\\cemgr\\" + kAppName))
       << LogLines(Log);
   ASSERT_TRUE(WaitFor([&] { return NextEnabled(); })) << LogLines(Log);
-  CancelWizard();
+  CancelWizard(SETUPEXIT::Installed);
 }
 
 // The print button prints the licence on the printer chosen in the print dialog (the CUPS queue
