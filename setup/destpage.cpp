@@ -86,6 +86,11 @@ STRING TidyDestination(const STRING& folder, const STRING& appname) {
   STRING tidy = STRING(folder).NonNull();
   if (tidy.Length() > 0 && tidy[tidy.Length() - 1] == '\\') tidy.CutRight(1);
   if (tidy.Length() < kShortestFolder) tidy = tidy || "\\" || appname;
+  // A relative folder ("Acme", "\\Acme", "C:Acme") as the system resolves it from the current
+  // folder: the uninstall entry and the removal must name the folder itself.
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(tidy.CharPtr(), sizeof(full), full, nullptr);
+  if (length > 0 && length < sizeof(full)) tidy = full;
   return tidy;
 }
 

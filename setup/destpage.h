@@ -24,7 +24,8 @@ bool DestinationRefused();
 STRING DestinationProblem(const STRING& folder, const STRING& longestmember, int64_t bytes);
 
 // The folder as the installation uses it: one trailing "\" removed, and a result shorter than
-// five characters (a bare drive, or nothing) gets "\" and the product name appended.
+// five characters (a bare drive, or nothing) gets "\" and the product name appended; a relative
+// folder is resolved from the current folder.
 STRING TidyDestination(const STRING& folder, const STRING& appname);
 
 }  // namespace SETUP

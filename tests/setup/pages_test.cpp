@@ -81,18 +81,31 @@ TEST(DestinationPage, TidyFolder) {
   } cases[] = {
       {"D:\\", "D:\\Prod"},          // the root of a drive gets the product's folder
       {"C:\\Apps\\Prod\\", "C:\\Apps\\Prod"},  // one trailing backslash goes
-      {"", "\\Prod"},                // an emptied field
-      {nullptr, "\\Prod"},
+      {"", "C:\\Prod"},              // an emptied field, on the current folder's drive
+      {nullptr, "C:\\Prod"},
+      {"relative\\dir", "@\\relative\\dir"},  // relative: from the current folder (@)
+      {"\\Apps\\Prod", "C:\\Apps\\Prod"},
+      {"C:Prod", "@\\Prod"},
       {"C:", "C:\\Prod"},
       {"C:\\Apps", "C:\\Apps"},
       {"C:\\ab", "C:\\ab"},         // the shortest folder that stays as it is
       {"C:\\a", "C:\\a\\Prod"},     // one letter shorter gains the product's folder
       {"\\\\srv\\share\\\\", "\\\\srv\\share\\"},  // only one backslash is removed
   };
+  // The current folder: the test's own, on drive C.
+  char previous[MAX_PATH], here[MAX_PATH];
+  ASSERT_TRUE(GetCurrentDirectoryA(sizeof(previous), previous));
+  ASSERT_TRUE(GetTempPathA(sizeof(here), here));
+  ASSERT_TRUE(SetCurrentDirectoryA(here));
+  ASSERT_TRUE(GetCurrentDirectoryA(sizeof(here), here));
+  ASSERT_EQ(std::string(here).substr(0, 2), "C:");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Folder ? c.Folder : "<null>");
-    EXPECT_STREQ(SETUP::TidyDestination(STRING(c.Folder), STRING("Prod")).CharPtr(), c.Tidy);
+    std::string tidy = c.Tidy;
+    if (tidy[0] == '@') tidy.replace(0, 1, here);
+    EXPECT_EQ(SETUP::TidyDestination(STRING(c.Folder), STRING("Prod")).CharPtr(), tidy);
   }
+  SetCurrentDirectoryA(previous);
 }
 
 // The destination page's checks before anything is written: the longest member's path within
