@@ -86,8 +86,8 @@ void AddDone(BYTEPROGRESS& progress, int64_t size) {
 // The workers that extract an archive: 0 for the default (below).
 int gCopyWorkers = 0;
 // The default: one per processor, at most four (under Wine eight are no faster than four, and
-// each adds about 1.2 MB to the working set), and only into a destination this run creates:
-// workers write new files only, so an update, whose files exist, goes faster in order.
+// each adds about 1.2 MB to the working set), and only into a destination that is new or
+// empty: workers write new files only, so an update, whose files exist, goes faster in order.
 const int kDefaultWorkersMost = 4;
 
 void SetStatusText(HWND page, int stringid) {
@@ -120,8 +120,22 @@ struct COPYRUN {
   const COPYTHREAD& Record;
   COPYJOURNAL Journal;
   STRING Files;
-  bool Fresh;  // the destination did not exist before
+  bool Fresh;  // the destination was missing or empty
 };
+
+// Whether folder holds no file or folder (a missing folder holds none).
+bool IsEmptyFolder(const STRING& folder) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder || "\\*").CharPtr(), &data);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  bool empty = true;
+  do {
+    const STRING name(data.cFileName);
+    if (!(name == ".") && !(name == "..")) empty = false;
+  } while (empty && FindNextFileA(find, &data));
+  FindClose(find);
+  return empty;
+}
 
 // Tells the user why file could not be written; for a file in use asks whether to try again.
 // 1 to try again.
@@ -399,9 +413,8 @@ unsigned __stdcall ActualCopy(void* argument) {
 
   StoreEmptyWhenMissing(SETUPKEY::AskOverwrite);
   StoreEmptyWhenMissing(SETUPKEY::ProtectedFiles);
-  COPYRUN run = {record, COPYJOURNAL(gDestDir), STRING(""), false};
+  COPYRUN run = {record, COPYJOURNAL(gDestDir), STRING(""), IsEmptyFolder(gDestDir)};
   int ok = MakeFolders(gDestDir, run.Journal);
-  run.Fresh = run.Journal.Count() > 0;
   if (!ok) {
     const int error = SYSPORT::LastError();
     ReportCopyFailure(CopyFailureOf(ZIP_ERR_WRITE, error), gDestDir, SystemReason(error));

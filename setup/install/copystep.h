@@ -36,9 +36,9 @@ bool CopyFailed();
 bool CopyDone();
 
 // How many threads extract the archives: 0 (the default) one per processor, at most four, into
-// a destination the copy creates, and in order on the copy thread itself on a single processor
-// or into an existing destination (an update, whose files the workers would leave to the
-// ordered path anyway); 1 always in order; more, that many (at most eight). The names
+// a destination that is missing or empty, and in order on the copy thread itself on a single
+// processor or into a destination that holds files (an update, whose files the workers would
+// leave to the ordered path anyway); 1 always in order; more, that many (at most eight). The names
 // recorded, the questions and the journal stay in archive order either way.
 void SetCopyWorkers(int workers);
 
