@@ -85,20 +85,6 @@ uint32_t Capital(uint32_t c) {
   return c;
 }
 
-// The key of the file a member lands on: its exact name with "\" read as "/", every letter in
-// its capital and trailing dots and blanks dropped, as UTF-8.
-STRING TargetKey(const STRING& exact) {
-  const unsigned char* s = (const unsigned char*)(exact.Buffer ? exact.Buffer : "");
-  size_t len = (size_t)exact.Length();
-  while (len > 0 && (s[len - 1] == '.' || s[len - 1] == ' ')) len--;
-  STRING key(16);
-  key = "";
-  for (size_t i = 0; i < len;) {
-    const uint32_t c = Utf8Decode(s, len, i);
-    Utf8Append(key, c == UTF8_DAMAGED ? (uint32_t)'_' : c == '\\' ? (uint32_t)'/' : Capital(c));
-  }
-  return key;
-}
 
 // An empty text for a null STRING.
 const char* Text(const STRING& s) { return s.Buffer ? s.Buffer : ""; }
@@ -385,6 +371,19 @@ long ZIPREADER::Find(const char* name) const {
 
 long ZIPREADER::FindExact(const char* name) const {
   return FindIn(members_, byExact_, &ZIPMEMBER::exact, name);
+}
+
+STRING ZIPREADER::TargetKey(const STRING& exact) {
+  const unsigned char* s = (const unsigned char*)(exact.Buffer ? exact.Buffer : "");
+  size_t len = (size_t)exact.Length();
+  while (len > 0 && (s[len - 1] == '.' || s[len - 1] == ' ')) len--;
+  STRING key(16);
+  key = "";
+  for (size_t i = 0; i < len;) {
+    const uint32_t c = Utf8Decode(s, len, i);
+    Utf8Append(key, c == UTF8_DAMAGED ? (uint32_t)'_' : c == '\\' ? (uint32_t)'/' : Capital(c));
+  }
+  return key;
 }
 
 bool ZIPREADER::FindCollision(size_t* first, size_t* second) const {

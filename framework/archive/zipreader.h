@@ -120,6 +120,10 @@ class ZIPREADER {
   // as Windows does: case of letters ignored, Greek and Cyrillic ones too, trailing dots and
   // blanks dropped); first and second (may be null) receive such a pair, in archive order.
   bool FindCollision(size_t* first, size_t* second) const;
+  // The key of the file an exact name (UTF-8) lands on, by which FindCollision compares: "\"
+  // read as "/", every letter in its capital, trailing dots and blanks dropped. Two names of
+  // one key name one file of a Windows folder.
+  static STRING TargetKey(const STRING& exact);
 
   // Extracts one member into a sink: the sink gets Finish when size and CRC-32 matched, Discard
   // otherwise. Never more than the declared size is inflated. progress may be null.

@@ -46,12 +46,14 @@ int MakeDir(const char* name, bool* created = nullptr);
 
 // The same for a path in UTF-8 (utf8.h), which may name files outside the code page: the
 // Windows build goes through the system's 16-bit calls, the native one takes the bytes as
-// they are. RemoveFileUtf8 deletes a file (1 on success).
+// they are. RemoveFileUtf8 deletes a file (1 on success); IsFolderUtf8 is 1 when the name is
+// an existing folder.
 FILE* OpenSharedUtf8(const char* name, const char* mode);
 long long FileSizeUtf8(const char* name);
 int MoveReplaceUtf8(const char* from, const char* to);
 int MakeDirUtf8(const char* name, bool* created = nullptr);
 int RemoveFileUtf8(const char* name);
+int IsFolderUtf8(const char* name);
 
 // Text mode of files opened with "r": the Windows runtime turns "\r\n" into "\n" and ends the
 // data at a 0x1A byte; the native build applies the same rules here, so both read a file alike.

@@ -205,6 +205,12 @@ int RemoveFileUtf8(const char* name) {
   return path.Text && DeleteFileW(path.Text) != 0;
 }
 
+int IsFolderUtf8(const char* name) {
+  const WIDEPATH path(name);
+  const DWORD attr = path.Text ? GetFileAttributesW(path.Text) : INVALID_FILE_ATTRIBUTES;
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // The runtime's text mode has applied the rules already.
 size_t TextModeLength(char* data, size_t size) { return size; }
 

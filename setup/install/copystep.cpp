@@ -429,7 +429,11 @@ unsigned __stdcall ActualCopy(void* argument) {
   const STRING classes = ok ? FILETYPES::Register(GetSetting(SETUPKEY::FileTypes), gDestDir)
                             : STRING("");
   if (ok && !inikey.IsEmpty()) {
-    ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, run.Files, classes);
+    // An update into the earlier installation's folder keeps its files that this run did not
+    // ship: the removal takes them too.
+    int kept = 0;
+    const STRING files = UninstallEntry::UpdateFiles(before, existed, gDestDir, run.Files, kept);
+    ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, classes);
     Logit("SETUP::ActualCopy uninstall entry written, ok=%d\n", ok);
     if (!ok) {
       UninstallEntry::RestoreInstallValues(inikey, before, existed);

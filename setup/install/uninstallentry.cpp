@@ -4,14 +4,18 @@
 #include "setup/install/uninstallentry.h"
 
 #include <cstring>
+#include <vector>
 
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "framework/archive/zipreader.h"
+#include "framework/containers/indexsort.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/sysport.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/strings/utf8.h"
 #include "setup/install/installlog.h"
+#include "setup/install/removalrules.h"
 #include "setup/setupsettings.h"
 #include "setup/unattended.h"
 
@@ -55,6 +59,41 @@ void RecordFiles(const STRING& dest, const STRING& items) {
     item.Replace("/", "\\");
     INSTALLLOG::Line("File %s\\%s", dest.CharPtr(), Cp1252FromUtf8(item.CharPtr()).CharPtr());
   }
+}
+
+// A folder as the system compares it: trailing separators dropped, then ZIPREADER::TargetKey
+// (case ignored, "/" and "\\" alike) of its UTF-8 form.
+STRING FolderKey(const STRING& folder) {
+  STRING text(folder);
+  text.NonNull().Strip('R', "\\/");
+  return ZIPREADER::TargetKey(Utf8FromCp1252(text.CharPtr()));
+}
+
+// The folder of the program a removal command line starts (quoted or not); empty when it names
+// none.
+STRING CommandFolder(const STRING& command) {
+  STRING program(command);
+  program.NonNull().Strip('L', " \t");
+  if (program.Left(1) == "\"") {
+    program.CutLeft(1);
+    const int quote = program.Pos("\"");
+    if (quote >= 0) program = program.Left(quote);
+  } else {
+    const int blank = program.Pos(" ");
+    if (blank >= 0) program = program.Left(blank);
+  }
+  int slash = program.Length() - 1;
+  while (slash >= 0 && program[slash] != '\\' && program[slash] != '/') slash--;
+  return slash > 0 ? program.Left(slash) : STRING("");
+}
+
+// Whether a recorded item is still there in folder: the file, or for a folder item the folder.
+bool StillThere(const STRING& folder, const STRING& item) {
+  const STRING path = REMOVALRULES::ItemPath(folder, item);
+  if (path.IsEmpty()) return false;
+  if (item.Right(1) == "/" || item.Right(1) == "\\")
+    return SYSPORT::IsFolderUtf8(path.CharPtr()) != 0;
+  return SYSPORT::FileSizeUtf8(path.CharPtr()) >= 0;
 }
 
 }  // namespace
@@ -195,6 +234,60 @@ HASH UninstallEntry::SaveInstallValues(const STRING& name, int& existed) {
     if (text.Buffer) saved[value] = text;
   }
   return saved;
+}
+
+STRING UninstallEntry::UpdateFiles(HASH& saved, int existed, const STRING& destdir,
+                                   const STRING& files, int& kept) {
+  kept = 0;
+  STRING list(files);
+  list.NonNull();
+  if (!existed || !saved.Contains(UNINSTALLVALUE::UninstallFiles)) return list;
+  const STRING earlier = saved.Contains(UNINSTALLVALUE::UninstallPath)
+                             ? saved[UNINSTALLVALUE::UninstallPath]
+                             : CommandFolder(saved[UNINSTALLVALUE::UninstallString]);
+  const STRING key = FolderKey(destdir);
+  if (STRING(earlier).NonNull().IsEmpty() || !(FolderKey(earlier) == key)) {
+    Logit("UninstallEntry::UpdateFiles earlier folder %s is not %s, kept 0 items of the "
+          "earlier installation\n", STRING(earlier).NonNull().CharPtr(), destdir.CharPtr());
+    return list;
+  }
+  // This run's names by their keys, sorted for the look-ups.
+  std::vector<STRING> keys;
+  STRING item;
+  for (TOKENWALK walk(list, "|"); walk.Next(item);)
+    if (!item.IsEmpty()) keys.push_back(ZIPREADER::TargetKey(item));
+  std::vector<uint32_t> order(keys.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = (uint32_t)i;
+  SortIndices(order.data(), order.size(), [&keys](uint32_t a, uint32_t b) {
+    return std::strcmp(keys[a].CharPtr(), keys[b].CharPtr()) < 0;
+  });
+  const auto listed = [&keys, &order](const STRING& name) {
+    size_t low = 0, high = order.size();
+    while (low < high) {
+      const size_t middle = (low + high) / 2;
+      const int c = std::strcmp(keys[order[middle]].CharPtr(), name.CharPtr());
+      if (c == 0) return true;
+      if (c < 0)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    return false;
+  };
+  int dropped = 0;
+  for (TOKENWALK walk(saved[UNINSTALLVALUE::UninstallFiles], "|"); walk.Next(item);) {
+    if (item.IsEmpty() || listed(ZIPREADER::TargetKey(item))) continue;
+    if (!StillThere(destdir, item)) {
+      dropped++;
+      continue;
+    }
+    if (!list.IsEmpty()) list.Append("|");
+    list.Append(item);
+    kept++;
+  }
+  Logit("UninstallEntry::UpdateFiles %s kept %d items of the earlier installation, %d no "
+        "longer there\n", destdir.CharPtr(), kept, dropped);
+  return list;
 }
 
 int UninstallEntry::RestoreInstallValues(const STRING& name, HASH& saved, int existed) {

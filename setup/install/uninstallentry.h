@@ -94,6 +94,16 @@ class UninstallEntry {
   // The installation values of the entry of that name as they are now (missing values are
   // missing from the table), and whether the entry exists, for RestoreInstallValues.
   static HASH SaveInstallValues(const STRING& name, int& existed);
+  // The extracted-files list of an update: files (this run's list, unchanged) followed by the
+  // items of the earlier list (saved, as SaveInstallValues found it) that files does not name
+  // (exact names compared as the system compares file names) and that are still there in
+  // destdir: a file that exists, a folder item ("docs/") whose folder exists. An item that
+  // names nothing inside destdir is not kept. Only when the entry existed and its folder
+  // ("UninstallPath", or the folder of "UninstallString") is destdir, compared as the system
+  // does (case ignored, trailing separator ignored); files alone otherwise. kept receives the
+  // number of earlier items kept.
+  static STRING UpdateFiles(HASH& saved, int existed, const STRING& destdir, const STRING& files,
+                            int& kept);
   // Puts the installation values back as SaveInstallValues found them: an entry that did not
   // exist is deleted, values that were missing are deleted. 0 when a write failed.
   static int RestoreInstallValues(const STRING& name, HASH& saved, int existed);

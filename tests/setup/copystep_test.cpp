@@ -618,6 +618,81 @@ TEST_F(CopyStepTest, FailedUpdateRestoresTheEarlierInstallation) {
   EXPECT_EQ(EntryValue("UninstallPath"), "<missing>");
 }
 
+// An update over an earlier installation in the same folder (compared as the system does)
+// keeps in "UninstallFiles" the earlier items that it does not ship and that are still there,
+// after its own list, so that the removal takes them too; names it ships under another case
+// are not listed twice, an item the user deleted and one outside the folder are not kept. An
+// update into another folder lists only its own files, and a failed update leaves the earlier
+// list as it was.
+struct UPDATECASE {
+  const char* Name;
+  const char* Folder;  // how the earlier entry names its folder
+  bool Fails;
+  bool Keeps;          // the earlier items that are still there stay listed
+};
+
+TEST_F(CopyStepTest, UpdateKeepsTheEarlierFilesThatAreStillThere) {
+  const std::string greek = "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt";
+  const std::string capitals = "\xCE\x95\xCE\x9B\xCE\x9B\xCE\x97\xCE\x9D\xCE\x99\xCE\x9A\xCE\x86.TXT";
+  const std::string earlier =
+      "app.exe|old/only.txt|old/|gone.txt|DOCS/MANUAL.TXT|" + capitals + "|../outside.txt";
+  const std::string shipped = "app.exe|docs/manual.txt|" + greek;
+  const UPDATECASE cases[] = {
+      {"UninstallPath in capitals with a trailing separator", "path", false, true},
+      {"folder of UninstallString", "command", false, true},
+      {"another folder", "other", false, false},
+      {"failed update", "path", true, false},
+  };
+  UseUninstallEntry();
+  TESTZIPMEMBER named = Member(greek, "Greek 2");
+  named.flags = 0x800;
+  Archive("setup.fil", {Member("app.exe", "version 2"), Member("docs/manual.txt", "manual 2"), named});
+  for (const UPDATECASE& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteTree((Dir + "\\Program Files").c_str(), "*", true);
+    UninstallEntry::Delete(STRING(IniKey.c_str()));
+    DeleteFileA((Src + "\\custom.fil").c_str());
+    if (c.Fails) Archive("custom.fil", {Member("broken.txt", "x", 0x77)});
+    DestFile("app.exe", "version 1");
+    DestFile("old\\only.txt", "only in version 1");
+    DestFile("docs\\manual.txt", "manual 1");
+    ASSERT_TRUE(TestWriteFile(Dir + "\\Program Files\\outside.txt", "not the product's"));
+    {
+      REGISTRY entry(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, IniKey.c_str(), REGISTRY_CREATE);
+      ASSERT_TRUE(entry.WriteUtf8("UninstallFiles", earlier.c_str()));
+      std::string upper = Dest + "\\";
+      std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+      const std::string command = "\"" + Dest + "\\Setup.exe\" -remove \"" + IniKey + "\"";
+      const std::string folder = c.Folder;
+      const std::string other = Dir + "\\Program Files\\Other";
+      const char* value = folder == "command" ? "UninstallString" : "UninstallPath";
+      const std::string text = folder == "path" ? upper : folder == "command" ? command : other;
+      ASSERT_TRUE(entry.Write(value, text.c_str()));
+    }
+    Run();
+    EXPECT_EQ(Boxes.size(), c.Fails ? 1u : 0u);
+    EXPECT_EQ(Read("old\\only.txt"), "only in version 1");
+    if (c.Fails) {
+      EXPECT_EQ(EntryValue("UninstallFiles"), earlier);
+      EXPECT_EQ(Read("app.exe"), "version 1");
+      continue;
+    }
+    EXPECT_EQ(EntryValue("UninstallFiles"),
+              c.Keeps ? shipped + "|old/only.txt|old/" : shipped);
+    if (!c.Keeps) continue;
+    // The removal takes the kept files and their folder too, and nothing outside the folder.
+    gRemoveKey = IniKey.c_str();
+    gInstalledDir = Dest.c_str();
+    gRemoveUserData = "0";
+    STRINGARRAY left(8);
+    SETUP::RemoveInstallation(nullptr, nullptr, left);
+    EXPECT_EQ(left.NumItems(), 0);
+    EXPECT_EQ(GetFileAttributesA(Dest.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(TestReadFile(Dir + "\\Program Files\\outside.txt"), "not the product's");
+  }
+  EXPECT_TRUE(ASSERTLOG::Reports().empty());
+}
+
 // Names outside the code page: files named in Greek, Cyrillic and Chinese by Info-ZIP zip (UTF-8
 // names without the UTF-8 flag) and one named in code page 437 only by an MS-DOS writer.
 const char* const kExactNames[] = {

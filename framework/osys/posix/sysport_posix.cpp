@@ -84,6 +84,10 @@ long long FileSizeUtf8(const char* name) { return FileSize(name); }
 int MoveReplaceUtf8(const char* from, const char* to) { return MoveReplace(from, to); }
 int MakeDirUtf8(const char* name, bool* created) { return MakeDir(name, created); }
 int RemoveFileUtf8(const char* name) { return name && std::remove(name) == 0; }
+int IsFolderUtf8(const char* name) {
+  struct stat st;
+  return name && stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 size_t TextModeLength(char* data, size_t size) {
   size_t out = 0;
