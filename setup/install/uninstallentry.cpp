@@ -3,6 +3,8 @@
 // with its outcome.
 #include "setup/install/uninstallentry.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -37,7 +39,22 @@ const char* const kInstallValues[] = {
     UNINSTALLVALUE::Version,         UNINSTALLVALUE::UninstallString,
     UNINSTALLVALUE::UninstallFiles,  UNINSTALLVALUE::UninstallPath,
     UNINSTALLVALUE::UninstallRootClasses, UNINSTALLVALUE::UninstallProtect,
-    UNINSTALLVALUE::UninstallFirewall, UNINSTALLVALUE::UninstallEmail};
+    UNINSTALLVALUE::UninstallFirewall, UNINSTALLVALUE::UninstallEmail,
+    UNINSTALLVALUE::HelpLink,        UNINSTALLVALUE::QuietUninstallString,
+    UNINSTALLVALUE::InstallLocation, UNINSTALLVALUE::InstallDate};
+
+// The numbers (REG_DWORD) that WriteInstallValues writes beside them; a failed update puts
+// them back too, so the system's program list shows the earlier installation's size again.
+const char* const kInstallNumbers[] = {UNINSTALLVALUE::EstimatedSize, UNINSTALLVALUE::NoModify,
+                                       UNINSTALLVALUE::NoRepair};
+
+// The saved table's name for a number value (the numbers are kept as decimal text beside
+// the text values, under a name no value of the entry has).
+STRING NumberSlot(const char* value) {
+  STRING slot("#");
+  slot.Append(value);
+  return slot;
+}
 
 // The values that hold exact file names (UTF-8), which may lie outside the code page.
 bool HoldsNames(const char* value) {
@@ -106,6 +123,15 @@ UninstallEntry::UninstallEntry(const STRING& name)
 
 STRING UninstallEntry::Read(const char* value) {
   return HoldsNames(value) ? Key.ReadTextUtf8(value) : Key.ReadText(value);
+}
+
+int UninstallEntry::ReadNumber(const char* value, DWORD& number) {
+  BINARY data;
+  DWORD type = 0;
+  if (!Key.Read(value, data, &type) || type != REG_DWORD || data.Length() != (int)sizeof number)
+    return 0;
+  std::memcpy(&number, data.Buffer, sizeof number);
+  return 1;
 }
 
 STRINGARRAY UninstallEntry::ReadList(const char* value) {
@@ -233,6 +259,14 @@ HASH UninstallEntry::SaveInstallValues(const STRING& name, int& existed) {
     const STRING text = entry.Read(value);
     if (text.Buffer) saved[value] = text;
   }
+  for (const char* value : kInstallNumbers) {
+    DWORD number = 0;
+    if (entry.ReadNumber(value, number)) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%lu", (unsigned long)number);
+      saved[NumberSlot(value).CharPtr()] = STRING(digits);
+    }
+  }
   return saved;
 }
 
@@ -306,6 +340,14 @@ int UninstallEntry::RestoreInstallValues(const STRING& name, HASH& saved, int ex
     if (!ok) break;
     if (saved.Contains(value))
       ok &= Put(entry, value, saved[value]);
+    else
+      entry.DeleteValue(value);
+  }
+  for (const char* value : kInstallNumbers) {
+    if (!ok) break;
+    const STRING slot = NumberSlot(value);
+    if (saved.Contains(slot.CharPtr()))
+      ok &= entry.Write(value, (int)std::strtoul(saved[slot.CharPtr()].CharPtr(), nullptr, 10));
     else
       entry.DeleteValue(value);
   }

@@ -64,6 +64,8 @@ class UninstallEntry {
   // holds the exact names of the files in UTF-8 (utf8.h): it is written and read through the
   // system's 16-bit calls (the same stored text as before for names inside the code page).
   STRING Read(const char* value);
+  // A number value (REG_DWORD): 1 and the number when the value exists and is one.
+  int ReadNumber(const char* value, DWORD& number);
   // A list value split at "|" into its nonempty items, taken as they stand; a missing or
   // empty value gives an empty list.
   STRINGARRAY ReadList(const char* value);
@@ -104,8 +106,9 @@ class UninstallEntry {
   // number of earlier items kept.
   static STRING UpdateFiles(HASH& saved, int existed, const STRING& destdir, const STRING& files,
                             int& kept);
-  // Puts the installation values back as SaveInstallValues found them: an entry that did not
-  // exist is deleted, values that were missing are deleted. 0 when a write failed.
+  // Puts the installation values back as SaveInstallValues found them (the text values and the
+  // numbers WriteInstallValues writes): an entry that did not exist is deleted, values that
+  // were missing are deleted. 0 when a write failed.
   static int RestoreInstallValues(const STRING& name, HASH& saved, int existed);
   // Deletes the entry of that name with everything below it. 0 when the name is empty or the
   // entry could not be deleted.

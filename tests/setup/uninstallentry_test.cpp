@@ -405,3 +405,31 @@ TEST_F(ENTRYFIXTURE, RestoredListKeepsNamesOutsideTheCodePage) {
   EXPECT_STREQ(files[1]->CharPtr(), "\xE6\xBC\xA2\xE5\xAD\x97/\xE8\xAA\xAA\xE6\x98\x8E.txt");
   EXPECT_EQ(entry.Read(UNINSTALLVALUE::UninstallPath).Buffer, nullptr);  // missing before
 }
+
+// A failed update puts back every value the installation wrote, the program list's own too:
+// the earlier folder, date and size (numbers as numbers), and a help link the earlier
+// installation did not have is taken away again.
+TEST_F(ENTRYFIXTURE, RestoreBringsBackEveryValueOfTheEarlierInstallation) {
+  HASH earlier = Settings("AppName=NuVex Demo\nAppVersion=1.0\nStartmenuName=NuVex Demo 1\n");
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(earlier, STRING("C:\\Program Files\\Old"),
+                                               STRING("old.exe"), STRING("")),
+            1);
+  {
+    REGISTRY key(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, name.c_str(), REGISTRY_WRITE);
+    ASSERT_TRUE(key.Write(UNINSTALLVALUE::InstallDate, "20200101"));
+    ASSERT_TRUE(key.Write(UNINSTALLVALUE::EstimatedSize, 7));
+  }
+  const VALUES before = Stored();
+  ASSERT_EQ(before.count("HelpLink"), 0u);
+  int existed = 0;
+  HASH saved = UninstallEntry::SaveInstallValues(STRING(name.c_str()), existed);
+  ASSERT_EQ(existed, 1);
+  HASH later = Settings("AppName=NuVex Demo\nAppVersion=2.0\nStartmenuName=NuVex Demo 2\n"
+                        "HelpLink=https://help.nuvex.example/\n");
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(later, STRING("C:\\Program Files\\New"),
+                                               STRING("new.exe"), STRING("")),
+            1);
+  ASSERT_NE(Stored(), before);
+  ASSERT_EQ(UninstallEntry::RestoreInstallValues(STRING(name.c_str()), saved, existed), 1);
+  EXPECT_EQ(Stored(), before);
+}
