@@ -85,9 +85,12 @@ void StopWithError(int textid) { StopWithMessage(Text(textid)); }
 void ReportLines(const STRINGARRAY& lines, int textid) {
   if (lines.NumItems() == 0) return;
   const int kShown = 10;
+  // Each listed line begins with blanks: the boxes join a text's lines into paragraphs, but keep
+  // the break before an indented line, so every settings line stands on a line of its own.
   STRING list("");
-  for (int i = 0; i < lines.NumItems() && i < kShown; i++) list.Append(*lines.Get(i)).Append("\n");
-  if (lines.NumItems() > kShown) list.AppendFormat("(+%d)\n", lines.NumItems() - kShown);
+  for (int i = 0; i < lines.NumItems() && i < kShown; i++)
+    list.Append("  ").Append(*lines.Get(i)).Append("\n");
+  if (lines.NumItems() > kShown) list.AppendFormat("  (+%d)\n", lines.NumItems() - kShown);
   STRING text = Text(textid);
   SETUP::ReplacePlaceholder(text, PLACEHOLDER::Reason, list);
   Logit("SETUP::Install %d faulty lines of the settings, message %d\n", lines.NumItems(), textid);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "framework/osys/osys.h"
@@ -109,11 +110,13 @@ class WizardRun : public SETUPRUN {
 
   // Answers a message box of setup.exe; its text, with the line breaks that the message boxes
   // of systems before Vista get read as the blanks they replaced.
-  std::string AnswerBox(int button) {
+  // The box's text with its line breaks as blanks (raw: as the box holds it).
+  std::string AnswerBox(int button, bool raw = false) {
     HWND box = TESTWIN::WaitForMessageBox(Child->Id(), kTimeout);
     EXPECT_TRUE(box) << "no message box; log:\n" << LogLines(Log);
     if (!box) return "<no box>";
-    const std::string text = Replaced(TESTWIN::MessageBoxText(box), "\r", " ");
+    const std::string shown = TESTWIN::MessageBoxText(box);
+    const std::string text = raw ? shown : Replaced(shown, "\r", " ");
     EXPECT_TRUE(TESTWIN::PressButton(box, button));
     EXPECT_TRUE(TESTWIN::WaitGone(box));
     return text;
@@ -678,7 +681,7 @@ TEST_F(WizardRun, SettingsFileProblemsAreToldOnce) {
     const char* Name;
     std::string Content;
     int Box;             // the message's string, 0: none
-    const char* Listed;  // text the message holds besides; null: none
+    const char* Listed;  // the lines the message lists, each on a line of its own ("|" between)
     int Exit;            // -1: the wizard comes up
   } cases[] = {
       {"utf-16 with its mark", utf16, IDS_SETTINGS_UTF16, nullptr, SETUPEXIT::CouldNotStart},
@@ -687,19 +690,35 @@ TEST_F(WizardRun, SettingsFileProblemsAreToldOnce) {
        nullptr, SETUPEXIT::CouldNotStart},
       {"utf-8 mark", "\xEF\xBB\xBF" + plain, 0, nullptr, -1},
       {"unknown escapes", plain + "WelcomeMsg=Hello\\q\\qWorld\nStartmenuName=A\\B\n",
-       IDS_SETTINGS_BADESCAPES, "line 5: WelcomeMsg=Hello\\q\\qWorld line 6: StartmenuName=A\\B", -1},
+       IDS_SETTINGS_BADESCAPES, "line 5: WelcomeMsg=Hello\\q\\qWorld|line 6: StartmenuName=A\\B", -1},
       {"lines without =", plain + "not a setting\nIniKey" + "\n", IDS_SETTINGS_BADLINES,
-       "line 5: not a setting line 6: IniKey", -1},
+       "line 5: not a setting|line 6: IniKey", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ASSERT_TRUE(WriteFileBytes(Dir + "\\setup.cfg", c.Content));
     Start();
     if (c.Box) {
-      const std::string text = AnswerBox(IDOK);
+      const std::string text = AnswerBox(IDOK, true);
       const std::string lead = LanguageString(c.Box).substr(0, 30);
       EXPECT_TRUE(Contains(text, lead)) << text;
-      if (c.Listed) EXPECT_TRUE(Contains(Replaced(text, "\n", " "), c.Listed)) << text;
+      if (c.Listed) {
+        // The box as shown: its lines, without the blanks that indent the listed ones.
+        std::vector<std::string> shown;
+        std::string line;
+        for (char ch : Replaced(Replaced(text, "\r\n", "\n"), "\r", "\n") + "\n") {
+          if (ch != '\n') { line += ch; continue; }
+          shown.push_back(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+          line.clear();
+        }
+        std::string listed(c.Listed);
+        for (size_t at = 0; at <= listed.size();) {
+          const size_t bar = std::min(listed.find('|', at), listed.size());
+          const std::string item = listed.substr(at, bar - at);
+          EXPECT_NE(std::find(shown.begin(), shown.end(), item), shown.end()) << item << " in\n" << text;
+          at = bar + 1;
+        }
+      }
     }
     if (c.Exit >= 0) {
       EXPECT_EQ(Child->Wait(kTimeout), c.Exit);
