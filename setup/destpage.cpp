@@ -60,9 +60,11 @@ namespace SETUP {
 
 bool DestinationRefused() { return gRefused; }
 
-STRING DestinationProblem(const STRING& folder, const STRING& longestmember, int64_t bytes) {
+STRING DestinationProblem(const STRING& folder, const STRING& longestmember, int64_t bytes,
+                          int longestunits) {
   STRING text("");
-  if (!longestmember.IsEmpty() && folder.Length() + 1 + longestmember.Length() >= MAX_PATH) {
+  if (longestunits < 0) longestunits = longestmember.Length();
+  if (!longestmember.IsEmpty() && folder.Length() + 1 + longestunits >= MAX_PATH) {
     text = OSYS::GetStringFromResource(IDS_DEST_PATHLONG);
     ReplacePlaceholder(text, PLACEHOLDER::Dir, folder);
     ReplacePlaceholder(text, PLACEHOLDER::File, longestmember);
@@ -120,7 +122,8 @@ int __stdcall DestinationPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
     gDestDir = TidyDestination(gDestDir, appname);
     if (code != NAV_NEXT) break;
     const STRING problem =
-        DestinationProblem(gDestDir, ArchiveFacts().Longest, ArchiveFacts().Bytes);
+        DestinationProblem(gDestDir, ArchiveFacts().Longest, ArchiveFacts().Bytes,
+                           ArchiveFacts().LongestName);
     if (problem.IsEmpty()) break;
     ReportFailure(frame->hWnd, OSYS::GetStringFromResource(IDS_SETUP_TITLE), problem);
     // Nobody can choose another folder: the page would come back with the same one for ever.

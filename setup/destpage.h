@@ -20,8 +20,11 @@ bool DestinationRefused();
 
 // Why the archives cannot be installed into folder, as the message for the user; "" when
 // they can. The longest member's path must stay within the system's limit, and the folder's
-// drive must have room for bytes (nearest existing folder of folder asked).
-STRING DestinationProblem(const STRING& folder, const STRING& longestmember, int64_t bytes);
+// drive must have room for bytes (nearest existing folder of folder asked). longestunits is
+// the longest member's length as the system counts it (16-bit units of its exact name: a
+// character beyond U+FFFF takes two, where the shown name has one "_"); -1: the shown name's.
+STRING DestinationProblem(const STRING& folder, const STRING& longestmember, int64_t bytes,
+                          int longestunits = -1);
 
 // The folder as the installation uses it: one trailing "\" removed, and a result shorter than
 // five characters (a bare drive, or nothing) gets "\" and the product name appended; a relative

@@ -122,18 +122,21 @@ TEST(DestinationPage, ProblemsOfFolderAndDrive) {
     std::string Folder;
     int64_t Bytes;
     std::vector<std::string> Shown;  // parts of the message; empty: no problem
+    int Units = -1;  // the member's length in the system's 16-bit units; -1: its shown length
   } cases[] = {
       {"C:\\Program Files\\Product", 1000, {}},
       {fits, 1000, {}},
       {fits + "x", 1000, {"too long", fits + "x", member}},
+      // One character beyond U+FFFF in the name: shown as one "_", counted twice.
+      {fits, 1000, {"too long", fits, member}, 50},
       {missing, 1000, {}},
       {missing, (int64_t)1 << 62, {"not enough free space on C:\\", "4294967296.0 GB"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Folder);
-    const std::string text =
-        SETUP::DestinationProblem(STRING(c.Folder.c_str()), STRING(member.c_str()), c.Bytes)
-            .CharPtr();
+    const std::string text = SETUP::DestinationProblem(STRING(c.Folder.c_str()),
+                                                       STRING(member.c_str()), c.Bytes, c.Units)
+                                 .CharPtr();
     EXPECT_EQ(text.empty(), c.Shown.empty()) << text;
     for (const std::string& part : c.Shown) EXPECT_NE(text.find(part), std::string::npos) << text;
   }
