@@ -267,11 +267,12 @@ ZIPNEXT UNZIPPER::OnPoolResult(void* unzipper, const ZIPMEMBERRESULT& result) {
     const char* member = self.Name(result.index);
     self.Error = "";
     self.Cause = COPYFAIL_NONE;
-    if (result.result != ZIP_OK)
+    // Each member's extraction is logged where it is written; here only what went wrong.
+    if (result.result != ZIP_OK) {
       self.Failed(result.result, result.systemError, result.errorText, member, self.PoolFolder);
-    Logit("UNZIPPER::ExtractAll member=%s, ok=%d%s%s\n",
-          self.Reader.Member(result.index).name.CharPtr(), result.result == ZIP_OK,
-          result.result == ZIP_OK ? "" : ", ", self.ErrorText());
+      Logit("UNZIPPER::ExtractAll member=%s, ok=0, %s\n",
+            self.Reader.Member(result.index).name.CharPtr(), self.ErrorText());
+    }
   }
   return self.PoolResult(self.PoolContext, result);
 }
