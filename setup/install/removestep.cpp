@@ -79,12 +79,8 @@ bool IsScheduled(const STRING& path) {
   return false;
 }
 
-bool IsEmptyFolder(const FILENAME& folder) {
-  STRINGARRAY entries(4);
-  return OSYS::ListFiles(folder.CharPtr(), "*", &entries, false) == 0;
-}
-
-// Whether everything still in folder (sub-folders included) waits for the next start.
+// Whether everything still in folder (sub-folders included) waits for the next start; also
+// for an empty folder.
 bool HoldsOnlyScheduled(const FILENAME& folder) {
   STRINGARRAY entries(16);
   OSYS::ListFiles(folder.CharPtr(), "*", &entries, true);
@@ -98,7 +94,7 @@ bool HoldsOnlyScheduled(const FILENAME& folder) {
 // starts next, goes then too: the system deletes in the order it was told, files first.
 void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
   if (folder.IsEmpty() || !folder.IsDirectory()) return;
-  if ((IsEmptyFolder(folder) || HoldsOnlyScheduled(folder)) &&
+  if (HoldsOnlyScheduled(folder) &&
       REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(folder.CharPtr()))) {
     gScheduled.Add(folder);
     Left(left, folder, IDS_LEFT_RESTART);
