@@ -89,6 +89,8 @@ int gCopyWorkers = 0;
 // each adds about 1.2 MB to the working set), and only into a destination that is new or
 // empty: workers write new files only, so an update, whose files exist, goes faster in order.
 const int kDefaultWorkersMost = 4;
+// How long the wizard shows the full bar before it enables Next (milliseconds).
+const int kFullBarPause = 500;
 
 void SetStatusText(HWND page, int stringid) {
   SetDlgItemTextA(page, IDC_PAGE_TEXT, OSYS::GetStringFromResource(stringid).CharPtr());
@@ -460,7 +462,8 @@ unsigned __stdcall ActualCopy(void* argument) {
     Logit("SETUP::ActualCopy Application Service was restarted\n");
 
   const int automatic = GetSettingInt(SETUPKEY::NoCopyComplete);
-  OSYS::Sleep(500);
+  // The wizard lets the user see the full bar before Next; nobody watches an unattended run.
+  if (!UNATTENDED::Silent()) OSYS::Sleep(kFullBarPause);
   EnableButton(record.Frame, IDC_FRAME_NEXT);
   HWND next = GetDlgItem(record.Frame, IDC_FRAME_NEXT);
   if (!automatic) {

@@ -22,6 +22,7 @@
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ const char kApplicationDataDir[] = "ApplicationDataDir";
 const char kClassesRoot[] = "HKEY_CLASSES_ROOT";
 const char kCurrentUser[] = "HKEY_CURRENT_USER";
 const char kLocalMachine[] = "HKEY_LOCAL_MACHINE";
+// The wizard's bar after the removal: steps of 5 %, 50 ms each.
+const int kBarStep = 5;
+const int kBarStepPause = 50;
 
 STRINGARRAY gOwnFiles(16);
 // What this removal left to be deleted when the system starts next, in the order it was handed
@@ -303,12 +307,16 @@ unsigned __stdcall ActualRemove(void* argument) {
   STRINGARRAY left(64);
   RemoveInstallation(record.Frame, record.Progress, left);
 
-  for (int position = 0; position < 100; position += 5) {
-    ReportProgress(record.Progress, position);
-    OSYS::Sleep(50);
+  // The wizard lets its bar run through once so that the user sees the removal pass; nobody
+  // watches an unattended run, which goes straight to the end.
+  if (!UNATTENDED::Silent()) {
+    for (int position = 0; position < 100; position += kBarStep) {
+      ReportProgress(record.Progress, position);
+      OSYS::Sleep(kBarStepPause);
+    }
   }
   ReportLastProgress(record.Progress, 100);
-  OSYS::Sleep(50);
+  if (!UNATTENDED::Silent()) OSYS::Sleep(kBarStepPause);
   SetItemText(record.Frame, IDC_FRAME_HEADING, Text(IDS_REMOVE_DONE));
   SetItemText(record.Frame, IDC_FRAME_DESCRIPTION, STRING(""));
   if (gRemoveUserData == "1") {
