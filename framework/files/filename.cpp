@@ -14,7 +14,9 @@
 
 #include "framework/osys/osys.h"
 #include "framework/osys/sysport.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/tokenwalk.h"
+#include "framework/strings/utf8.h"
 
 #include "approot/logit.h"
 
@@ -149,9 +151,14 @@ FILE* FILENAME::fsopen(const char* path, const char* mode, int share) {
   Logit("FILENAME::fsopen(%s, %s, %d)\n", path ? path : "<NULL>", mode ? mode : "<NULL>", share);
   FILE* f = nullptr;
   if (share == -1) {
-    f = SYSPORT::OpenShared(path, mode);
+    f = SYSPORT::OpenSharedUtf8(Utf8FromPathText(path).Buffer, mode);
   } else if (path && mode) {
-    f = _fsopen(path, mode, share);
+    const WIDEPATH wide(path);
+    wchar_t wmode[8];
+    int i = 0;
+    for (; mode[i] && i < 7; i++) wmode[i] = (wchar_t)(unsigned char)mode[i];
+    wmode[i] = 0;
+    f = wide.Text() ? _wfsopen(wide, wmode, share) : nullptr;
   }
   Logit("FILENAME::fsopen(%s, %s, %d) returns f= %08x, fd= %d\n", path ? path : "<NULL>",
         mode ? mode : "<NULL>", share, (unsigned)(uintptr_t)f, f ? _fileno(f) : -1);
@@ -159,12 +166,16 @@ FILE* FILENAME::fsopen(const char* path, const char* mode, int share) {
 }
 
 bool FILENAME::Exists() const {
-  if (_access(CharPtr(), 0) == 0) return true;
+  const WIDEPATH wide(Buffer);
+  if (wide.Text() && _waccess(wide, 0) == 0) return true;
   Logit("FILENAME::Exists '%s' returns %s\n", CharPtr(), std::strerror(errno));
   return false;
 }
 
-int FILENAME::GetAttributes() const { return (int)GetFileAttributesA(CharPtr()); }
+int FILENAME::GetAttributes() const {
+  const WIDEPATH wide(Buffer);
+  return wide.Text() ? (int)GetFileAttributesW(wide) : -1;
+}
 
 bool FILENAME::IsDirectory() const {
   int attributes = GetAttributes();
@@ -172,7 +183,8 @@ bool FILENAME::IsDirectory() const {
 }
 
 bool FILENAME::SetAttributes(int attributes) const {
-  bool ok = SetFileAttributesA(CharPtr(), (DWORD)attributes) != 0;
+  const WIDEPATH wide(Buffer);
+  bool ok = wide.Text() && SetFileAttributesW(wide, (DWORD)attributes) != 0;
   Logit("FILENAME::SetAttributes %s %08x, ok=%d\n", CharPtr(), (unsigned)attributes, ok);
   return ok;
 }
@@ -185,30 +197,34 @@ bool FILENAME::SetReadOnly(bool on) const {
 }
 
 bool FILENAME::Delete() const {
-  bool ok = DeleteFileA(CharPtr()) != 0;
+  const WIDEPATH wide(Buffer);
+  bool ok = wide.Text() && DeleteFileW(wide) != 0;
   Logit("FILENAME::Delete %s, ok=%d\n", CharPtr(), ok);
   return ok;
 }
 
 bool FILENAME::MkDir() const {
-  bool ok = CreateDirectoryA(CharPtr(), nullptr) != 0;
+  const WIDEPATH wide(Buffer);
+  bool ok = wide.Text() && CreateDirectoryW(wide, nullptr) != 0;
   Logit("FILENAME::MkDir %s, ok=%d\n", CharPtr(), ok);
   return ok;
 }
 
 bool FILENAME::RmDir() const {
-  bool ok = RemoveDirectoryA(CharPtr()) != 0;
+  const WIDEPATH wide(Buffer);
+  bool ok = wide.Text() && RemoveDirectoryW(wide) != 0;
   Logit("FILENAME::RmDir %s, ok=%d\n", CharPtr(), ok);
   return ok;
 }
 
-int64_t FILENAME::Size() const { return SYSPORT::FileSize(CharPtr()); }
+int64_t FILENAME::Size() const { return SYSPORT::FileSizeUtf8(Utf8FromPathText(Buffer).Buffer); }
 
 int64_t FILENAME::ModTime(bool refresh) {
   if (!Status.Valid || refresh) {
     struct _stat64 st;
     ClearStatus();
-    if (_stat64(CharPtr(), &st) != 0) return -1;
+    const WIDEPATH wide(Buffer);
+    if (!wide.Text() || _wstat64(wide, &st) != 0) return -1;
     Status.Valid = 1;
     Status.Size = (int32_t)st.st_size;
     Status.AccessTime = st.st_atime;
@@ -223,7 +239,8 @@ bool FILENAME::Rename(PATHTEXT newname, bool overwrite) {
   FILENAME target(DirPart(), name);
   // The same name (in any case) is this file itself: deleting "the target" would delete it.
   if (overwrite && !(name == NamePart())) target.Delete();
-  bool ok = MoveFileA(CharPtr(), target.CharPtr()) != 0;
+  const WIDEPATH from(Buffer), to(target.Buffer);
+  bool ok = from.Text() && to.Text() && MoveFileW(from, to) != 0;
   Logit("FILENAME::Rename %s -> %s, ok=%d\n", CharPtr(), target.CharPtr(), ok);
   return ok;
 }
@@ -276,7 +293,8 @@ bool ChDir(PATHTEXT path) {
   // would take "D:" for the drive's current directory.
   STRING dir(path.Text);
   if (dir.Length() == 2 && dir[1] == ':') dir.Append("\\");
-  bool ok = path.Text && SetCurrentDirectoryA(dir.CharPtr()) != 0;
+  const WIDEPATH wide(dir);
+  bool ok = path.Text && wide.Text() && SetCurrentDirectoryW(wide) != 0;
   Logit("FILENAME::ChDir %s, ok=%d\n", path.Text ? path.Text : "<NULL>", ok);
   return ok;
 }

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
@@ -20,6 +21,8 @@
 
 #include "approot/logit.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/widepath.h"
+#include "framework/strings/utf8.h"
 
 namespace {
 
@@ -55,10 +58,12 @@ int ListLevel(const char* dir, const FILENAME& search, const STRING& pattern, ST
   return count;
 }
 
-// The top of a tree as the lister names its entries: expanded, normal form, "." for none.
+// The top of a tree as the lister names its entries: expanded, normal form, in UTF-8, "." for
+// none.
 FILENAME TreeRoot(PATHTEXT dir) {
   FILENAME root(dir.Text);
   if (root.IsEmpty()) root = ".";
+  root = Utf8FromPathText(root.Buffer);
   return root;
 }
 
@@ -133,12 +138,14 @@ bool IsRootName(const char* text) {
 // absolute); empty when it cannot be resolved.
 STRING FullPath(const char* path) {
   STRING full("");
-  DWORD size = GetFullPathNameA(path, 0, nullptr, nullptr);
+  const WIDEPATH wide(path);
+  if (!wide.Text()) return full;
+  DWORD size = GetFullPathNameW(wide, 0, nullptr, nullptr);
   if (size == 0) return full;
-  full.Make((int)size);
-  DWORD length = GetFullPathNameA(path, size, full.Buffer, nullptr);
-  full.Truncate(length == 0 || length >= size ? 0 : (int)length);
-  return full;
+  std::wstring units(size, L'\0');
+  DWORD length = GetFullPathNameW(wide, size, &units[0], nullptr);
+  if (length == 0 || length >= size) return full;
+  return Utf8FromSystem(units.c_str(), (int)length);
 }
 
 // True when a part of the target below the root (the target itself included) is a link: what
@@ -238,6 +245,7 @@ bool CopyTree(PATHTEXT from, PATHTEXT to, PATHTEXT pattern, bool recursive, bool
 
 int DeleteTree(PATHTEXT dir, PATHTEXT pattern, bool recursive) {
   FILENAME root(dir.Text);
+  if (!root.IsEmpty()) root = Utf8FromPathText(root.Buffer);
   if (root.IsEmpty()) {
     // An empty name would mean the current directory, which is the program's own folder.
     Logit("FILENAME::DeleteTree no directory given, nothing deleted\n");

@@ -1,20 +1,23 @@
-// findfile: FINDFILE over FindFirstFileA / FindNextFileA.
+// findfile: FINDFILE over FindFirstFileW / FindNextFileW.
 #define NUVEX_SOURCE_NAME "osysfile"
 #include "framework/files/findfile.h"
 
 #include <new>
 
 #include "approot/logit.h"
+#include "framework/osys/widepath.h"
+#include "framework/strings/utf8.h"
 
 FINDFILE::FINDFILE(const FILENAME& pattern, STRING* namereceiver)
-    : pResult(new (std::nothrow) WIN32_FIND_DATAA()),
+    : pResult(new (std::nothrow) WIN32_FIND_DATAW()),
       IsValid(false),
       NameReceiver(namereceiver),
       hFind(INVALID_HANDLE_VALUE) {
   Pattern = pattern;
-  PatternDir = pattern.DirPart();
+  PatternDir = Utf8FromPathText(pattern.DirPart().Buffer);
   if (!ASSERTCHECK(this->pResult)) return;
-  hFind = FindFirstFileA(Pattern.CharPtr(), pResult);
+  const WIDEPATH wide(Pattern);
+  hFind = wide.Text() ? FindFirstFileW(wide, pResult) : INVALID_HANDLE_VALUE;
   IsValid = hFind != INVALID_HANDLE_VALUE;
   if (IsValid) TakeEntry();
 }
@@ -26,13 +29,13 @@ FINDFILE::~FINDFILE() {
 
 bool FINDFILE::Next() {
   if (!IsValid) return false;
-  IsValid = FindNextFileA(hFind, pResult) != 0;
+  IsValid = FindNextFileW(hFind, pResult) != 0;
   if (IsValid) TakeEntry();
   return IsValid;
 }
 
 void FINDFILE::TakeEntry() {
-  EntryName = pResult->cFileName;
+  EntryName = Utf8FromSystem(pResult->cFileName);
   EntryPath = Join(PatternDir, EntryName);
   if (NameReceiver) *NameReceiver = EntryName;
 }

@@ -1,7 +1,9 @@
 // findfile: FINDFILE, the directory iterator behind ListFiles. It owns the system's find handle
 // from construction to destruction and gives each entry's name, its full path (the pattern's
 // directory and the name, joined literally: a found name is never expanded or interpreted) and
-// its attributes.
+// its attributes. The listing goes through the wide calls and gives every name in UTF-8, as
+// it is on disk: a name is never mapped to a code page, so it can never gain a separator or a
+// "..". The full paths are UTF-8 throughout (the pattern's directory taken as a path text).
 #ifndef NUVEX_FILES_FINDFILE_H
 #define NUVEX_FILES_FINDFILE_H
 
@@ -35,7 +37,7 @@ class FINDFILE {
  private:
   void TakeEntry();
 
-  WIN32_FIND_DATAA* pResult;
+  WIN32_FIND_DATAW* pResult;
   FILENAME EntryName;
   FILENAME EntryPath;
   FILENAME Pattern;

@@ -119,6 +119,11 @@ STRING Cp1252FromUtf8(const char* text, bool* lossy) {
   return out;
 }
 
+STRING Utf8FromPathText(const char* text) {
+  if (!text || Utf8IsValid(text, std::strlen(text))) return STRING(text);
+  return Utf8FromCp1252(text);
+}
+
 STRING Utf8FromWide(const uint16_t* units, int count) {
   STRING out;
   if (!units) return out;

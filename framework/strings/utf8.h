@@ -40,6 +40,11 @@ STRING Utf8FromCp1252(const char* text);
 // UTF-8 text in its code page 1252 form; *lossy (may be null) tells whether a character became
 // UTF8_SUBSTITUTE. A null text gives a null string.
 STRING Cp1252FromUtf8(const char* text, bool* lossy = nullptr);
+// A path's text in UTF-8, the form every file-system name takes on its way to the system: UTF-8
+// (plain ASCII is) stays as it is; a text that is not UTF-8 is a name in code page 1252 (a
+// setting's or an entry's) and is converted. No byte of a UTF-8 sequence is a separator, a dot
+// or a colon in either reading, so a listed name never gains parts. A null text gives null.
+STRING Utf8FromPathText(const char* text);
 // count 16-bit units (up to a zero unit for a negative count) as UTF-8; an unpaired surrogate
 // becomes UTF8_SUBSTITUTE.
 STRING Utf8FromWide(const uint16_t* units, int count = -1);

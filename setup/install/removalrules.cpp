@@ -31,7 +31,7 @@ DWORD AttributesOf(const STRING& path) {
 }
 
 bool IsLink(const STRING& path) {
-  const DWORD attributes = AttributesOf(Utf8FromCp1252(path.CharPtr()));
+  const DWORD attributes = AttributesOf(Utf8FromPathText(path.CharPtr()));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -251,14 +251,14 @@ bool HoldsSystemFolder(const STRING& folder) {
 int DeleteFolderTree(const STRING& folder) {
   FILENAME root;
   root = folder;
-  if (root.IsEmpty() || GetFileAttributesA(root.CharPtr()) == INVALID_FILE_ATTRIBUTES) return 1;
+  if (root.IsEmpty() || root.GetAttributes() == -1) return 1;
   if (HoldsSystemFolder(root)) {
     Logit("REMOVALRULES::DeleteFolderTree %s is or holds a folder of the system, not deleted\n",
           root.CharPtr());
     return 0;
   }
   DeleteTree(root, "*.*", true);
-  const int gone = GetFileAttributesA(root.CharPtr()) == INVALID_FILE_ATTRIBUTES;
+  const int gone = root.GetAttributes() == -1;
   Logit("REMOVALRULES::DeleteFolderTree %s gone=%d\n", root.CharPtr(), gone);
   return gone;
 }
@@ -275,12 +275,12 @@ int RemoveEmptyFolders(const STRING& folder) {
   for (int i = 0; i < list.NumItems(); i++) {
     FILENAME entry;
     entry = *list.Get(i);
-    const DWORD attributes = GetFileAttributesA(entry.CharPtr());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+    const int attributes = entry.GetAttributes();
+    if (attributes == -1 || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
     // RemoveDirectory takes only an empty folder.
-    if (RemoveDirectoryA(entry.CharPtr())) {
+    if (entry.RmDir()) {
       removed++;
       Logit("REMOVALRULES::RemoveEmptyFolders %s removed\n", entry.CharPtr());
     }

@@ -41,7 +41,7 @@ const int kBarStepPause = 50;
 
 STRINGARRAY gOwnFiles(16);
 // What this removal left to be deleted when the system starts next, in the order it was handed
-// to the system.
+// to the system; exact names in UTF-8.
 STRINGARRAY gScheduled(16);
 
 STRING Text(int id) { return OSYS::GetStringFromResource(id); }
@@ -62,7 +62,7 @@ void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
   const STRING path = REMOVALRULES::ItemPath(folder, item);
   const int scheduled = REMOVALRULES::DeleteAtRestart(path);
   const STRING shown = Cp1252FromUtf8(path.CharPtr());
-  if (scheduled) gScheduled.Add(shown);
+  if (scheduled) gScheduled.Add(path);
   Left(left, shown, scheduled ? IDS_LEFT_RESTART : IDS_LEFT_FILE);
 }
 
@@ -74,7 +74,7 @@ void DeleteNamed(const STRING& folder, const STRING& name, STRINGARRAY& left,
 
 bool IsScheduled(const STRING& path) {
   FILENAME name;
-  name = path;
+  name = Utf8FromPathText(path.Buffer);
   for (int i = 0; i < gScheduled.NumItems(); i++) {
     FILENAME scheduled;
     scheduled = *gScheduled.Get(i);
@@ -100,7 +100,7 @@ void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
   if (folder.IsEmpty() || !folder.IsDirectory()) return;
   if (HoldsOnlyScheduled(folder) &&
       REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(folder.CharPtr()))) {
-    gScheduled.Add(folder);
+    gScheduled.Add(Utf8FromPathText(folder.Buffer));
     Left(left, folder, IDS_LEFT_RESTART);
   } else {
     Left(left, folder, IDS_LEFT_FOLDER);

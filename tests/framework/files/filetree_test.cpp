@@ -12,6 +12,7 @@
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/widepath.h"
 
 namespace {
 
@@ -423,6 +424,91 @@ TEST_F(FileTree, TreesOnTheCDrive) {
   EXPECT_EQ(Listing(back), Listing(Tree));
   EXPECT_EQ(DeleteTree(ctree.c_str(), "*.*", true), 5);
   EXPECT_FALSE(IsDir(ctree));
+}
+
+// Names that the system's best-fit table would turn into separators and dots (FULLWIDTH
+// REVERSE SOLIDUS, FULLWIDTH FULL STOP, FULLWIDTH COLON), beside a victim folder that such a
+// name, once mapped, would reach: "x\..\..\victim" from inside the product folder.
+class FileTreeExactNames : public FileCase {
+ protected:
+  void SetUp() override {
+    FileCase::SetUp();
+    Product = Path("product");
+    ASSERT_TRUE(Write(Path("victim\\keep.txt"), "the user's"));
+    ASSERT_TRUE(Write(Product + "\\plain.txt", "product"));
+    ASSERT_TRUE(MakeDir(Product + "\\" + kClimb));
+    ASSERT_TRUE(MakeFile(Product + "\\" + kClimb + "\\inner.txt"));
+    ASSERT_TRUE(MakeFile(Product + "\\" + kDots));
+    ASSERT_TRUE(MakeFile(Product + "\\" + kColon));
+  }
+  static bool MakeDir(const std::string& utf8) {
+    return CreateDirectoryW(WIDEPATH(utf8.c_str()), nullptr) != 0;
+  }
+  static bool MakeFile(const std::string& utf8) {
+    HANDLE h = CreateFileW(WIDEPATH(utf8.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    WriteFile(h, "x", 1, &written, nullptr);
+    CloseHandle(h);
+    return written == 1;
+  }
+  static bool Present(const std::string& utf8) {
+    return GetFileAttributesW(WIDEPATH(utf8.c_str())) != INVALID_FILE_ATTRIBUTES;
+  }
+  // "x＼．．＼．．＼victim", "．．" and "c：stream.txt" in UTF-8.
+  static constexpr const char* kClimb =
+      "x\xEF\xBC\xBC\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\xBC\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\xBCvictim";
+  static constexpr const char* kDots = "\xEF\xBC\x8E\xEF\xBC\x8E";
+  static constexpr const char* kColon = "c\xEF\xBC\x9Astream.txt";
+  std::string Product;
+};
+
+TEST_F(FileTreeExactNames, ListFilesGivesEachNameAsItIsOnDisk) {
+  STRINGARRAY list(16);
+  EXPECT_EQ(OSYS::ListFiles(Product.c_str(), "*", &list, true), 5);
+  const std::string p = Product + "\\";
+  EXPECT_EQ(Sorted(Items(list)), Sorted({p + "plain.txt", p + kClimb, p + kClimb + "\\inner.txt",
+                                         p + kDots, p + kColon}));
+  for (const std::string& item : Items(list)) {
+    EXPECT_EQ(item.find("\\..\\"), std::string::npos) << item;
+    EXPECT_TRUE(Present(item)) << item;
+  }
+}
+
+TEST_F(FileTreeExactNames, FileOperationsReachTheNameItself) {
+  FILENAME inner;
+  inner = (Product + "\\" + kClimb + "\\inner.txt").c_str();
+  EXPECT_TRUE(inner.Exists());
+  EXPECT_EQ(inner.Size(), 1);
+  EXPECT_TRUE(inner.SetReadOnly(true));
+  EXPECT_NE(inner.GetAttributes() & FILE_ATTRIBUTE_READONLY, 0);
+  EXPECT_TRUE(inner.SetReadOnly(false));
+  EXPECT_TRUE(inner.Delete());
+  EXPECT_FALSE(Present(inner.CharPtr()));
+  FILENAME folder;
+  folder = (Product + "\\" + kClimb).c_str();
+  EXPECT_TRUE(folder.IsDirectory());
+  EXPECT_TRUE(folder.RmDir());
+  EXPECT_FALSE(Present(folder.CharPtr()));
+  EXPECT_EQ(Read(Path("victim\\keep.txt")), "the user's");
+}
+
+TEST_F(FileTreeExactNames, DeleteTreeRemovesTheProductAndNothingBeside) {
+  EXPECT_EQ(DeleteTree(Product.c_str(), "*.*", true), 2) << "the odd folder and the product";
+  EXPECT_FALSE(IsDir(Product));
+  EXPECT_EQ(Read(Path("victim\\keep.txt")), "the user's");
+  EXPECT_TRUE(IsDir(Path("victim")));
+}
+
+TEST_F(FileTreeExactNames, CopyTreeCopiesTheNamesExactly) {
+  const std::string copy = Path("copy");
+  EXPECT_TRUE(CopyTree(Product.c_str(), copy.c_str(), "*.*", true, false));
+  for (const std::string& name :
+       {std::string(kClimb) + "\\inner.txt", std::string(kDots), std::string(kColon)})
+    EXPECT_TRUE(Present(copy + "\\" + name)) << name;
+  EXPECT_EQ(Read(Path("victim\\keep.txt")), "the user's");
+  EXPECT_FALSE(IsDir(Path("victim\\inner.txt")));
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// widepath: WIDEPATH and the UTF-8 form of the system's wide names.
+#include "framework/osys/widepath.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "framework/strings/utf8.h"
+
+WIDEPATH::WIDEPATH(const char* text) : IsNull(text == nullptr) {
+  if (!text) return;
+  const STRING utf8 = Utf8FromPathText(text);
+  const int length = utf8.Length();
+  if (length == 0) return;
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.Buffer, length, nullptr, 0);
+  if (n <= 0) return;
+  Units.resize((size_t)n);
+  MultiByteToWideChar(CP_UTF8, 0, utf8.Buffer, length, &Units[0], n);
+}
+
+STRING Utf8FromSystem(const wchar_t* units, int count) {
+  return Utf8FromWide(reinterpret_cast<const uint16_t*>(units), count);
+}

@@ -1,0 +1,34 @@
+// widepath: WIDEPATH, a path in the 16-bit form of the system's wide (W) calls. Every name the
+// program hands to the file system, to the shell or to the library loader passes through it,
+// so that a name reaches the system exactly as it is written: the 8-bit calls would map it to
+// the process code page with the system's best-fit table, which makes a FULLWIDTH REVERSE
+// SOLIDUS a "\" and a FULLWIDTH FULL STOP a ".". Also the way back: the UTF-8 form of a name
+// the system hands out.
+#ifndef NUVEX_OSYS_WIDEPATH_H
+#define NUVEX_OSYS_WIDEPATH_H
+
+#include <string>
+
+#include "framework/strings/strings.h"
+
+class WIDEPATH {
+ public:
+  // From a path's text as Utf8FromPathText reads it (UTF-8, or else code page 1252). A null
+  // text gives a null path (Text() null), which the system calls refuse.
+  explicit WIDEPATH(const char* text);
+  explicit WIDEPATH(const STRING& text) : WIDEPATH(text.Buffer) {}
+  WIDEPATH(const WIDEPATH&) = delete;
+  WIDEPATH& operator=(const WIDEPATH&) = delete;
+
+  const wchar_t* Text() const { return IsNull ? nullptr : Units.c_str(); }
+  operator const wchar_t*() const { return Text(); }
+
+ private:
+  std::wstring Units;
+  bool IsNull;
+};
+
+// The UTF-8 form of a name from the system (count units, up to a zero unit for -1).
+STRING Utf8FromSystem(const wchar_t* units, int count = -1);
+
+#endif
