@@ -242,6 +242,21 @@ TEST(CfgCheck, EntriesOfAKeyInEveryLanguage) {
               testing::IsEmpty());
 }
 
+// The value the package manager's manifest takes: the English text with its continuation
+// parts; a key the file does not set is told from one set empty.
+TEST(CfgCheck, ValueOfAKeyInOneLanguage) {
+  const STRING text("Publisher=Acme\nPublisher_1= Ltd\nPublisher.ger=Acme GmbH\nHelpLink=\n");
+  STRING value;
+  EXPECT_EQ(CFGCHECK::Value(text, "Publisher", STRING(".eng"), value), 1);
+  EXPECT_STREQ(value.CharPtr(), "Acme Ltd");
+  EXPECT_EQ(CFGCHECK::Value(text, "Publisher", STRING(".ger"), value), 1);
+  EXPECT_STREQ(value.CharPtr(), "Acme GmbH Ltd");
+  EXPECT_EQ(CFGCHECK::Value(text, "HelpLink", STRING(".eng"), value), 1);
+  EXPECT_STREQ(value.CharPtr(), "");
+  EXPECT_EQ(CFGCHECK::Value(text, "URLInfoAbout", STRING(".eng"), value), 0);
+  EXPECT_STREQ(value.CharPtr(), "");
+}
+
 }  // namespace
 
 // docs/setup-cfg.md holds the key tables as the checker generates them from the installer's

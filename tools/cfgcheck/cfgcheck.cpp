@@ -610,6 +610,15 @@ STRINGARRAY CFGCHECK::Entries(const STRING& text, const char* key, const STRINGA
   return entries;
 }
 
+int CFGCHECK::Value(const STRING& text, const char* key, const STRING& suffix, STRING& value) {
+  HASH merged = Parse(text, nullptr);
+  LocalizeSettings(merged, suffix);
+  value = STRING("");
+  if (!merged.Contains(key)) return 0;
+  value = STRING(merged[key]).NonNull();
+  return 1;
+}
+
 namespace {
 
 template <size_t N>

@@ -43,6 +43,11 @@ class CFGCHECK {
   // any language reads, each once, in the order of the languages.
   static STRINGARRAY Entries(const STRING& text, const char* key, const STRINGARRAY& suffixes);
 
+  // The value of key as the installer reads it in the language of suffix (language variants
+  // and continuation parts merged), in value; 0 when the file does not set the key in that
+  // language (value is then empty), so that a caller can tell an unset key from its default.
+  static int Value(const STRING& text, const char* key, const STRING& suffix, STRING& value);
+
   // The Markdown table of the keys of one kind of file, generated from the installer's own
   // list of keys (setup/settingkeys.h): one row per key with its default ("absent" when the
   // key's presence matters, "empty" for ""), its type and its meaning. docs/setup-cfg.md holds

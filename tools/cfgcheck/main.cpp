@@ -12,6 +12,9 @@
 //   cfgcheck --entries KEY SETUPCFG
 //     prints the entries of KEY that any language reads, each ended by a zero byte, so that
 //     scripts take them literally; exits 0.
+//   cfgcheck --value KEY SETUPCFG
+//     prints the value of KEY as the English installer reads it (no line end added); exits 0,
+//     or 3 when the file does not set the key.
 // Both exit 2 when the file cannot be read or the arguments are wrong. The languages are those
 // of the installer's language libraries (lang/*.rc, IDS_LANGUAGE_SUFFIX).
 #include <cstdio>
@@ -22,6 +25,13 @@
 
 #include "tools/cfgcheck/cfgcheck.h"
 #include "tools/cfgcheck/languagesuffixes.h"
+
+namespace {
+// The language whose texts the package manager's default locale (en-US) describes.
+const char kEnglishSuffix[] = ".eng";
+// The exit code of --value for a key the file does not set.
+constexpr int kKeyNotSet = 3;
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--reference") == 0) {
@@ -35,12 +45,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool entries = argc == 4 && std::strcmp(argv[1], "--entries") == 0;
+  const bool value = argc == 4 && std::strcmp(argv[1], "--value") == 0;
   const bool advertisement = argc == 3 && std::strcmp(argv[1], "--advertisement") == 0;
   const bool files = argc == 4 && std::strcmp(argv[1], "--files") == 0;
-  if (argc != 2 && !entries && !advertisement && !files) {
+  if (argc != 2 && !entries && !value && !advertisement && !files) {
     std::fprintf(stderr,
                  "usage: cfgcheck [--advertisement] FILE | cfgcheck --files FOLDER SETUPCFG | "
-                 "cfgcheck --entries KEY SETUPCFG | "
+                 "cfgcheck --entries KEY SETUPCFG | cfgcheck --value KEY SETUPCFG | "
                  "cfgcheck --reference [--advertisement]\n");
     return 2;
   }
@@ -56,6 +67,12 @@ int main(int argc, char** argv) {
     const STRINGARRAY list = CFGCHECK::Entries(text, argv[2], suffixes);
     for (int i = 0; i < list.NumItems(); i++)
       std::fwrite(list.Get(i)->CharPtr(), 1, (size_t)list.Get(i)->Length() + 1, stdout);
+    return 0;
+  }
+  if (value) {
+    STRING found;
+    if (!CFGCHECK::Value(text, argv[2], STRING(kEnglishSuffix), found)) return kKeyNotSet;
+    std::fwrite(found.CharPtr(), 1, (size_t)found.Length(), stdout);
     return 0;
   }
   STRINGARRAY report =
