@@ -33,7 +33,14 @@ foreach(setting NUVEX_PRODUCT_NAME NUVEX_COMPANY_NAME NUVEX_FILE_DESCRIPTION NUV
 endforeach()
 
 set(NUVEX_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+# Two manifests of one program: setup.exe asks for administrator rights, setupuser.exe (shipped
+# as setup.exe for a product installed per user, InstallScope user or ask) runs with the rights
+# of whoever starts it.
 set(NUVEX_MANIFEST "${NUVEX_GENERATED_DIR}/setup.exe.manifest")
+set(NUVEX_EXECUTION_LEVEL requireAdministrator)
 configure_file("${CMAKE_SOURCE_DIR}/setup/setup.exe.manifest.in" "${NUVEX_MANIFEST}" @ONLY)
+set(NUVEX_USER_MANIFEST "${NUVEX_GENERATED_DIR}/setupuser.exe.manifest")
+set(NUVEX_EXECUTION_LEVEL asInvoker)
+configure_file("${CMAKE_SOURCE_DIR}/setup/setup.exe.manifest.in" "${NUVEX_USER_MANIFEST}" @ONLY)
 configure_file("${CMAKE_SOURCE_DIR}/cmake/nuvexversion.h.in"
                "${NUVEX_GENERATED_DIR}/nuvexversion.h" @ONLY)

@@ -106,8 +106,8 @@ TEST(SetupProgram, LanguageLibrariesHoldNoCode) {
 }
 
 // The manifest resource of setup.exe; empty when it has none.
-std::string SetupManifest() {
-  HMODULE exe = LoadLibraryExA((BinDir() + "\\setup.exe").c_str(), nullptr,
+std::string SetupManifest(const char* program = "setup.exe") {
+  HMODULE exe = LoadLibraryExA((BinDir() + "\\" + program).c_str(), nullptr,
                                LOAD_LIBRARY_AS_DATAFILE);
   if (!exe) return "";
   HRSRC found = FindResourceA(exe, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
@@ -171,15 +171,33 @@ TEST(SetupProgram, FinishPictureHasThePixelsOfItsSource) {
   FreeLibrary(exe);
 }
 
-TEST(SetupProgram, ManifestAsksForAdministratorAndModernControls) {
-  const std::string manifest = SetupManifest();
-  ASSERT_FALSE(manifest.empty());
-  for (const char* part :
-       {"level=\"requireAdministrator\"", "name=\"Microsoft.Windows.Common-Controls\"",
-        "version=\"6.0.0.0\"", ">true/PM<", ">PerMonitorV2", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
-        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
-        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
-    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+// The two forms of the program: setup.exe asks for administrator rights, setupuser.exe (shipped
+// for a per-user product) for none; everything else of their manifests is the same.
+TEST(SetupProgram, ManifestAsksForItsRightsAndModernControls) {
+  const struct {
+    const char* Program;
+    const char* Level;
+  } kPrograms[] = {{"setup.exe", "requireAdministrator"}, {"setupuser.exe", "asInvoker"}};
+  std::string common[2];
+  for (int i = 0; i < 2; i++) {
+    const std::string manifest = SetupManifest(kPrograms[i].Program);
+    ASSERT_FALSE(manifest.empty()) << kPrograms[i].Program;
+    const std::string level = std::string("level=\"") + kPrograms[i].Level + "\"";
+    for (const std::string& part :
+         {level, std::string("name=\"Microsoft.Windows.Common-Controls\""),
+          std::string("version=\"6.0.0.0\""), std::string(">true/PM<"),
+          std::string(">PerMonitorV2"), std::string("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"),
+          std::string("{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"),
+          std::string("{1f676c76-80e1-4239-95bb-83d0f6d0da78}"),
+          std::string("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")})
+      EXPECT_NE(manifest.find(part), std::string::npos) << kPrograms[i].Program << ": " << part;
+    EXPECT_EQ(manifest.find("level=\"", manifest.find(level) + 1), std::string::npos)
+        << kPrograms[i].Program << " asks for a second level";
+    common[i] = manifest;
+    const size_t at = common[i].find(level);
+    if (at != std::string::npos) common[i].replace(at, level.size(), "level");
+  }
+  EXPECT_EQ(common[0], common[1]);
 }
 
 // The version resource of a file: its fixed part and its texts; ok false when it has none.
