@@ -1,6 +1,6 @@
-// removalrules: the shared deletion rules. Names are compared as the system resolves them
-// (GetFullPathName: "." and ".." applied, "/" read as "\"), without trailing backslashes and
-// without regard to case.
+// removalrules: the shared deletion rules. What may be deleted is decided on final paths
+// (framework/files/pathidentity.h), and every deletion goes through REMOVALSCOPE, which keeps it
+// below the folder the item was installed into.
 #define NUVEX_SOURCE_NAME "removalrules"
 #include "setup/install/removalrules.h"
 
@@ -14,7 +14,10 @@
 
 #include "approot/logit.h"
 #include "framework/containers/stringarray.h"
+#include "framework/files/pathidentity.h"
+#include "framework/files/removalscope.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
@@ -30,11 +33,6 @@ DWORD AttributesOf(const STRING& path) {
   return wide.Buffer ? GetFileAttributesW(Wide(wide)) : INVALID_FILE_ATTRIBUTES;
 }
 
-bool IsLink(const STRING& path) {
-  const DWORD attributes = AttributesOf(Utf8FromPathText(path.CharPtr()));
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 bool IsLinkUtf8(const STRING& path) {
   const DWORD attributes = AttributesOf(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -47,93 +45,12 @@ STRING Backslashed(const STRING& path) {
   return text.Strip('R', "\\");
 }
 
-// The name as the system resolves it, without trailing backslashes; null when it cannot be
-// resolved.
-STRING Resolved(const char* path) {
-  STRING out;
-  if (!path || !*path) return out;
-  char full[MAX_PATH * 2];
-  const DWORD length = GetFullPathNameA(path, sizeof(full), full, nullptr);
-  if (length == 0 || length >= sizeof(full)) return out;
-  out = full;
-  out.Strip('R', "\\");
-  return out;
+// A folder (UTF-8, or else code page 1252), and a UTF-8 path, as the system's exact names.
+std::wstring WideFolder(const STRING& folder) {
+  const WIDEPATH wide(folder);
+  return wide.Text() ? std::wstring(wide.Text()) : std::wstring();
 }
-
-// True when inner is outer or lies below it (both resolved).
-bool IsWithin(const STRING& inner, const STRING& outer) {
-  if (outer.IsEmpty()) return false;
-  if (inner.Length() < outer.Length()) return false;
-  if (!(inner.Left(outer.Length()) == outer)) return false;
-  return inner.Length() == outer.Length() || inner[outer.Length()] == '\\';
-}
-
-// The shell folders and other folders of the system and its users that no removal may take
-// with it (CSIDL numbers).
-const int kShellFolders[] = {
-    CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,
-    CSIDL_COMMON_DOCUMENTS, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA,
-    CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU,
-    CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_MYPICTURES, CSIDL_MYMUSIC, CSIDL_MYVIDEO,
-    CSIDL_COMMON_PICTURES, CSIDL_COMMON_MUSIC, CSIDL_COMMON_VIDEO, CSIDL_FAVORITES,
-    CSIDL_COMMON_FAVORITES, CSIDL_SENDTO, CSIDL_TEMPLATES, CSIDL_COMMON_TEMPLATES, CSIDL_FONTS,
-    CSIDL_RECENT, CSIDL_NETHOOD, CSIDL_PRINTHOOD, CSIDL_INTERNET_CACHE, CSIDL_COOKIES,
-    CSIDL_HISTORY, CSIDL_ADMINTOOLS, CSIDL_COMMON_ADMINTOOLS, CSIDL_WINDOWS, CSIDL_SYSTEM,
-    CSIDL_SYSTEMX86, CSIDL_PROFILE, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
-    CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_RESOURCES,
-};
-// Environment variables naming such folders (the 64-bit Program Files of a 32-bit program
-// among them).
-const char* const kFolderVariables[] = {
-    "SystemRoot", "windir", "ProgramFiles", "ProgramFiles(x86)", "ProgramW6432",
-    "CommonProgramFiles", "CommonProgramFiles(x86)", "CommonProgramW6432", "USERPROFILE",
-    "ALLUSERSPROFILE", "PUBLIC", "ProgramData", "APPDATA", "LOCALAPPDATA", "TEMP", "TMP",
-};
-
-void AddFolder(STRINGARRAY& folders, const char* path) {
-  const STRING resolved = Resolved(path);
-  if (!resolved.IsEmpty()) folders.Add(resolved);
-}
-
-// Every folder of the system and its users, resolved.
-void SystemFolders(STRINGARRAY& folders) {
-  char path[MAX_PATH];
-  for (int csidl : kShellFolders) {
-    if (SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK)
-      AddFolder(folders, path);
-  }
-  // The folder of all profiles: the parent of this user's profile.
-  if (SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK) {
-    FILENAME profile;
-    profile = path;
-    AddFolder(folders, profile.DirPart().CharPtr());
-  }
-  for (const char* name : kFolderVariables) AddFolder(folders, getenv(name));
-  if (GetTempPathA(sizeof(path), path)) AddFolder(folders, path);
-  if (GetWindowsDirectoryA(path, sizeof(path))) AddFolder(folders, path);
-  if (GetSystemDirectoryA(path, sizeof(path))) AddFolder(folders, path);
-  // The shell folders as the registry records them (the installer's own look-up).
-  for (int type : {SYSPATH_PROGRAMS, SYSPATH_STARTUP, SYSPATH_PROGRAMFILES, SYSPATH_APPDATA,
-                   SYSPATH_PERSONAL, SYSPATH_MYPICTURES, SYSPATH_DESKTOP, SYSPATH_SENDTO,
-                   SYSPATH_COMMONPROGRAMS, SYSPATH_COMMONSTARTUP, SYSPATH_COMMONDOCUMENTS,
-                   SYSPATH_COMMONAPPDATA})
-    AddFolder(folders, GetSystemPath(type).Buffer);
-}
-
-// True when a resolved name is the root of a drive or share ("C:", "\\server\share").
-bool IsRoot(const STRING& resolved) {
-  if (resolved.Length() <= 2) return true;
-  if (resolved.Left(2) == "\\\\") {
-    int parts = 0;
-    STRING part;
-    for (TOKENWALK walk(resolved.Mid(2), "\\"); walk.Next(part);)
-      if (!part.IsEmpty()) parts++;
-    // "\\server\share", or a device name behind "\\?\" or "\\.\" such as "\\?\C:".
-    return parts <= 2 || ((resolved.Left(4) == "\\\\?\\" || resolved.Left(4) == "\\\\.\\") &&
-                          resolved.Mid(4).Pos("\\") < 0);
-  }
-  return false;
-}
+std::wstring WideUtf8(const STRING& path) { return PATHIDENTITY::FromUtf8(path.CharPtr()); }
 
 }  // namespace
 
@@ -172,18 +89,20 @@ int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder) {
     Logit("REMOVALRULES::DeleteItem %s lies behind a link, not deleted\n", shown.CharPtr());
     return REMOVED_LINK;
   }
-  const WSTRING wide(path.CharPtr(), -1, CODEPAGE_UTF8);
-  const DWORD attributes = GetFileAttributesW(Wide(wide));
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
-    return REMOVED_MISSING;
-  const bool readonly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if (readonly) SetFileAttributesW(Wide(wide), attributes & ~FILE_ATTRIBUTE_READONLY);
-  const bool deleted = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(Wide(wide))
-                                                               : DeleteFileW(Wide(wide));
-  if (!deleted && readonly) SetFileAttributesW(Wide(wide), attributes);
-  Logit("REMOVALRULES::DeleteItem %s deleted=%d\n", shown.CharPtr(), deleted ? 1 : 0);
-  return deleted ? REMOVED_DELETED : REMOVED_FAILED;
+  REMOVALSCOPE scope(WideFolder(folder), shellfolder);
+  switch (scope.Delete(WideUtf8(path))) {
+    case REMOVALSCOPE::DONE:
+      return REMOVED_DELETED;
+    case REMOVALSCOPE::MISSING:
+      return REMOVED_MISSING;
+    case REMOVALSCOPE::OUTSIDE:
+      return REMOVED_OUTSIDE;
+    case REMOVALSCOPE::FOLLOWED:
+      return REMOVED_LINK;
+    case REMOVALSCOPE::FAILED:
+      break;
+  }
+  return REMOVED_FAILED;
 }
 
 int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items) {
@@ -202,15 +121,15 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items) {
                                     : std::strcmp(a.CharPtr(), b.CharPtr()) < 0;
   });
   int removed = 0;
+  REMOVALSCOPE scope(WideFolder(folder));
+  if (!scope.Refusal().empty()) return 0;
   for (size_t i = 0; i < folders.size(); i++) {
     const STRING& path = folders[i];
     const bool repeated = i > 0 && std::strcmp(path.CharPtr(), folders[i - 1].CharPtr()) == 0;
     if (path.Length() <= root.Length() || repeated) continue;
-    // Never through a link, nor the link itself.
+    // Never through a link, nor the link itself; only an empty folder below the root.
     if (IsLinkUtf8(path) || BehindLink(root, path)) continue;
-    const WSTRING wide(path.CharPtr(), -1, CODEPAGE_UTF8);
-    // RemoveDirectory takes only an empty folder.
-    if (RemoveDirectoryW(Wide(wide))) {
+    if (scope.RemoveFolder(WideUtf8(path)) == REMOVALSCOPE::DONE) {
       removed++;
       Logit("REMOVALRULES::RemoveItemFolders %s removed\n",
             Cp1252FromUtf8(path.CharPtr()).CharPtr());
@@ -228,64 +147,31 @@ int DeleteAtRestart(const STRING& path) {
 }
 
 bool HoldsSystemFolder(const STRING& folder) {
-  FILENAME name;
-  name = folder;
-  const STRING resolved = Resolved(name.Buffer);
-  if (resolved.IsEmpty() || IsRoot(resolved)) {
-    Logit("REMOVALRULES::HoldsSystemFolder %s is a root or cannot be resolved\n",
-          folder.CharPtr());
-    return true;
-  }
-  STRINGARRAY folders(64);
-  SystemFolders(folders);
-  for (int i = 0; i < folders.NumItems(); i++) {
-    const STRING* system = folders.Get(i);
-    if (system && IsWithin(*system, resolved)) {
-      Logit("REMOVALRULES::HoldsSystemFolder %s holds %s\n", folder.CharPtr(), system->CharPtr());
-      return true;
-    }
-  }
-  return false;
+  const std::wstring place = PATHIDENTITY::ProtectedPlace(WideFolder(folder));
+  if (!place.empty())
+    Logit("REMOVALRULES::HoldsSystemFolder %s is, holds or lies above %s\n", folder.CharPtr(),
+          PATHIDENTITY::ToUtf8(place).c_str());
+  return !place.empty();
 }
 
 int DeleteFolderTree(const STRING& folder) {
-  FILENAME root;
-  root = folder;
-  if (root.IsEmpty() || root.GetAttributes() == -1) return 1;
-  if (HoldsSystemFolder(root)) {
+  REMOVALSCOPE scope(WideFolder(folder));
+  if (!scope.Root().empty() && PATHIDENTITY::Inspect(scope.Root()).Kind == PATHIDENTITY::ENTRY_MISSING &&
+      scope.Refusal().empty())
+    return 1;
+  if (!scope.Refusal().empty()) {
     Logit("REMOVALRULES::DeleteFolderTree %s is or holds a folder of the system, not deleted\n",
-          root.CharPtr());
+          folder.CharPtr());
     return 0;
   }
-  DeleteTree(root, "*.*", true);
-  const int gone = root.GetAttributes() == -1;
-  Logit("REMOVALRULES::DeleteFolderTree %s gone=%d\n", root.CharPtr(), gone);
+  const int gone = scope.DeleteTree() ? 1 : 0;
+  Logit("REMOVALRULES::DeleteFolderTree %s gone=%d\n", folder.CharPtr(), gone);
   return gone;
 }
 
 int RemoveEmptyFolders(const STRING& folder) {
-  FILENAME root;
-  root = folder;
-  if (root.IsEmpty() || !root.IsDirectory() || IsLink(root)) return 0;
-  STRINGARRAY list(64);
-  // Folders come after their contents; links are listed but not entered.
-  OSYS::ListFiles(root.CharPtr(), "*", &list, true);
-  list.Add(root);
-  int removed = 0;
-  for (int i = 0; i < list.NumItems(); i++) {
-    FILENAME entry;
-    entry = *list.Get(i);
-    const int attributes = entry.GetAttributes();
-    if (attributes == -1 || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      continue;
-    // RemoveDirectory takes only an empty folder.
-    if (entry.RmDir()) {
-      removed++;
-      Logit("REMOVALRULES::RemoveEmptyFolders %s removed\n", entry.CharPtr());
-    }
-  }
-  return removed;
+  REMOVALSCOPE scope(WideFolder(folder));
+  return scope.SweepEmpty(true);
 }
 
 bool IsProtected(const STRING& member, const STRING& protect) {

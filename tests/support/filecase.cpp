@@ -129,6 +129,24 @@ bool FileCase::MakeFolderLink(const std::string& link, const std::string& target
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+bool FileCase::MakeFileLink(const std::string& link, const std::string& target) {
+  auto listed = [&] {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(link.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return true;
+  };
+  if (OnWine()) {
+    const size_t cut = link.rfind('\\');
+    const std::string unixlink = UnixName(link.substr(0, cut)) + "/" + link.substr(cut + 1);
+    RunUnix("Z:\\bin\\ln -s \"" + UnixName(target) + "\" \"" + unixlink + "\"", listed);
+  } else {
+    CreateSymbolicLinkA(link.c_str(), target.c_str(), 0);
+  }
+  return listed();
+}
+
 void FileCase::RemoveAll(const std::string& dir) {
   if (GetFileAttributesA(dir.c_str()) == INVALID_FILE_ATTRIBUTES) return;
   if (OnWine()) {

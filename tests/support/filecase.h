@@ -36,6 +36,9 @@ class FileCase : public AssertLogTest {
   // Makes link a symbolic link to the folder target: on Wine with ln on the Unix side, on
   // Windows with CreateSymbolicLinkA. True when the link shows as a reparse point.
   static bool MakeFolderLink(const std::string& link, const std::string& target);
+  // The same for a link to a file. Wine shows such a link as the file it names, so success is
+  // that a name link is listed.
+  static bool MakeFileLink(const std::string& link, const std::string& target);
 
  private:
   static void RemoveAll(const std::string& dir);

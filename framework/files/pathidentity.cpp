@@ -1,0 +1,387 @@
+// pathidentity: final paths, their comparison and the protected places of the system and its
+// users.
+#define NUVEX_SOURCE_NAME "pathidentity"
+#include "framework/files/pathidentity.h"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+
+#include "framework/osys/handleowner.h"
+
+namespace {
+
+typedef HANDLEOWNER<HANDLEKIND<HANDLE, HANDLEKINDS::Invalid, HANDLEKINDS::CloseKernel>>
+    FILEOWNER;
+
+// How an object is opened to ask its name: no access to its data, every sharing mode, folders
+// too, a link at the end of the name not followed.
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+const DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, wcslen(prefix), prefix) == 0;
+}
+
+bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+// The normal form: "\\?\" or "\\.\" taken off a drive path, "\\?\UNC\" made "\\", "/" read as
+// "\", no trailing separator (a drive root is "C:").
+std::wstring Normal(std::wstring path) {
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  if (StartsWith(path, L"\\\\?\\UNC\\")) {
+    path = L"\\\\" + path.substr(8);
+  } else if ((StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) &&
+             path.size() >= 6 && IsDriveLetter(path[4]) && path[5] == L':') {
+    path = path.substr(4);
+  }
+  while (path.size() > 1 && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+// The absolute name in the system's normal form, not looked up on disk; empty when the name
+// is empty or malformed.
+std::wstring FullPath(const std::wstring& path) {
+  if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::wstring();
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return std::wstring();
+  full.resize(length);
+  return full;
+}
+
+// The name the system gives an opened object, in normal form; empty when it gives none.
+std::wstring FinalOf(HANDLE handle) {
+  DWORD size = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+  if (size == 0) return std::wstring();
+  std::wstring final(size + 1, L'\0');
+  const DWORD length =
+      GetFinalPathNameByHandleW(handle, &final[0], size + 1, FILE_NAME_NORMALIZED);
+  if (length == 0 || length > size) return std::wstring();
+  final.resize(length);
+  return Normal(final);
+}
+
+// Opens path to ask its name, without following a link at its end.
+HANDLE OpenForName(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                     kOpenFlags, nullptr);
+}
+
+// The length of the root part of a full path ("C:\" 3, "\\server\share\" to its separator,
+// "\\?\C:\" 7); the whole length when no part follows it.
+size_t RootLength(const std::wstring& full) {
+  size_t from = 0;
+  if (StartsWith(full, L"\\\\?\\UNC\\") || (StartsWith(full, L"\\\\") && full.size() > 2 &&
+                                              full[2] != L'?' && full[2] != L'.')) {
+    const size_t start = StartsWith(full, L"\\\\?\\UNC\\") ? 8 : 2;
+    const size_t server = full.find(L'\\', start);
+    if (server == std::wstring::npos) return full.size();
+    const size_t share = full.find(L'\\', server + 1);
+    return share == std::wstring::npos ? full.size() : share + 1;
+  }
+  if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) from = 4;
+  const size_t device = full.find(L'\\', from);
+  return device == std::wstring::npos ? full.size() : device + 1;
+}
+
+std::wstring ResolveFull(const std::wstring& full, int depth) {
+  FILEOWNER handle(OpenForName(full));
+  if (handle) {
+    const std::wstring final = FinalOf(handle.Get());
+    if (!final.empty()) return final;
+  }
+  // The longest part that exists, and the rest as spelled.
+  const size_t root = RootLength(full);
+  size_t cut = full.size();
+  while (cut > root && full[cut - 1] == L'\\') cut--;
+  const size_t slash = full.rfind(L'\\', cut ? cut - 1 : 0);
+  if (depth > 512 || slash == std::wstring::npos || slash + 1 <= root || cut <= root)
+    return Normal(full);
+  const std::wstring parent = ResolveFull(full.substr(0, slash + 1 == root ? root : slash),
+                                          depth + 1);
+  if (parent.empty()) return std::wstring();
+  return parent + L"\\" + full.substr(slash + 1, cut - slash - 1);
+}
+
+bool EqualUnits(const wchar_t* a, const wchar_t* b, size_t count) {
+  return count == 0 || CompareStringOrdinal(a, (int)count, b, (int)count, TRUE) == CSTR_EQUAL;
+}
+
+// The known folders no deletion may take with it, of this user and of all users.
+const KNOWNFOLDERID* const kKnownFolders[] = {
+    &FOLDERID_Windows, &FOLDERID_System, &FOLDERID_SystemX86, &FOLDERID_ProgramFiles,
+    &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesX64, &FOLDERID_ProgramFilesCommon,
+    &FOLDERID_ProgramFilesCommonX86, &FOLDERID_ProgramFilesCommonX64, &FOLDERID_ProgramData,
+    &FOLDERID_UserProfiles, &FOLDERID_Profile, &FOLDERID_Public, &FOLDERID_Desktop,
+    &FOLDERID_PublicDesktop, &FOLDERID_Documents, &FOLDERID_PublicDocuments,
+    &FOLDERID_Downloads, &FOLDERID_PublicDownloads, &FOLDERID_Music, &FOLDERID_PublicMusic,
+    &FOLDERID_Pictures, &FOLDERID_PublicPictures, &FOLDERID_Videos, &FOLDERID_PublicVideos,
+    &FOLDERID_SavedGames, &FOLDERID_Favorites, &FOLDERID_Links, &FOLDERID_Contacts,
+    &FOLDERID_SavedSearches, &FOLDERID_StartMenu, &FOLDERID_CommonStartMenu,
+    &FOLDERID_Programs, &FOLDERID_CommonPrograms, &FOLDERID_Startup, &FOLDERID_CommonStartup,
+    &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData, &FOLDERID_LocalAppDataLow,
+    &FOLDERID_Templates, &FOLDERID_CommonTemplates, &FOLDERID_SkyDrive, &FOLDERID_SendTo,
+    &FOLDERID_Recent, &FOLDERID_Fonts, &FOLDERID_AdminTools, &FOLDERID_CommonAdminTools,
+    &FOLDERID_History, &FOLDERID_InternetCache, &FOLDERID_Cookies, &FOLDERID_NetHood,
+    &FOLDERID_PrintHood, &FOLDERID_ResourceDir, &FOLDERID_UserProgramFiles,
+};
+// The same through the older numbers, for folders a system names only there.
+const int kShellFolders[] = {
+    CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,
+    CSIDL_COMMON_DOCUMENTS, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA,
+    CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU,
+    CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_MYPICTURES, CSIDL_MYMUSIC, CSIDL_MYVIDEO,
+    CSIDL_COMMON_PICTURES, CSIDL_COMMON_MUSIC, CSIDL_COMMON_VIDEO, CSIDL_FAVORITES,
+    CSIDL_COMMON_FAVORITES, CSIDL_SENDTO, CSIDL_TEMPLATES, CSIDL_COMMON_TEMPLATES, CSIDL_FONTS,
+    CSIDL_RECENT, CSIDL_NETHOOD, CSIDL_PRINTHOOD, CSIDL_INTERNET_CACHE, CSIDL_COOKIES,
+    CSIDL_HISTORY, CSIDL_ADMINTOOLS, CSIDL_COMMON_ADMINTOOLS, CSIDL_WINDOWS, CSIDL_SYSTEM,
+    CSIDL_SYSTEMX86, CSIDL_PROFILE, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
+    CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_RESOURCES,
+};
+// Environment variables naming such folders (the 64-bit Program Files of a 32-bit program
+// among them).
+const wchar_t* const kFolderVariables[] = {
+    L"SystemRoot", L"windir", L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432",
+    L"CommonProgramFiles", L"CommonProgramFiles(x86)", L"CommonProgramW6432", L"USERPROFILE",
+    L"ALLUSERSPROFILE", L"PUBLIC", L"ProgramData", L"APPDATA", L"LOCALAPPDATA", L"TEMP", L"TMP",
+    L"OneDrive", L"OneDriveConsumer", L"OneDriveCommercial", L"HOMEDRIVE",
+};
+const wchar_t kProfileList[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
+void AddRaw(std::vector<std::wstring>& raw, const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  if (!full.empty()) raw.push_back(Normal(full));
+}
+
+std::wstring Expanded(const wchar_t* text) {
+  const DWORD size = ExpandEnvironmentStringsW(text, nullptr, 0);
+  if (size == 0) return std::wstring();
+  std::wstring out(size, L'\0');
+  const DWORD length = ExpandEnvironmentStringsW(text, &out[0], size);
+  if (length == 0 || length > size) return std::wstring();
+  out.resize(length - 1);
+  return out;
+}
+
+// Every profile the system records (ProfileList) and every folder in the folder of all
+// profiles.
+void AddProfiles(std::vector<std::wstring>& profiles, const std::wstring& all) {
+  HKEY list = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProfileList, 0, KEY_READ | KEY_WOW64_64KEY, &list) ==
+      ERROR_SUCCESS) {
+    REGKEYHANDLE owner(list);
+    wchar_t name[256];
+    for (DWORD i = 0;; i++) {
+      DWORD length = 256;
+      if (RegEnumKeyExW(list, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+          ERROR_SUCCESS)
+        break;
+      wchar_t value[MAX_PATH * 2] = L"";
+      DWORD size = sizeof(value) - sizeof(wchar_t);
+      if (RegGetValueW(list, name, L"ProfileImagePath", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ,
+                       nullptr, value, &size) == ERROR_SUCCESS)
+        AddRaw(profiles, value);
+    }
+  }
+  if (all.empty()) return;
+  WIN32_FIND_DATAW found;
+  FINDHANDLE find(FindFirstFileW((all + L"\\*").c_str(), &found));
+  for (bool more = (bool)find; more; more = FindNextFileW(find.Get(), &found)) {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L".." || !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      continue;
+    AddRaw(profiles, all + L"\\" + name);
+  }
+}
+
+void AddUnique(std::vector<std::wstring>& set, const std::wstring& path) {
+  if (path.empty()) return;
+  for (const std::wstring& have : set)
+    if (PATHIDENTITY::Same(have, path)) return;
+  set.push_back(path);
+}
+
+}  // namespace
+
+namespace PATHIDENTITY {
+
+std::wstring Resolve(const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  if (full.empty()) return full;
+  return ResolveFull(full, 0);
+}
+
+bool Same(const std::wstring& a, const std::wstring& b) {
+  return !a.empty() && a.size() == b.size() && EqualUnits(a.c_str(), b.c_str(), a.size());
+}
+
+bool IsBelow(const std::wstring& inner, const std::wstring& outer) {
+  return !outer.empty() && inner.size() > outer.size() && inner[outer.size()] == L'\\' &&
+         EqualUnits(inner.c_str(), outer.c_str(), outer.size());
+}
+
+bool IsWithin(const std::wstring& inner, const std::wstring& outer) {
+  return Same(inner, outer) || IsBelow(inner, outer);
+}
+
+bool IsRoot(const std::wstring& resolved) {
+  if (resolved.empty()) return true;
+  if (resolved.size() == 2 && resolved[1] == L':') return true;
+  if (!StartsWith(resolved, L"\\\\")) return resolved == L"\\";
+  // "\\server\share", or a device or volume behind "\\?\" or "\\.\".
+  int parts = 0;
+  size_t at = 2;
+  while (at < resolved.size()) {
+    size_t next = resolved.find(L'\\', at);
+    if (next == std::wstring::npos) next = resolved.size();
+    if (next > at) parts++;
+    at = next + 1;
+  }
+  return parts <= 2;
+}
+
+std::vector<std::wstring> ProtectedFolders() {
+  std::vector<std::wstring> raw;
+  wchar_t path[MAX_PATH * 2];
+  const UINT size = MAX_PATH * 2;
+  if (GetWindowsDirectoryW(path, size)) AddRaw(raw, path);
+  if (GetSystemWindowsDirectoryW(path, size)) AddRaw(raw, path);
+  if (GetSystemDirectoryW(path, size)) AddRaw(raw, path);
+  if (GetSystemWow64DirectoryW(path, size)) AddRaw(raw, path);
+  if (GetTempPathW(size, path)) AddRaw(raw, path);
+  for (const KNOWNFOLDERID* id : kKnownFolders) {
+    PWSTR known = nullptr;
+    if (SHGetKnownFolderPath(*id, KF_FLAG_DONT_VERIFY, nullptr, &known) == S_OK && known)
+      AddRaw(raw, known);
+    CoTaskMemFree(known);
+  }
+  for (int csidl : kShellFolders)
+    if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK)
+      AddRaw(raw, path);
+  for (const wchar_t* name : kFolderVariables) {
+    const std::wstring value = Expanded((std::wstring(L"%") + name + L"%").c_str());
+    if (!value.empty() && value[0] != L'%') AddRaw(raw, value);
+  }
+  // The folder of all profiles, every profile in it, and in each the folders this user has
+  // in the same place of the own profile (another user's Documents, AppData, ...).
+  std::wstring profile, all;
+  PWSTR known = nullptr;
+  if (SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DONT_VERIFY, nullptr, &known) == S_OK)
+    profile = Normal(FullPath(known));
+  CoTaskMemFree(known);
+  known = nullptr;
+  if (SHGetKnownFolderPath(FOLDERID_UserProfiles, KF_FLAG_DONT_VERIFY, nullptr, &known) == S_OK)
+    all = Normal(FullPath(known));
+  CoTaskMemFree(known);
+  if (all.empty() && profile.rfind(L'\\') != std::wstring::npos)
+    all = profile.substr(0, profile.rfind(L'\\'));
+  if (!all.empty()) AddRaw(raw, all);
+  std::vector<std::wstring> profiles;
+  AddProfiles(profiles, all);
+  const size_t own = raw.size();
+  for (const std::wstring& other : profiles) {
+    raw.push_back(other);
+    if (profile.empty() || Same(other, profile)) continue;
+    for (size_t i = 0; i < own; i++)
+      if (IsBelow(raw[i], profile)) raw.push_back(other + raw[i].substr(profile.size()));
+  }
+  // Each as spelled and as the system resolves it: a shell folder may be a link.
+  std::vector<std::wstring> set;
+  for (const std::wstring& folder : raw) {
+    AddUnique(set, folder);
+    AddUnique(set, ResolveFull(folder, 0));
+  }
+  return set;
+}
+
+std::wstring ProtectedPlace(const std::wstring& folder) {
+  return ProtectedPlace(folder, ProtectedFolders());
+}
+
+std::wstring ProtectedPlace(const std::wstring& folder,
+                            const std::vector<std::wstring>& protectedset) {
+  const std::wstring resolved = Resolve(folder);
+  if (resolved.empty()) return folder.empty() ? std::wstring(L"\"\"") : folder;
+  if (IsRoot(resolved)) return resolved;
+  for (const std::wstring& place : protectedset)
+    if (IsWithin(place, resolved)) return place;
+  return std::wstring();
+}
+
+ENTRY Inspect(const std::wstring& path) {
+  ENTRY entry = {ENTRY_MISSING, std::wstring(), 0};
+  std::wstring full = FullPath(path);
+  while (full.size() > 1 && full.back() == L'\\') full.pop_back();
+  const size_t slash = full.rfind(L'\\');
+  if (full.empty() || slash == std::wstring::npos || slash + 1 >= full.size()) return entry;
+  const std::wstring parent = Resolve(full.substr(0, slash + 1 == RootLength(full) ? slash + 1
+                                                                                  : slash));
+  if (parent.empty()) return entry;
+  return InspectIn(parent, full.substr(slash + 1));
+}
+
+ENTRY InspectIn(const std::wstring& resolvedparent, const std::wstring& name) {
+  ENTRY entry = {ENTRY_MISSING, std::wstring(), 0};
+  // A name that holds wildcards or separators names no single entry of the folder.
+  if (resolvedparent.empty() || name.empty() || name == L"." || name == L".." ||
+      name.find_first_of(L"*?\\/") != std::wstring::npos)
+    return entry;
+  const std::wstring path = Literal(resolvedparent + L"\\" + name);
+  // The entry's own name as its folder lists it (a short or differently cased name becomes
+  // the real one).
+  WIN32_FIND_DATAW found;
+  {
+    FINDHANDLE find(FindFirstFileW(path.c_str(), &found));
+    if (!find) return entry;
+  }
+  entry.Attributes = found.dwFileAttributes;
+  entry.Kind = ENTRY_FOLLOWED;
+  FILEOWNER handle(OpenForName(path));
+  if (!handle) return entry;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle.Get(), &info)) return entry;
+  entry.Final = FinalOf(handle.Get());
+  entry.Attributes = info.dwFileAttributes;
+  if (!Same(entry.Final, resolvedparent + L"\\" + found.cFileName)) return entry;
+  if ((info.dwFileAttributes | found.dwFileAttributes) & FILE_ATTRIBUTE_REPARSE_POINT)
+    entry.Kind = ENTRY_LINK;
+  else
+    entry.Kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? ENTRY_FOLDER : ENTRY_FILE;
+  return entry;
+}
+
+std::wstring Literal(const std::wstring& resolved) {
+  if (StartsWith(resolved, L"\\\\?\\") || StartsWith(resolved, L"\\\\.\\")) return resolved;
+  if (StartsWith(resolved, L"\\\\")) return L"\\\\?\\UNC\\" + resolved.substr(2);
+  if (resolved.size() == 2 && resolved[1] == L':') return L"\\\\?\\" + resolved + L"\\";
+  return L"\\\\?\\" + resolved;
+}
+
+std::wstring FromUtf8(const char* text) {
+  if (!text || !*text) return std::wstring();
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring out(size, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, &out[0], size);
+  out.resize(size - 1);
+  return out;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? size : 0, '\0');
+  if (size > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &out[0], size, nullptr,
+                        nullptr);
+  return out;
+}
+
+}  // namespace PATHIDENTITY

@@ -1,0 +1,199 @@
+// pathidentity_test: final paths on real folders under Wine: every spelling of one folder
+// resolves to one name, the "below" test keeps its separator boundary, and the protected places
+// are found in every spelling (short names, "\\?\" forms, another user's profile), while
+// folders below them are not.
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/files/pathidentity.h"
+#include "tests/support/filecase.h"
+
+namespace {
+
+using namespace PATHIDENTITY;
+
+std::wstring W(const std::string& text) { return FromUtf8(text.c_str()); }
+std::string U(const std::wstring& text) { return ToUtf8(text); }
+
+std::wstring Known(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::wstring out;
+  if (SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path) == S_OK) out = path;
+  CoTaskMemFree(path);
+  return out;
+}
+
+std::wstring ShortName(const std::wstring& path) {
+  wchar_t out[MAX_PATH * 2] = L"";
+  const DWORD n = GetShortPathNameW(path.c_str(), out, MAX_PATH * 2);
+  return n && n < MAX_PATH * 2 ? std::wstring(out) : std::wstring();
+}
+
+std::wstring Parent(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+
+class PathIdentity : public FileCase {
+ protected:
+  void SetUp() override {
+    FileCase::SetUp();
+    Long = W(Dir) + L"\\Long Folder Name";
+    ASSERT_TRUE(CreateDirectoryW(Long.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((Long + L"\\Sub").c_str(), nullptr));
+  }
+  std::wstring Long;
+};
+
+TEST_F(PathIdentity, EverySpellingOfAFolderResolvesToOneName) {
+  const std::wstring canonical = Resolve(Long);
+  ASSERT_FALSE(canonical.empty());
+  EXPECT_EQ(canonical.substr(canonical.size() - 16), L"Long Folder Name") << "the case on disk";
+  const std::wstring shortname = ShortName(Long);
+  ASSERT_FALSE(shortname.empty());
+  std::wstring upper = Long;
+  CharUpperBuffW(&upper[0], (DWORD)upper.size());
+  const std::wstring spellings[] = {
+      shortname,
+      L"\\\\?\\" + Long,
+      L"\\\\.\\" + Long,
+      Long + L"\\",
+      Long + L". .",
+      Long + L"\\Sub\\..",
+      Long + L"/Sub/../.",
+      upper,
+  };
+  for (const std::wstring& spelling : spellings) {
+    EXPECT_TRUE(Same(Resolve(spelling), canonical)) << U(spelling) << " -> " << U(Resolve(spelling));
+  }
+  // A missing rest is appended to the resolved part that exists.
+  EXPECT_TRUE(Same(Resolve(shortname + L"\\missing\\deeper"), canonical + L"\\missing\\deeper"));
+  EXPECT_TRUE(Resolve(L"").empty());
+  EXPECT_EQ(Resolve(L"C:\\"), L"C:");
+}
+
+TEST_F(PathIdentity, BelowKeepsTheSeparatorBoundary) {
+  const struct {
+    const wchar_t* Inner;
+    const wchar_t* Outer;
+    bool Below;
+  } cases[] = {
+      {L"C:\\t\\App\\x", L"C:\\t\\App", true},
+      {L"C:\\t\\app\\X", L"C:\\T\\APP", true},
+      {L"C:\\t\\AppData", L"C:\\t\\App", false},
+      {L"C:\\t\\App2\\x", L"C:\\t\\App", false},
+      {L"C:\\t\\App", L"C:\\t\\App", false},
+      {L"C:\\t", L"C:\\t\\App", false},
+      {L"C:\\x", L"C:", true},
+      {L"\\\\server\\share\\x", L"\\\\server\\share", true},
+      {L"\\\\server\\shared", L"\\\\server\\share", false},
+      {L"C:\\x", L"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsBelow(c.Inner, c.Outer), c.Below) << U(c.Inner) << " below " << U(c.Outer);
+  EXPECT_TRUE(IsWithin(L"C:\\t\\App", L"c:\\T\\app"));
+  EXPECT_FALSE(Same(L"", L""));
+  const struct {
+    const wchar_t* Path;
+    bool Root;
+  } roots[] = {
+      {L"C:", true}, {L"\\\\server\\share", true}, {L"\\\\server", true},
+      {L"\\\\?\\Volume{0123}", true}, {L"C:\\x", false}, {L"\\\\server\\share\\x", false},
+  };
+  for (const auto& c : roots) EXPECT_EQ(IsRoot(c.Path), c.Root) << U(c.Path);
+}
+
+TEST_F(PathIdentity, ProtectedPlacesAreFoundInEverySpelling) {
+  const std::wstring documents = Known(FOLDERID_Documents);
+  const std::wstring downloads = Known(FOLDERID_Downloads);
+  const std::wstring profile = Known(FOLDERID_Profile);
+  const std::wstring programfiles = Known(FOLDERID_ProgramFilesX86);
+  wchar_t windows[MAX_PATH] = L"", temp[MAX_PATH] = L"";
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  GetTempPathW(MAX_PATH, temp);
+  ASSERT_FALSE(documents.empty() || downloads.empty() || profile.empty() || programfiles.empty());
+  // Another user's profile, with a Documents folder of its own.
+  const std::wstring other = Parent(profile) + L"\\nuvex-other-user";
+  ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  CreateDirectoryW((other + L"\\Documents").c_str(), nullptr);
+  const std::wstring othersdocs = other + documents.substr(profile.size());
+  CreateDirectoryW(othersdocs.c_str(), nullptr);
+  const std::vector<std::wstring> set = ProtectedFolders();
+  const struct {
+    std::wstring Folder;
+    bool Protected;
+  } cases[] = {
+      {L"C:\\", true},
+      {L"\\\\?\\C:\\", true},
+      {L"\\\\server\\share", true},
+      {windows, true},
+      {std::wstring(windows) + L"\\system32", true},
+      {std::wstring(windows) + L"\\Fonts\\..", true},
+      {programfiles, true},
+      {ShortName(programfiles), true},
+      {programfiles + L"\\NuVex Demo\\..", true},
+      {documents, true},
+      {ShortName(documents), true},
+      {L"\\\\?\\" + documents, true},
+      {L"\\\\.\\" + documents, true},
+      {documents + L". ", true},
+      {downloads, true},
+      {Known(FOLDERID_SavedGames), true},
+      {Known(FOLDERID_Links), true},
+      {Known(FOLDERID_Contacts), true},
+      {Known(FOLDERID_Programs), true},
+      {Known(FOLDERID_LocalAppDataLow), true},
+      {Known(FOLDERID_CommonPrograms), true},
+      {profile, true},
+      {Parent(profile), true},
+      {other, true},
+      {othersdocs, true},
+      {temp, true},
+      {Parent(Known(FOLDERID_RoamingAppData)), true},  // AppData holds Roaming
+      {programfiles + L"\\NuVex Demo", false},
+      {documents + L"\\My Product", false},
+      {othersdocs + L"\\My Product", false},
+      {Known(FOLDERID_RoamingAppData) + L"\\NuVex\\Demo", false},
+      {Long, false},
+  };
+  for (const auto& c : cases) {
+    const std::wstring place = ProtectedPlace(c.Folder, set);
+    EXPECT_EQ(!place.empty(), c.Protected) << U(c.Folder) << " -> " << U(place);
+  }
+  RemoveDirectoryW(othersdocs.c_str());
+  RemoveDirectoryW((other + L"\\Documents").c_str());
+  RemoveDirectoryW(other.c_str());
+  EXPECT_EQ(GetFileAttributesW(other.c_str()), INVALID_FILE_ATTRIBUTES) << "the prefix as found";
+}
+
+TEST_F(PathIdentity, BestFitCharactersAreNamesNotSeparators) {
+  // U+FF3C and U+FF0E read by an 8-bit call become "\" and ".": through the wide calls the
+  // folder is one name below the test's folder.
+  const std::wstring hostile = W(Dir) + L"\\x\xFF3C\xFF0E\xFF0E\xFF3C\xFF0E\xFF0E\xFF3Cvictim";
+  ASSERT_TRUE(CreateDirectoryW(hostile.c_str(), nullptr));
+  const std::wstring resolved = Resolve(hostile);
+  EXPECT_TRUE(IsBelow(resolved, Resolve(W(Dir)))) << U(resolved);
+  EXPECT_EQ(resolved.substr(resolved.rfind(L'\\') + 1), hostile.substr(hostile.rfind(L'\\') + 1));
+  EXPECT_TRUE(ProtectedPlace(hostile).empty());
+  EXPECT_EQ(Inspect(hostile).Kind, ENTRY_FOLDER);
+}
+
+TEST_F(PathIdentity, InspectTellsLinksFromWhatTheyName) {
+  ASSERT_TRUE(Write(Dir + "\\outside\\keep.txt", "keep"));
+  ASSERT_TRUE(Write(Dir + "\\inside\\file.txt", "f"));
+  EXPECT_EQ(Inspect(W(Dir) + L"\\inside\\file.txt").Kind, ENTRY_FILE);
+  EXPECT_EQ(Inspect(W(Dir) + L"\\INSIDE\\FILE.TXT").Kind, ENTRY_FILE);
+  EXPECT_EQ(Inspect(W(Dir) + L"\\inside").Kind, ENTRY_FOLDER);
+  EXPECT_EQ(Inspect(W(Dir) + L"\\inside\\none").Kind, ENTRY_MISSING);
+  ASSERT_TRUE(MakeFolderLink(Dir + "\\inside\\dirlink", Dir + "\\outside"));
+  ASSERT_TRUE(MakeFileLink(Dir + "\\inside\\filelink", Dir + "\\outside\\keep.txt"));
+  const ENTRY dirlink = Inspect(W(Dir) + L"\\inside\\dirlink");
+  const ENTRY filelink = Inspect(W(Dir) + L"\\inside\\filelink");
+  // Wine opens what a Unix link names even when told not to follow it; Windows opens the link.
+  EXPECT_EQ(dirlink.Kind, OnWine() ? ENTRY_FOLLOWED : ENTRY_LINK);
+  EXPECT_EQ(filelink.Kind, OnWine() ? ENTRY_FOLLOWED : ENTRY_LINK);
+}
+
+}  // namespace
