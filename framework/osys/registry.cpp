@@ -93,7 +93,7 @@ int REGISTRY::WriteUtf8(const char* name, const char* text) {
     rc = ERROR_INVALID_PARAMETER;
   }
   LogitIf(2, "REGISTRY::Write String value= %s; data=%s, error=%08x\n", Text(name),
-          Cp1252FromUtf8(text).CharPtr(), (unsigned)rc);
+          ShownFromUtf8(text).CharPtr(), (unsigned)rc);
   return rc == ERROR_SUCCESS;
 }
 

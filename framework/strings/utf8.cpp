@@ -1,6 +1,7 @@
 // utf8: UTF-8 decoding and encoding, code page 1252 both ways, and 16-bit text to UTF-8.
 #include "framework/strings/utf8.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -116,6 +117,33 @@ STRING Cp1252FromUtf8(const char* text, bool* lossy) {
   }
   out.Truncate(n);
   if (lossy) *lossy = lost;
+  return out;
+}
+
+STRING ShownFromUtf8(const char* text) {
+  STRING out;
+  if (!text) return out;
+  out = "";
+  const size_t len = std::strlen(text);
+  const unsigned char* s = (const unsigned char*)text;
+  char escape[16];
+  for (size_t i = 0; i < len;) {
+    const size_t at = i;
+    const uint32_t cp = Utf8Decode(s, len, i);
+    const unsigned char b = cp == UTF8_DAMAGED ? 0 : UnicodeToCp1252(cp);
+    if (b != 0) {
+      const char c = (char)b;
+      out.Append(&c, 1);
+      continue;
+    }
+    if (cp == UTF8_DAMAGED)
+      std::snprintf(escape, sizeof(escape), "\\x%02X", s[at]);
+    else if (cp > 0xFFFF)
+      std::snprintf(escape, sizeof(escape), "\\U%08X", (unsigned)cp);
+    else
+      std::snprintf(escape, sizeof(escape), "\\u%04X", (unsigned)cp);
+    out.Append(escape);
+  }
   return out;
 }
 

@@ -1,10 +1,11 @@
 // utf8: the installer's exact names in UTF-8 beside its own text in code page 1252. Archive
 // members may be named in any script; such a name is carried as UTF-8 from the archive to the
 // file system and the registry, which take it in 16-bit form (WSTRING with CODEPAGE_UTF8), and
-// is shown and logged in its code page 1252 form, where a character that 1252 lacks becomes
-// "_". Text inside code page 1252 converts both ways without loss; the five bytes 1252 leaves
-// undefined stand for the control characters of their value, as the system converts them
-// (those controls have no 1252 form in return).
+// is shown and logged in its code page 1252 form (ShownFromUtf8), where a character that 1252
+// lacks is written as its "\u" number; Cp1252FromUtf8 puts "_" there instead. Text inside
+// code page 1252 converts both ways without loss; the five bytes 1252 leaves undefined stand
+// for the control characters of their value, as the system converts them (those controls
+// have no 1252 form in return).
 // Platform-neutral: no system header.
 #ifndef NUVEX_STRINGS_UTF8_H
 #define NUVEX_STRINGS_UTF8_H
@@ -40,6 +41,11 @@ STRING Utf8FromCp1252(const char* text);
 // UTF-8 text in its code page 1252 form; *lossy (may be null) tells whether a character became
 // UTF8_SUBSTITUTE. A null text gives a null string.
 STRING Cp1252FromUtf8(const char* text, bool* lossy = nullptr);
+// An exact name (UTF-8) for messages and the log, which are in code page 1252: every character
+// 1252 has as its byte, every other one as "\u" and four hex digits ("\U" and eight above
+// U+FFFF), so that a name outside the code page stays readable and two such names stay apart;
+// a damaged sequence shows its bytes as "\x" and two hex digits. A null text gives null.
+STRING ShownFromUtf8(const char* text);
 // A path's text in UTF-8, the form every file-system name takes on its way to the system: UTF-8
 // (plain ASCII is) stays as it is; a text that is not UTF-8 is a name in code page 1252 (a
 // setting's or an entry's) and is converted. No byte of a UTF-8 sequence is a separator, a dot

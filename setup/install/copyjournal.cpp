@@ -46,7 +46,7 @@ struct WIDE {
 };
 
 // A path for the log, in the installer's code page.
-STRING Shown(const STRING& path) { return Cp1252FromUtf8(path.CharPtr()); }
+STRING Shown(const STRING& path) { return ShownFromUtf8(path.CharPtr()); }
 
 // A path that is a link itself, or lies behind one below root, is never deleted through nor
 // restored over.

@@ -61,7 +61,7 @@ void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
   if (REMOVALRULES::DeleteItem(folder, item, shellfolder) != REMOVALRULES::REMOVED_FAILED) return;
   const STRING path = REMOVALRULES::ItemPath(folder, item);
   const int scheduled = REMOVALRULES::DeleteAtRestart(path);
-  const STRING shown = Cp1252FromUtf8(path.CharPtr());
+  const STRING shown = ShownFromUtf8(path.CharPtr());
   if (scheduled) gScheduled.Add(path);
   Left(left, shown, scheduled ? IDS_LEFT_RESTART : IDS_LEFT_FILE);
 }
@@ -124,7 +124,7 @@ void RemoveFiles(const STRINGARRAY& files, const STRING& protect, STRINGARRAY& l
     item.Strip('B', " \t");
     if (item.IsEmpty()) continue;
     if (REMOVALRULES::IsProtected(item, protect)) {
-      Logit("SETUP::ActualRemove %s is protected, kept\n", Cp1252FromUtf8(item.CharPtr()).CharPtr());
+      Logit("SETUP::ActualRemove %s is protected, kept\n", ShownFromUtf8(item.CharPtr()).CharPtr());
       continue;
     }
     DeleteRecorded(gInstalledDir, item, left);

@@ -74,7 +74,7 @@ void RecordFiles(const STRING& dest, const STRING& items) {
     item.Strip('B', " \t");
     if (item.IsEmpty() || item.Right(1) == "/" || item.Right(1) == "\\") continue;
     item.Replace("/", "\\");
-    INSTALLLOG::Line("File %s\\%s", dest.CharPtr(), Cp1252FromUtf8(item.CharPtr()).CharPtr());
+    INSTALLLOG::Line("File %s\\%s", dest.CharPtr(), ShownFromUtf8(item.CharPtr()).CharPtr());
   }
 }
 

@@ -110,7 +110,7 @@ STRING UNZIPPER::TargetOf(const char* member, const char* folder) {
   return path.Append(name);
 }
 
-STRING UNZIPPER::Shown(const char* text) { return Cp1252FromUtf8(text ? text : ""); }
+STRING UNZIPPER::Shown(const char* text) { return ShownFromUtf8(text ? text : ""); }
 
 STRING UNZIPPER::ProtectionOf(const char* member) const {
   STRING entry;

@@ -83,7 +83,8 @@ class UNZIPPER {
   // The file a member goes to, in UTF-8: folder (code page 1252) + "\" + member (its exact
   // name, "/" read as "\"), taken as it stands (no shell strings).
   static STRING TargetOf(const char* member, const char* folder);
-  // An exact name or path in the installer's code page, for messages and the log.
+  // An exact name or path in the installer's code page, for messages and the log (a character
+  // outside it as its "\u" number, ShownFromUtf8).
   static STRING Shown(const char* text);
 
  private:

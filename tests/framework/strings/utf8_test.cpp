@@ -91,4 +91,44 @@ TEST_F(Utf8Test, NamesOutsideCp1252KeepTheirCharacters) {
   EXPECT_TRUE(ASSERTLOG::Reports().empty());
 }
 
+TEST_F(Utf8Test, ShownNamesKeepCharactersOutsideCp1252Readable) {
+  const struct {
+    const char* Utf8;
+    const char* Shown;
+  } cases[] = {
+      {"\xCE\x95\xCE\xBB.txt", "\\u0395\\u03BB.txt"},                              // Greek
+      {"\xE6\xBC\xA2\\\xE5\xAD\x97", "\\u6F22\\\\u5B57"},                           // Chinese
+      {"x\xEF\xBC\xBC\xEF\xBC\x8E\xEF\xBC\x8E", "x\\uFF3C\\uFF0E\\uFF0E"},          // best-fit
+      {"\xF0\x9F\x98\x80!", "\\U0001F600!"},                                       // U+1F600
+      {"Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC", "Gr\xF6\xDF" "e \x80"},              // in 1252
+      {"a\xFF" "b", "a\\xFFb"},                                                   // damaged
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Str(ShownFromUtf8(c.Utf8)), c.Shown) << c.Utf8;
+  EXPECT_EQ(Str(ShownFromUtf8(nullptr)), "<null>");
+  // Two names that differ only outside the code page stay apart.
+  EXPECT_NE(Str(ShownFromUtf8("\xCE\x91.txt")), Str(ShownFromUtf8("\xCE\x92.txt")));
+}
+
+TEST_F(Utf8Test, PathTextsReadAsUtf8OrElseAsCp1252) {
+  const struct {
+    const char* Text;
+    const char* Utf8;
+  } cases[] = {
+      {"C:\\Program Files\\Acme", "C:\\Program Files\\Acme"},                 // ASCII
+      {"C:\\M\xFCller\\Gr\xF6\xDF" "e", "C:\\M\xC3\xBCller\\Gr\xC3\xB6\xC3\x9F" "e"},  // 1252
+      {"C:\\\xCE\x95\xCE\xBB", "C:\\\xCE\x95\xCE\xBB"},                       // UTF-8
+      {"x\xEF\xBC\xBC..", "x\xEF\xBC\xBC.."},                                 // U+FF3C stays
+  };
+  for (const auto& c : cases) EXPECT_EQ(Str(Utf8FromPathText(c.Text)), c.Utf8) << c.Text;
+  EXPECT_EQ(Str(Utf8FromPathText(nullptr)), "<null>");
+  // No byte of a UTF-8 sequence reads as a separator, dot or colon in code page 1252: a name
+  // taken either way never gains parts.
+  for (int b = 0x80; b < 0x100; b++) {
+    const char text[] = {static_cast<char>(b), 0};
+    const STRING read = Utf8FromPathText(text);
+    EXPECT_EQ(std::strpbrk(read.CharPtr(), "\\/.:"), nullptr) << b;
+  }
+}
+
 }  // namespace
