@@ -22,6 +22,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/systemlibrary.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/strings.h"
 #include "framework/strings/unicode.h"
 #include "framework/windows/helpfile.h"
@@ -112,7 +113,7 @@ void AcquireArguments(char* slots[], int count, int defaultlanguage) {
 
   const STRING programpath(slots[0]);
   gProgramDir = ProgramDirOf(programpath);
-  if (!SetCurrentDirectoryA(gProgramDir.CharPtr()))
+  if (!SetCurrentDirectoryW(WIDEPATH(gProgramDir)))
     Logit("NUVEXAPP cannot change to %s: %s\n", gProgramDir.CharPtr(), GetErrorText(-4711).CharPtr());
 
   FILENAME file;

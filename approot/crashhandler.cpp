@@ -14,6 +14,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/systemlibrary.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/strings.h"
 
 // The vendor's crash-report address without a trailing slash; the build sets it
@@ -73,7 +74,9 @@ const char kQuestionGerman[] =
     "senden.\n\n Filename: %s\n (im Ordner '%s')\n\nWollen Sie die Crash-Informationen erzeugen "
     "und an NuVex senden(zum Upload \366ffnet sich ein Web-Formular)?";
 
-bool Exists(const STRING& path) { return GetFileAttributesA(path.CharPtr()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const STRING& path) {
+  return GetFileAttributesW(WIDEPATH(path)) != INVALID_FILE_ATTRIBUTES;
+}
 
 // The program tag: program name and version without dots, in upper case ("SETUP100").
 STRING ProgramTag() {
@@ -108,8 +111,9 @@ STRING DumpFileName(const STRING& folder, const STRING& tag, const STRING& user,
 // Writes the dump; false when the file cannot be created or the dump fails.
 bool WriteDump(MINIDUMPWRITEDUMP writedump, const STRING& path, DWORD type,
                _EXCEPTION_POINTERS* exception) {
-  HANDLE file = CreateFileA(path.CharPtr(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Created new: a name that exists meanwhile (a file, or a link planted there) is refused.
+  HANDLE file = CreateFileW(WIDEPATH(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     Logit("NUVEXAPP::WriteDumpToFileHandler cannot create %s: %s\n", path.CharPtr(),
           GetErrorText(-4711).CharPtr());
@@ -126,30 +130,74 @@ bool WriteDump(MINIDUMPWRITEDUMP writedump, const STRING& path, DWORD type,
   return ok != 0;
 }
 
-// Compresses path into path + ".gz" in blocks of 4096 bytes and removes path once every block
-// is in the closed archive; on any failure the uncompressed dump stays and the partial archive
-// goes.
+// Writes all bytes to a file; false on a short write.
+bool WriteAll(HANDLE file, const unsigned char* data, size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) || written == 0)
+      return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Compresses the open dump in into the open archive out in the gzip format (zlib's deflate
+// with the gzip wrapper), in blocks of kBlockSize bytes. True when every block and the end of
+// the stream are written.
+bool Deflate(HANDLE in, HANDLE out, int& blocks) {
+  z_stream z = {};
+  // 15 + 16: a window of 32 KiB and the gzip header and trailer instead of zlib's.
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
+  unsigned char block[kBlockSize];
+  unsigned char packed[kBlockSize];
+  bool ok = true;
+  int flush = Z_NO_FLUSH;
+  while (ok && flush != Z_FINISH) {
+    DWORD got = 0;
+    if (!ReadFile(in, block, kBlockSize, &got, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (got > 0) blocks++;
+    flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = block;
+    z.avail_in = got;
+    int rc;
+    do {
+      z.next_out = packed;
+      z.avail_out = kBlockSize;
+      rc = deflate(&z, flush);
+      ok = rc != Z_STREAM_ERROR && WriteAll(out, packed, kBlockSize - z.avail_out);
+    } while (ok && z.avail_out == 0);
+    if (flush == Z_FINISH && rc != Z_STREAM_END) ok = false;
+  }
+  deflateEnd(&z);
+  return ok;
+}
+
+// Compresses path into path + ".gz" and removes path once every block is in the closed
+// archive; on any failure the uncompressed dump stays and the partial archive goes. The
+// archive is a new file: a file or link of its name that is there already is never written
+// through nor deleted.
 void Compress(const STRING& path) {
   const STRING gzpath = path || ".gz";
-  HANDLE in = CreateFileA(path.CharPtr(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  const WIDEPATH widepath(path), widegz(gzpath);
+  HANDLE in = CreateFileW(widepath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in == INVALID_HANDLE_VALUE) return;
-  gzFile out = gzopen(gzpath.CharPtr(), "wb");
+  HANDLE out = CreateFileW(widegz, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
   int blocks = 0;
-  bool ok = out != nullptr;
-  char block[kBlockSize];
-  for (DWORD got = 0; ok && ReadFile(in, block, kBlockSize, &got, nullptr) && got > 0;) {
-    ok = gzwrite(out, block, static_cast<unsigned>(got)) == static_cast<int>(got);
-    if (ok) blocks++;
-  }
+  bool ok = out != INVALID_HANDLE_VALUE && Deflate(in, out, blocks);
   CloseHandle(in);
-  // gzclose_w: the writing half of gzclose, without the reading code that gzclose links in.
-  if (out && gzclose_w(out) != Z_OK) ok = false;
+  if (out != INVALID_HANDLE_VALUE && !CloseHandle(out)) ok = false;
   if (ok && blocks > 0) {
-    DeleteFileA(path.CharPtr());
+    DeleteFileW(widepath);
   } else {
     Logit("NUVEXAPP::WriteDumpToFileHandler compression failed, the dump stays uncompressed\n");
-    DeleteFileA(gzpath.CharPtr());
+    if (out != INVALID_HANDLE_VALUE) DeleteFileW(widegz);
   }
 }
 

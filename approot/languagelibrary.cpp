@@ -12,6 +12,7 @@
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "approot/programdir.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/strings.h"
 
 namespace {
@@ -30,7 +31,7 @@ const char* LibraryName(int locale) {
 // Whether a library that did not load is there all the same: then it is damaged (not a
 // library, cut short, or for another processor), not missing.
 bool Present(const STRING& path) {
-  const DWORD attributes = GetFileAttributesA(path.CharPtr());
+  const DWORD attributes = GetFileAttributesW(WIDEPATH(path));
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -69,7 +70,7 @@ int LoadLanguageLibrary(const STRING& programpath, const STRING& prefix, const S
   for (;;) {
     const char* name = LibraryName(gLocale);
     STRING path = base || name;
-    HMODULE library = LoadLibraryA(path.CharPtr());
+    HMODULE library = LoadLibraryW(WIDEPATH(path));
     if (library) {
       if (gLanguageLibraryLoaded) FreeLibrary(gResourceInstance);
       gResourceInstance = library;

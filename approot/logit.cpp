@@ -14,6 +14,7 @@
 #include "approot/crashhandler.h"
 #include "approot/logitport.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/strings.h"
 
 namespace {
@@ -65,7 +66,7 @@ int Open(const char* name, bool keep, bool hard, TARGET* target, bool* appended)
     return 1;
   }
   DWORD attributes = FILE_ATTRIBUTE_NORMAL | (hard ? FILE_FLAG_WRITE_THROUGH : 0);
-  HANDLE h = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  HANDLE h = CreateFileW(WIDEPATH(name), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                          keep ? OPEN_ALWAYS : CREATE_ALWAYS, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
   if (keep && GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -118,7 +119,7 @@ void ProgramFile(char* path, int pathsize, unsigned long* bytes, char* mtime, in
   *bytes = 0;
   std::snprintf(mtime, mtimesize, "<N/A>");
   WIN32_FILE_ATTRIBUTE_DATA fad;
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &fad)) return;
+  if (!GetFileAttributesExW(WIDEPATH(path), GetFileExInfoStandard, &fad)) return;
   *bytes = fad.nFileSizeLow;
   // File times count 100 ns steps from 1601; OSYS times seconds from 1970.
   ULARGE_INTEGER t;

@@ -8,6 +8,7 @@
 #include "framework/osys/osys.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
+#include "framework/osys/widepath.h"
 #include "lang/ids.h"
 #include "setup/install/archivecheck.h"
 #include "setup/installstate.h"
@@ -45,7 +46,7 @@ int64_t FreeBytes(const STRING& folder, STRING& root) {
   root = folder;
   for (;;) {
     ULARGE_INTEGER free;
-    if (GetDiskFreeSpaceExA((root || "\\").CharPtr(), &free, nullptr, nullptr))
+    if (GetDiskFreeSpaceExW(WIDEPATH(root || "\\"), &free, nullptr, nullptr))
       return (int64_t)free.QuadPart;
     int cut = root.Length() - 1;
     while (cut > 0 && root[cut] != '\\') cut--;
@@ -90,9 +91,8 @@ STRING TidyDestination(const STRING& folder, const STRING& appname) {
   if (tidy.Length() < kShortestFolder) tidy = tidy || "\\" || appname;
   // A relative folder ("Acme", "\\Acme", "C:Acme") as the system resolves it from the current
   // folder: the uninstall entry and the removal must name the folder itself.
-  char full[MAX_PATH];
-  const DWORD length = GetFullPathNameA(tidy.CharPtr(), sizeof(full), full, nullptr);
-  if (length > 0 && length < sizeof(full)) tidy = full;
+  const STRING full = OSYS::FullPathName(tidy.CharPtr());
+  if (!full.IsEmpty() && full.Length() < MAX_PATH) tidy = full;
   return tidy;
 }
 

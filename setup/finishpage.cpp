@@ -11,6 +11,7 @@
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
 #include "framework/files/filename.h"
+#include "framework/osys/widepath.h"
 #include "setup/gdiobject.h"
 #include "setup/installstate.h"
 #include "setup/placeholders.h"
@@ -36,8 +37,8 @@ int StartProgramAfterInstall() {
   const FILENAME program(gDestDir, command.Program);
   STRING arguments(command.Arguments);
   arguments.NonNull().Strip('L', " \t");
-  const HINSTANCE rc = ShellExecuteA(nullptr, "open", program.CharPtr(), arguments.CharPtr(),
-                                     gDestDir.CharPtr(), SW_SHOWNORMAL);
+  const HINSTANCE rc = ShellExecuteW(nullptr, L"open", WIDEPATH(program), WIDEPATH(arguments),
+                                     WIDEPATH(gDestDir), SW_SHOWNORMAL);
   const int started = reinterpret_cast<INT_PTR>(rc) > 32 ? 1 : 0;
   Logit("SETUP::StartProgramAfterInstall %s %s, started=%d\n", program.CharPtr(),
         arguments.CharPtr(), started);

@@ -99,9 +99,9 @@ void FILENAME::SetName(const char* name) {
   if (stricmp(name, "<self>", true) == 0) {
     STRING::operator=(OSYS::GetModuleFileName());
   } else if (stricmp(name, "<tmp>", true) == 0 || stricmp(name, "<temp>", true) == 0) {
-    char* fname = _tempnam(std::getenv("TEMP"), "");
+    wchar_t* fname = _wtempnam(_wgetenv(L"TEMP"), L"");
     if (ASSERTCHECK(fname)) {
-      STRING::operator=(STRING(fname));
+      STRING::operator=(PathTextFromSystem(fname));
       std::free(fname);
     } else {
       STRING::operator=(STRING(""));

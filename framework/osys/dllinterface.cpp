@@ -5,6 +5,7 @@
 
 #include "approot/logit.h"
 #include "framework/osys/systemlibrary.h"
+#include "framework/osys/widepath.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ int DLLINTERFACE::Load(const char* dllname, const char* funcname) {
   if (!dllname) return 0;
   // A name without a folder is a system library: only the system folder's is taken, never one
   // of that name beside the program or in the current folder.
-  Library = SYSTEMLIBRARY::IsBareName(dllname) ? SYSTEMLIBRARY::Load(dllname) : LoadLibraryA(dllname);
+  Library = SYSTEMLIBRARY::IsBareName(dllname) ? SYSTEMLIBRARY::Load(dllname)
+                                                : LoadLibraryW(WIDEPATH(dllname));
   if (!Library) {
     Logit("DLLINTERFACE::Load returns %d\n", 0);
     return 0;

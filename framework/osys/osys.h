@@ -100,6 +100,18 @@ HANDLE CreateThread(THREADFUNCTION function, void* argument);
 // Waits up to timeout ms (-1 forever) for the thread to end. 1 when it ended; its handle is
 // then closed. Otherwise 0 and the handle stays open. Timeout 0 polls silently.
 int WaitThread(HANDLE hthread, int timeout);
+// Names of the file system, each a path text (widepath.h: code page 1252 where that is exact,
+// UTF-8 otherwise), asked through the wide calls; a null string when the system has none.
+// The folder as the system resolves it ("." and ".." applied, relative names made absolute).
+STRING FullPathName(const char* path);
+// A shell folder by its CSIDL number (SHGetFolderPath, the current value).
+STRING ShellFolderPath(int csidl);
+// The folder for temporary files (with a trailing backslash), the Windows folder and the
+// system folder.
+STRING TempDir();
+STRING WindowsDir();
+STRING SystemDir();
+
 // Called first in a new thread: installs the crash handler there when it is enabled.
 void ThreadInit();
 void Sleep(int milliseconds);

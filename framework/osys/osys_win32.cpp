@@ -5,9 +5,11 @@
 
 #include <process.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "approot/approot.h"
 #include "approot/crashhandler.h"
@@ -15,6 +17,7 @@
 #include "framework/osys/handleowner.h"
 #include "framework/osys/messagepump.h"
 #include "framework/osys/registry.h"
+#include "framework/osys/widepath.h"
 
 namespace {
 
@@ -76,18 +79,55 @@ STRING OSYS::GetComputerName() {
 // The path may use the whole MAX_PATH: a path cut short would name another file, so a path
 // that does not fit gives a null string.
 STRING OSYS::GetModuleFileName() {
-  char buf[MAX_PATH + 1];
-  DWORD n = ::GetModuleFileNameA(nullptr, buf, MAX_PATH);
+  wchar_t buf[MAX_PATH + 1];
+  DWORD n = ::GetModuleFileNameW(nullptr, buf, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return STRING();
-  buf[n] = 0;
-  return STRING(buf);
+  return PathTextFromSystem(buf, (int)n);
 }
 
 STRING OSYS::GetCurrentDir() {
-  char buf[MAX_PATH];
-  DWORD n = GetCurrentDirectoryA(sizeof(buf), buf);
-  if (n == 0 || n >= sizeof(buf)) return STRING();
-  return STRING(buf);
+  wchar_t buf[MAX_PATH];
+  DWORD n = GetCurrentDirectoryW(MAX_PATH, buf);
+  if (n == 0 || n >= MAX_PATH) return STRING();
+  return PathTextFromSystem(buf, (int)n);
+}
+
+STRING OSYS::FullPathName(const char* path) {
+  const WIDEPATH wide(path);
+  if (!wide.Text() || !*wide.Text()) return STRING();
+  const DWORD size = GetFullPathNameW(wide, 0, nullptr, nullptr);
+  if (size == 0) return STRING();
+  std::wstring full(size, L'\0');
+  const DWORD n = GetFullPathNameW(wide, size, &full[0], nullptr);
+  if (n == 0 || n >= size) return STRING();
+  return PathTextFromSystem(full.c_str(), (int)n);
+}
+
+STRING OSYS::ShellFolderPath(int csidl) {
+  wchar_t path[MAX_PATH];
+  if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return STRING();
+  return PathTextFromSystem(path);
+}
+
+STRING OSYS::TempDir() {
+  wchar_t path[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, path);
+  if (n == 0 || n > MAX_PATH) return STRING();
+  return PathTextFromSystem(path, (int)n);
+}
+
+STRING OSYS::WindowsDir() {
+  wchar_t path[MAX_PATH];
+  const UINT n = GetWindowsDirectoryW(path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return STRING();
+  return PathTextFromSystem(path, (int)n);
+}
+
+STRING OSYS::SystemDir() {
+  wchar_t path[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return STRING();
+  return PathTextFromSystem(path, (int)n);
 }
 
 int OSYS::GetPerformanceCounter(int64_t* counter, int64_t* frequency) {
@@ -266,7 +306,7 @@ int OSYS::StartProgram(const char* program, const char* params, const char* work
   // A program file named with blanks is quoted even without params: unquoted, the system would
   // try "C:\Program.exe" before "C:\Program Files\...". Any other text without params is the
   // whole command line and stays as it is.
-  DWORD attributes = GetFileAttributesA(program);
+  DWORD attributes = GetFileAttributesW(WIDEPATH(program));
   bool blankfile = program[0] != '"' && std::strchr(program, ' ') &&
                    attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   char cmdline[1024];
@@ -284,18 +324,31 @@ int OSYS::StartProgram(const char* program, const char* params, const char* work
   char titlebuf[256];
   if (title) std::snprintf(titlebuf, sizeof(titlebuf), "%s", title);
 
-  STARTUPINFOA si;
+  // Each part reaches the system as the name it is: a program, parameters or a folder in UTF-8
+  // beside text in code page 1252 are converted one by one.
+  const WIDEPATH wideprogram(program);
+  std::wstring widecmd;
+  if (params && params[0]) {
+    const bool quoted = program[0] == '"';
+    widecmd = std::wstring(quoted ? L"" : L"\"") + wideprogram.Text() + (quoted ? L" " : L"\" ") +
+              WIDEPATH(params).Text();
+  } else {
+    widecmd = std::wstring(blankfile ? L"\"" : L"") + wideprogram.Text() + (blankfile ? L"\"" : L"");
+  }
+  const WIDEPATH widedir(workdir);
+  const WIDEPATH widetitle(title ? titlebuf : nullptr);
+  STARTUPINFOW si;
   std::memset(&si, 0, sizeof(si));
   si.cb = sizeof(si);
-  if (title) si.lpTitle = titlebuf;
+  if (title) si.lpTitle = const_cast<wchar_t*>(widetitle.Text());
   if (show != SW_SHOWNORMAL) {
     si.dwFlags |= STARTF_USESHOWWINDOW;
     si.wShowWindow = (WORD)show;
   }
   PROCESS_INFORMATION pi;
   std::memset(&pi, 0, sizeof(pi));
-  BOOL created = CreateProcessA(nullptr, cmdline, nullptr, nullptr, FALSE, 0, nullptr,
-                                workdir, &si, &pi);
+  BOOL created = CreateProcessW(nullptr, &widecmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                widedir.Text(), &si, &pi);
   Logit("OSYS::StartProgram rc= %d\n", created ? 1 : 0);
   if (!created) {
     Logit("OSYS::StartProgram getlasterrorstring returned %s\n", GetErrorText(-4711).CharPtr(0));
@@ -345,8 +398,10 @@ int StartProgramExitCode(const char* program, const char* params, const char* wo
 
 int OSYS::OpenDocument(const char* file, HWND owner) {
   STRING dir = GetCurrentDir();
-  HINSTANCE rc = ShellExecuteA(owner, "open", file, nullptr, dir.IsEmpty() ? nullptr : dir.CharPtr(0),
-                               SW_SHOWNORMAL);
+  const WIDEPATH widefile(file), widedir(dir.IsEmpty() ? nullptr : dir.CharPtr(0));
+  HINSTANCE rc = widefile.Text() ? ShellExecuteW(owner, L"open", widefile, nullptr, widedir.Text(),
+                                                 SW_SHOWNORMAL)
+                                 : nullptr;
   int ok = (INT_PTR)rc > 32;
   Logit("OSYS::OpenDocument %s returns %d\n", Text(file), ok);
   return ok;

@@ -46,7 +46,8 @@ int MakeDir(const char* name, bool* created = nullptr);
 
 // The same for a path in UTF-8 (utf8.h), which may name files outside the code page: the
 // Windows build goes through the system's 16-bit calls, the native one takes the bytes as
-// they are. RemoveFileUtf8 deletes a file (1 on success); IsFolderUtf8 is 1 when the name is
+// they are. (In the Windows build every name above goes the same way: a text that is not
+// UTF-8 is read as code page 1252, Utf8FromPathText.) RemoveFileUtf8 deletes a file (1 on success); IsFolderUtf8 is 1 when the name is
 // an existing folder.
 FILE* OpenSharedUtf8(const char* name, const char* mode);
 long long FileSizeUtf8(const char* name);

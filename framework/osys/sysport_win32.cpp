@@ -14,6 +14,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/osys/widepath.h"
+
 namespace SYSPORT {
 
 namespace {
@@ -45,21 +47,10 @@ const int kExclusiveFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
 
 }  // namespace
 
-FILE* OpenShared(const char* name, const char* mode) {
-  if (!name || !mode) return nullptr;
-  const OPENMODE how(mode);
-  if (!how.Valid) return nullptr;
-  if (how.Exclusive)
-    return StreamOf(_sopen(name, kExclusiveFlags, _SH_DENYRW, _S_IREAD | _S_IWRITE));
-  return _fsopen(name, mode, how.Share);
-}
+// A name in code page 1252 or UTF-8 (a path text, widepath.h) goes to the system as itself.
+FILE* OpenShared(const char* name, const char* mode) { return OpenSharedUtf8(name, mode); }
 
-long long FileSize(const char* name) {
-  WIN32_FILE_ATTRIBUTE_DATA fad;
-  if (!name || !GetFileAttributesExA(name, GetFileExInfoStandard, &fad)) return -1;
-  if (fad.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
-  return ((long long)fad.nFileSizeHigh << 32) | fad.nFileSizeLow;
-}
+long long FileSize(const char* name) { return FileSizeUtf8(name); }
 
 int LastError() { return (int)GetLastError(); }
 void SetLastError(int code) { ::SetLastError((DWORD)code); }
@@ -110,48 +101,19 @@ int ErrorFromErrno(int error) {
   return ERROR_WRITE_FAULT;
 }
 
-int MoveReplace(const char* from, const char* to) {
-  if (!from || !to) return 0;
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
-}
+int MoveReplace(const char* from, const char* to) { return MoveReplaceUtf8(from, to); }
 
-int MakeDir(const char* name, bool* created) {
-  if (created) *created = false;
-  if (!name) return 0;
-  if (CreateDirectoryA(name, nullptr)) {
-    if (created) *created = true;
-    return 1;
-  }
-  DWORD err = GetLastError();
-  DWORD attr = GetFileAttributesA(name);
-  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return 1;
-  ::SetLastError(err);
-  return 0;
-}
+int MakeDir(const char* name, bool* created) { return MakeDirUtf8(name, created); }
 
 namespace {
 
-// A UTF-8 path in the 16-bit form of the system's calls; null for a null path or one that is
-// not UTF-8 (the system's error then says so). The caller deletes it.
-wchar_t* Wide(const char* name) {
-  if (!name) return nullptr;
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
-  wchar_t* wide = n > 0 ? new (std::nothrow) wchar_t[n] : nullptr;
-  if (wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, n) != n) {
-    delete[] wide;
-    wide = nullptr;
+// A path in the 16-bit form of the system's calls (widepath.h); null for a null path.
+struct WIDENAME {
+  explicit WIDENAME(const char* name) : Path(name), Text(Path.Text()) {
+    if (!Text) ::SetLastError(ERROR_INVALID_NAME);
   }
-  if (!wide) ::SetLastError(ERROR_INVALID_NAME);
-  return wide;
-}
-
-// Owns one such path.
-struct WIDEPATH {
-  explicit WIDEPATH(const char* name) : Text(Wide(name)) {}
-  ~WIDEPATH() { delete[] Text; }
-  WIDEPATH(const WIDEPATH&) = delete;
-  WIDEPATH& operator=(const WIDEPATH&) = delete;
-  wchar_t* const Text;
+  const ::WIDEPATH Path;
+  const wchar_t* const Text;
 };
 
 }  // namespace
@@ -160,7 +122,7 @@ FILE* OpenSharedUtf8(const char* name, const char* mode) {
   if (!name || !mode) return nullptr;
   const OPENMODE how(mode);
   if (!how.Valid) return nullptr;
-  const WIDEPATH path(name);
+  const WIDENAME path(name);
   if (!path.Text) return nullptr;
   if (how.Exclusive)
     return StreamOf(_wsopen(path.Text, kExclusiveFlags, _SH_DENYRW, _S_IREAD | _S_IWRITE));
@@ -172,7 +134,7 @@ FILE* OpenSharedUtf8(const char* name, const char* mode) {
 }
 
 long long FileSizeUtf8(const char* name) {
-  const WIDEPATH path(name);
+  const WIDENAME path(name);
   WIN32_FILE_ATTRIBUTE_DATA fad;
   if (!path.Text || !GetFileAttributesExW(path.Text, GetFileExInfoStandard, &fad)) return -1;
   if (fad.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
@@ -180,14 +142,14 @@ long long FileSizeUtf8(const char* name) {
 }
 
 int MoveReplaceUtf8(const char* from, const char* to) {
-  const WIDEPATH source(from), target(to);
+  const WIDENAME source(from), target(to);
   if (!source.Text || !target.Text) return 0;
   return MoveFileExW(source.Text, target.Text, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 int MakeDirUtf8(const char* name, bool* created) {
   if (created) *created = false;
-  const WIDEPATH path(name);
+  const WIDENAME path(name);
   if (!path.Text) return 0;
   if (CreateDirectoryW(path.Text, nullptr)) {
     if (created) *created = true;
@@ -201,12 +163,12 @@ int MakeDirUtf8(const char* name, bool* created) {
 }
 
 int RemoveFileUtf8(const char* name) {
-  const WIDEPATH path(name);
+  const WIDENAME path(name);
   return path.Text && DeleteFileW(path.Text) != 0;
 }
 
 int IsFolderUtf8(const char* name) {
-  const WIDEPATH path(name);
+  const WIDENAME path(name);
   const DWORD attr = path.Text ? GetFileAttributesW(path.Text) : INVALID_FILE_ATTRIBUTES;
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

@@ -3,6 +3,9 @@
 #include "framework/osys/systemlibrary.h"
 
 #include <cstring>
+#include <cwchar>
+
+#include "framework/osys/widepath.h"
 
 namespace SYSTEMLIBRARY {
 namespace {
@@ -14,15 +17,15 @@ int Restrict() {
   // Both functions are looked up: systems without them still start. kernel32 is always
   // mapped, so asking for its handle loads nothing.
   typedef BOOL(WINAPI * SETDEFAULTDLLDIRECTORIES)(DWORD);
-  typedef BOOL(WINAPI * SETDLLDIRECTORYA)(LPCSTR);
+  typedef BOOL(WINAPI * SETDLLDIRECTORYW)(LPCWSTR);
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   if (!kernel) return SEARCH_UNCHANGED;
   auto setdefault = reinterpret_cast<SETDEFAULTDLLDIRECTORIES>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
   if (setdefault && setdefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return SEARCH_SYSTEM_ONLY;
-  auto setdirectory = reinterpret_cast<SETDLLDIRECTORYA>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryA")));
-  if (setdirectory && setdirectory("")) return SEARCH_NO_CURRENT;
+  auto setdirectory = reinterpret_cast<SETDLLDIRECTORYW>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")));
+  if (setdirectory && setdirectory(L"")) return SEARCH_NO_CURRENT;
   return SEARCH_UNCHANGED;
 }
 
@@ -32,21 +35,22 @@ int RestrictSearch() { return gSearch = Restrict(); }
 
 HMODULE Load(const char* name) {
   if (!name || !name[0] || !IsBareName(name)) return nullptr;
-  char path[MAX_PATH];
-  const UINT n = GetSystemDirectoryA(path, MAX_PATH);
-  const size_t length = std::strlen(name);
+  wchar_t path[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(path, MAX_PATH);
+  const WIDEPATH wide(name);
+  const size_t length = std::wcslen(wide.Text());
   if (n == 0 || n + 1 + length >= MAX_PATH) return nullptr;
-  path[n] = '\\';
-  std::memcpy(path + n + 1, name, length + 1);
+  path[n] = L'\\';
+  std::wmemcpy(path + n + 1, wide.Text(), length + 1);
   // The library's own imports: from the system folder only once the search is restricted;
   // otherwise from the library's folder, the system folder, first.
-  return LoadLibraryExA(path, nullptr, gSearch == SEARCH_SYSTEM_ONLY ? 0 : LOAD_WITH_ALTERED_SEARCH_PATH);
+  return LoadLibraryExW(path, nullptr, gSearch == SEARCH_SYSTEM_ONLY ? 0 : LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 void* Function(const char* library, const char* name) {
   HMODULE module = GetModuleHandleA(library);
   if (!module)
-    module = lstrcmpiA(library, "comctl32.dll") == 0 ? LoadLibraryA(library) : Load(library);
+    module = lstrcmpiA(library, "comctl32.dll") == 0 ? LoadLibraryW(WIDEPATH(library)) : Load(library);
   return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
 }
 

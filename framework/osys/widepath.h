@@ -30,5 +30,10 @@ class WIDEPATH {
 
 // The UTF-8 form of a name from the system (count units, up to a zero unit for -1).
 STRING Utf8FromSystem(const wchar_t* units, int count = -1);
+// A single name from the system (a folder, the program's path) as a path text for the rest of
+// the program: its code page 1252 form when 1252 holds every character and that form reads
+// back as the same name, so that settings, messages and entries keep their text; otherwise
+// its UTF-8 form. WIDEPATH gives the exact name back either way. A null gives a null string.
+STRING PathTextFromSystem(const wchar_t* units, int count = -1);
 
 #endif

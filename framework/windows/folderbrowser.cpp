@@ -5,23 +5,28 @@
 #include <shlobj.h>
 
 #include "approot/logit.h"
+#include "framework/osys/widepath.h"
+#include "framework/strings/unicode.h"
 #include "framework/windows/window.h"
 
 // The initial folder and whether the dialog has shown it selected yet.
 struct BROWSESTART {
   const char* folder;
+  const wchar_t* wide;  // the folder for the dialog, alive while it runs
   bool selected;
   bool retried;
 };
 
 // True when the item list names folder (a trailing "\" on either side aside).
 static bool IsFolder(LPCITEMIDLIST item, const char* folder) {
-  char path[MAX_PATH] = "";
-  if (!item || !SHGetPathFromIDListA(item, path)) return false;
-  int a = lstrlenA(path), b = lstrlenA(folder);
-  if (a > 3 && path[a - 1] == '\\') a--;
-  if (b > 3 && folder[b - 1] == '\\') b--;
-  return a == b && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, path, a, folder, b) ==
+  wchar_t path[MAX_PATH] = L"";
+  if (!item || !SHGetPathFromIDListW(item, path)) return false;
+  const WIDEPATH wide(folder);
+  const wchar_t* other = wide.Text() ? wide.Text() : L"";
+  int a = lstrlenW(path), b = lstrlenW(other);
+  if (a > 3 && path[a - 1] == L'\\') a--;
+  if (b > 3 && other[b - 1] == L'\\') b--;
+  return a == b && CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, path, a, other, b) ==
                        CSTR_EQUAL;
 }
 
@@ -35,11 +40,11 @@ static int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM item, LPARA
   if (message == BFFM_SELCHANGED && IsFolder((LPCITEMIDLIST)item, start->folder))
     start->selected = true;
   if (message == BFFM_INITIALIZED) {
-    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, (LPARAM)start->folder);
+    SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, (LPARAM)start->wide);
     if (!start->selected && !start->retried) {
       start->retried = true;
       Logit("BrowseForFolder: %s not selected yet, selecting it again\n", start->folder);
-      PostMessageA(dialog, BFFM_SETSELECTIONA, TRUE, (LPARAM)start->folder);
+      PostMessageW(dialog, BFFM_SETSELECTIONW, TRUE, (LPARAM)start->wide);
     }
   }
   return 0;
@@ -47,20 +52,23 @@ static int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM item, LPARA
 
 STRING BrowseForFolder(HWND owner, const char* title, const char* initialFolder) {
   HRESULT com = CoInitialize(nullptr);
-  BROWSEINFOA info = {};
+  BROWSEINFOW info = {};
   info.hwndOwner = WINDOW(owner).TopLevel().hWnd;
-  info.lpszTitle = title;
+  // The title is display text in code page 1252; the folder a path.
+  const WSTRING widetitle(title);
+  info.lpszTitle = reinterpret_cast<const wchar_t*>(widetitle.Buffer);
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   info.lpfn = BrowseCallback;
-  BROWSESTART start = {initialFolder, false, false};
+  const WIDEPATH widefolder(initialFolder);
+  BROWSESTART start = {initialFolder, widefolder.Text(), false, false};
   info.lParam = (LPARAM)&start;
-  LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+  LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
   STRING folder;
   if (chosen) {
-    char path[MAX_PATH] = "";  // SHGetPathFromIDList writes up to MAX_PATH bytes
-    SHGetPathFromIDListA(chosen, path);
+    wchar_t path[MAX_PATH] = L"";  // SHGetPathFromIDList writes up to MAX_PATH units
+    SHGetPathFromIDListW(chosen, path);
     CoTaskMemFree(chosen);
-    folder = STRING(path, 1252);
+    folder = PathTextFromSystem(path);
     if (folder.Length() > 0 && folder[folder.Length() - 1] == '\\') folder.CutRight(1);
   }
   Logit("BrowseForFolder initial=%s, chosen=%s\n", initialFolder ? initialFolder : "<NULL>",

@@ -12,6 +12,7 @@
 
 #include "approot/logit.h"
 #include "framework/containers/stringarray.h"
+#include "framework/osys/widepath.h"
 #include "framework/windows/control.h"
 #include "framework/windows/helpfile.h"
 #include "framework/windows/keyboard.h"
@@ -167,12 +168,12 @@ static LRESULT DispatchScroll(WINDOW* self, WPARAM wparam, LPARAM lparam) {
 
 static LRESULT DispatchDropFiles(WINDOW* self, WPARAM wparam) {
   HDROP drop = (HDROP)wparam;
-  int count = (int)DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  int count = (int)DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   STRINGARRAY files(64);
   for (int i = 0; i < count; i++) {
-    char name[260] = "";
-    DragQueryFileA(drop, i, name, sizeof(name));
-    files.Add(STRING(name, 1252));
+    wchar_t name[MAX_PATH + 1] = L"";
+    DragQueryFileW(drop, i, name, MAX_PATH + 1);
+    files.Add(PathTextFromSystem(name));
   }
   LRESULT r = self->OnDropFiles(count, files);
   DragFinish(drop);

@@ -12,6 +12,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/windows/control.h"
 #include "lang/ids.h"
@@ -64,9 +65,8 @@ STRING ReadUninstall(const char* key, const char* name) {
 STRING Resolved(const STRING& folder) {
   FILENAME name(folder);
   if (name.IsEmpty()) return STRING("");
-  char full[MAX_PATH * 2];
-  DWORD length = GetFullPathNameA(name.CharPtr(), sizeof(full), full, nullptr);
-  STRING text = (length > 0 && length < sizeof(full)) ? STRING(full) : STRING(name);
+  const STRING full = OSYS::FullPathName(name.CharPtr());
+  STRING text = full.IsEmpty() ? STRING(name) : full;
   text.Replace("/", "\\");
   while (text.Length() > 0 && text[text.Length() - 1] == '\\') text.CutRight(1);
   return text;
@@ -310,9 +310,8 @@ bool IsProtectedFolder(const STRING& folder) {
       CSIDL_COOKIES,          CSIDL_HISTORY,         CSIDL_NETHOOD,
       CSIDL_PRINTHOOD,        CSIDL_RECENT,          CSIDL_ADMINTOOLS};
   for (int csidl : kCsidls) {
-    char path[MAX_PATH] = "";
-    if (SHGetFolderPathA(nullptr, csidl, nullptr, 0, path) == S_OK && path[0])
-      known.Add(Resolved(STRING(path)));
+    const STRING path = OSYS::ShellFolderPath(csidl);
+    if (!path.IsEmpty()) known.Add(Resolved(path));
   }
   static const char* const kVariables[] = {"USERPROFILE", "ALLUSERSPROFILE", "PUBLIC",
                                            "SystemRoot",  "ProgramData",     "TEMP", "TMP"};
@@ -330,9 +329,9 @@ bool IsProtectedFolder(const STRING& folder) {
     }
   }
   // Any user's profile: a folder directly inside the folder that holds the profiles.
-  char profile[MAX_PATH] = "";
-  if (SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, 0, profile) == S_OK && profile[0]) {
-    const STRING profiles = FILENAME(Resolved(STRING(profile))).DirPart();
+  const STRING profile = OSYS::ShellFolderPath(CSIDL_PROFILE);
+  if (!profile.IsEmpty()) {
+    const STRING profiles = FILENAME(Resolved(profile)).DirPart();
     if (SameFolder(FILENAME(target).DirPart(), profiles)) {
       Logit("SETUP::NewSetupHookXAV %s is a user profile\n", target.CharPtr());
       return true;
@@ -601,8 +600,8 @@ void StartProduct(const STRING& destination) {
     Logit("SETUP::NewSetupHookXAV %s is missing, not started\n", program.CharPtr());
     return;
   }
-  HINSTANCE rc = ShellExecuteA(nullptr, "open", program.CharPtr(), nullptr,
-                               destination.CharPtr(), SW_SHOWNORMAL);
+  HINSTANCE rc = ShellExecuteW(nullptr, L"open", WIDEPATH(program), nullptr,
+                               WIDEPATH(destination), SW_SHOWNORMAL);
   Logit("SETUP::NewSetupHookXAV started %s, ok=%d\n", program.CharPtr(),
         reinterpret_cast<INT_PTR>(rc) > 32 ? 1 : 0);
 }

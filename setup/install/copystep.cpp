@@ -11,6 +11,7 @@
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
 #include "framework/files/filename.h"
+#include "framework/files/findfile.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/semaphores.h"
 #include "framework/osys/sysport.h"
@@ -127,16 +128,10 @@ struct COPYRUN {
 
 // Whether folder holds no file or folder (a missing folder holds none).
 bool IsEmptyFolder(const STRING& folder) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder || "\\*").CharPtr(), &data);
-  if (find == INVALID_HANDLE_VALUE) return true;
-  bool empty = true;
-  do {
-    const STRING name(data.cFileName);
-    if (!(name == ".") && !(name == "..")) empty = false;
-  } while (empty && FindNextFileA(find, &data));
-  FindClose(find);
-  return empty;
+  for (FINDFILE find(FINDFILE::Join(folder, "*")); find.Valid(); find.Next()) {
+    if (!(find.Name() == ".") && !(find.Name() == "..")) return false;
+  }
+  return true;
 }
 
 // Tells the user why file could not be written; for a file in use asks whether to try again.
@@ -352,7 +347,7 @@ COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, COPYJO
     return target.Length() >= MAX_PATH ? COPYFAIL_PATH : CopyFailureOf(ZIP_ERR_WRITE, error);
   }
   journal.RecordFile(Utf8FromCp1252(target.CharPtr()), sink.Replaced(), STRING(sink.KeptName()));
-  SetFileAttributesA(target.CharPtr(), FILE_ATTRIBUTE_NORMAL);
+  target.SetAttributes(FILE_ATTRIBUTE_NORMAL);
   return COPYFAIL_NONE;
 }
 

@@ -19,6 +19,7 @@
 #include "framework/strings/tokenwalk.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
+#include "framework/osys/widepath.h"
 #include "lang/ids.h"
 #include "setup/advertpage.h"
 #include "setup/destpage.h"
@@ -212,7 +213,7 @@ void OpenProgramGroup() {
   if (SETUP::GetSetting(SETUPKEY::AppName) == "XAV" || group.IsEmpty() || !group.IsDirectory())
     return;
   // No working folder: a window that ran inside the group would keep it from being removed.
-  HINSTANCE rc = ShellExecuteA(nullptr, "open", group.CharPtr(), nullptr, nullptr, SW_SHOWNORMAL);
+  HINSTANCE rc = ShellExecuteW(nullptr, L"open", WIDEPATH(group), nullptr, nullptr, SW_SHOWNORMAL);
   Logit("SETUP::Install program group %s opened=%d\n", group.CharPtr(),
         reinterpret_cast<INT_PTR>(rc) > 32 ? 1 : 0);
 }

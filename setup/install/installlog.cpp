@@ -10,6 +10,7 @@
 #include "framework/osys/osys.h"
 #include "framework/osys/semaphores.h"
 #include "framework/strings/strings.h"
+#include "framework/osys/widepath.h"
 #include "setup/unattended.h"
 
 namespace {
@@ -32,7 +33,7 @@ int INSTALLLOG::Line(const char* format, ...) {
   CRITSECTLOCK lock(gLock);
   if (gFailed) return 0;
   if (gFile == INVALID_HANDLE_VALUE) {
-    gFile = CreateFileA(path.CharPtr(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    gFile = CreateFileW(WIDEPATH(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (gFile == INVALID_HANDLE_VALUE) {
       gFailed = true;

@@ -10,6 +10,7 @@
 #include "framework/firewall/firewall.h"
 #include "framework/osys/comptr.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/tokenwalk.h"
 #include "lang/ids.h"
 #include "setup/install/installlog.h"
@@ -46,18 +47,19 @@ STRING UninstallItem(HASH& settings) {
 // system's search path. The file is mapped only to learn its name; none of its code runs.
 STRING ResolveSearchPath(const STRING& target) {
   const STRING file = target.Mid(7);
-  HMODULE module = LoadLibraryExA(file.CharPtr(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  HMODULE module = LoadLibraryExW(WIDEPATH(file), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   if (!module) {
     Logit("PROGRAMGROUP::ResolveSearchPath %s not found, error=%lu\n", file.CharPtr(),
           GetLastError());
     return target;
   }
-  char path[257];
-  const DWORD n = GetModuleFileNameA(module, path, sizeof(path));
+  wchar_t units[257];
+  const DWORD n = GetModuleFileNameW(module, units, 257);
   FreeLibrary(module);
-  if (n == 0 || n >= sizeof(path)) return target;
-  Logit("PROGRAMGROUP::ResolveSearchPath %s -> %s\n", file.CharPtr(), path);
-  return STRING(path);
+  if (n == 0 || n >= 257) return target;
+  const STRING path = PathTextFromSystem(units, (int)n);
+  Logit("PROGRAMGROUP::ResolveSearchPath %s -> %s\n", file.CharPtr(), path.CharPtr());
+  return path;
 }
 
 // Creates the folder of a shortcut file with all its parents when it is missing.

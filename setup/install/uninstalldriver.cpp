@@ -17,6 +17,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/handleowner.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/widepath.h"
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
 #include "setup/hooks/xavhooks.h"
@@ -142,7 +143,7 @@ void ScheduleRelocatedFiles(const FILENAME& temp, const STRINGARRAY& names) {
   for (int i = 0; i < names.NumItems(); i++) {
     const FILENAME file(temp, *names.Get(i));
     if (!file.Exists()) continue;
-    const BOOL ok = MoveFileExA(file.CharPtr(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    const BOOL ok = MoveFileExW(WIDEPATH(file), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     Logit("SETUP::Uninstall %s deleted at the next start of the system, ok=%d\n",
           file.CharPtr(), ok ? 1 : 0);
   }

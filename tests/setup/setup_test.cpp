@@ -306,6 +306,48 @@ TEST_F(SetupRun, ChosenLanguageOrEnglishInstead) {
   }
 }
 
+// A folder named outside the code page, with characters the system's best-fit table would
+// make "\" and "." ("setup_Ελ＼．．"): setup.exe finds its own path, its language library and
+// its folder through the wide calls, so the run gets as far as a run from any folder. (Through
+// the 8-bit calls its own path read "setup_E?\.." and no library was found: exit 99.)
+TEST_F(SetupRun, RunsFromAFolderNamedOutsideTheCodePage) {
+  Prepare({});
+  const std::wstring folder = std::wstring(L"setup_\u0395\u03BB\uFF3C\uFF0E\uFF0E");
+  wchar_t base[MAX_PATH];
+  ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, Dir.c_str(), -1, base, MAX_PATH), 0);
+  const std::wstring dir = std::wstring(base) + L"\\" + folder;
+  ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+  const std::string bin = TESTWIN::BinDir();
+  for (const wchar_t* file : {L"setup.exe", L"setupenglish.dll"}) {
+    const std::wstring from = std::wstring(bin.begin(), bin.end()) + L"\\" + file;
+    ASSERT_TRUE(CopyFileW(from.c_str(), (dir + L"\\" + file).c_str(), FALSE));
+  }
+  DeleteFileA(Log.c_str());
+  std::wstring command = L"\"" + dir + L"\\setup.exe\" /LOGIT:" +
+                         std::wstring(Log.begin(), Log.end()) + L" /VERYSILENT /ORDER:1";
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             dir.c_str(), &si, &pi));
+  DWORD code = 1234;
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  const std::string lines = LogLines(Log);
+  EXPECT_EQ(code, 0u) << lines;
+  // The library's path in the log names the folder exactly (UTF-8), never a mapped form.
+  const std::string loaded = "NUVEXAPP language library " + Dir +
+                             "\\setup_\xCE\x95\xCE\xBB\xEF\xBC\xBC\xEF\xBC\x8E\xEF\xBC\x8E"
+                             "\\setupenglish.dll loaded";
+  EXPECT_NE(lines.find(loaded), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("not found"), std::string::npos) << lines;
+  for (const wchar_t* file : {L"setup.exe", L"setupenglish.dll"})
+    DeleteFileW((dir + L"\\" + file).c_str());
+  RemoveDirectoryW(dir.c_str());
+}
+
 // Without a usable English library the built-in box names it, as missing or as damaged (a
 // file that is no library), and the run ends with 99. An unattended run shows no box and waits
 // for nobody: the message is in the log and the exit code is the same.
