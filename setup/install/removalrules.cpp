@@ -61,7 +61,7 @@ STRING ItemPath(const STRING& folder, const STRING& item) {
   STRING name(item);
   name.NonNull().Replace("/", "\\");
   if (name.IsEmpty() || STRING(folder).NonNull().IsEmpty() || LeavesFolder(name)) return none;
-  return Backslashed(Utf8FromCp1252(folder.CharPtr())) || "\\" || name;
+  return Backslashed(Utf8FromPathText(folder.CharPtr())) || "\\" || name;
 }
 
 bool BehindLink(const STRING& folder, const STRING& path, bool shellfolder) {
@@ -79,13 +79,13 @@ bool BehindLink(const STRING& folder, const STRING& path, bool shellfolder) {
 
 int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder) {
   const STRING path = ItemPath(folder, item);
-  const STRING shown = Cp1252FromUtf8(path.CharPtr());
+  const STRING shown = ShownFromUtf8(path.CharPtr());
   if (path.IsEmpty()) {
     Logit("REMOVALRULES::DeleteItem %s names something outside %s, not deleted\n",
-          Cp1252FromUtf8(item.CharPtr()).CharPtr(), folder.CharPtr());
+          ShownFromUtf8(item.CharPtr()).CharPtr(), folder.CharPtr());
     return REMOVED_OUTSIDE;
   }
-  if (BehindLink(Utf8FromCp1252(folder.CharPtr()), path, shellfolder)) {
+  if (BehindLink(Utf8FromPathText(folder.CharPtr()), path, shellfolder)) {
     Logit("REMOVALRULES::DeleteItem %s lies behind a link, not deleted\n", shown.CharPtr());
     return REMOVED_LINK;
   }
@@ -115,7 +115,7 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items) {
       if (path[end] == '\\') folders.push_back(path.Left(end));
     if (!path.IsEmpty() && path.Right(1) == "\\") folders.push_back(path.Left(path.Length() - 1));
   }
-  const STRING root = Backslashed(Utf8FromCp1252(folder.CharPtr()));
+  const STRING root = Backslashed(Utf8FromPathText(folder.CharPtr()));
   std::sort(folders.begin(), folders.end(), [](const STRING& a, const STRING& b) {
     return a.Length() != b.Length() ? a.Length() > b.Length()
                                     : std::strcmp(a.CharPtr(), b.CharPtr()) < 0;
@@ -132,7 +132,7 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items) {
     if (scope.RemoveFolder(WideUtf8(path)) == REMOVALSCOPE::DONE) {
       removed++;
       Logit("REMOVALRULES::RemoveItemFolders %s removed\n",
-            Cp1252FromUtf8(path.CharPtr()).CharPtr());
+            ShownFromUtf8(path.CharPtr()).CharPtr());
     }
   }
   return removed;
@@ -141,7 +141,7 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items) {
 int DeleteAtRestart(const STRING& path) {
   const WSTRING wide(path.CharPtr(), -1, CODEPAGE_UTF8);
   const BOOL ok = wide.Buffer && MoveFileExW(Wide(wide), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  Logit("REMOVALRULES::DeleteAtRestart %s, ok=%d\n", Cp1252FromUtf8(path.CharPtr()).CharPtr(),
+  Logit("REMOVALRULES::DeleteAtRestart %s, ok=%d\n", ShownFromUtf8(path.CharPtr()).CharPtr(),
         ok ? 1 : 0);
   return ok ? 1 : 0;
 }
