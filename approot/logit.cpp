@@ -66,19 +66,27 @@ int Open(const char* name, bool keep, bool hard, TARGET* target, bool* appended)
     return 1;
   }
   DWORD attributes = FILE_ATTRIBUTE_NORMAL | (hard ? FILE_FLAG_WRITE_THROUGH : 0);
-  HANDLE h = CreateFileW(WIDEPATH(name), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                         keep ? OPEN_ALWAYS : CREATE_ALWAYS, attributes, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  if (keep && GetLastError() == ERROR_ALREADY_EXISTS) {
-    SetFilePointer(h, 0, nullptr, FILE_END);
-    *appended = true;
+  const WIDEPATH path(name);
+  if (!keep) {
+    HANDLE fresh = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               CREATE_ALWAYS, attributes, nullptr);
+    if (fresh == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(fresh);
   }
+  // Every line goes to the end of the file, so that another process appending to the same log
+  // (the uninstaller's relocated copy, given /LOGITKEEP) neither overwrites nor is overwritten.
+  HANDLE h = CreateFileW(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_ALWAYS, attributes, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  if (keep && GetLastError() == ERROR_ALREADY_EXISTS) *appended = true;
   target->handle = h;
   target->owned = true;
   return 1;
 }
 
 void Write(const TARGET& target, const char* text, int length) {
+  // A log file may be shared with another process: each line goes to the end as it is now.
+  if (target.owned) SetFilePointer(target.handle, 0, nullptr, FILE_END);
   while (length > 0) {
     DWORD written = 0;
     if (!WriteFile(target.handle, text, (DWORD)length, &written, nullptr) || written == 0) return;

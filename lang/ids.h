@@ -137,6 +137,7 @@
 #define IDS_SETTINGS_UTF16 3463
 #define IDS_SETTINGS_BADLINES 3464
 #define IDS_SETTINGS_INIKEY 3465
+#define IDS_REMOVAL_RUNNING 3466
 #define IDS_SETTINGS_BADESCAPES 3480
 
 // The pages of the main product line's hooks: data folder and subsystems (templates, step

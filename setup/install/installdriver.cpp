@@ -13,7 +13,6 @@
 #include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/dllinterface.h"
-#include "framework/osys/handleowner.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
 #include "framework/strings/tokenwalk.h"
@@ -30,6 +29,7 @@
 #include "setup/install/copypage.h"
 #include "setup/install/copystep.h"
 #include "setup/install/installlog.h"
+#include "setup/install/productlock.h"
 #include "setup/install/shortcutpage.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
@@ -97,26 +97,6 @@ void ReportLines(const STRINGARRAY& lines, int textid) {
   Logit("SETUP::Install %d faulty lines of the settings, message %d\n", lines.NumItems(), textid);
   SETUP::ReportFailure(nullptr, Text(IDS_SETUP_TITLE), text);
 }
-
-// Keeps a second installer of the same product from running at the same time: a named mutex
-// per IniKey, held until the installation ends. The first holder wins; the others are told.
-class SINGLEINSTALL {
- public:
-  explicit SINGLEINSTALL(const STRING& inikey) {
-    STRING name("NuVex_Setup_");
-    name.Append(inikey);
-    name.Replace("\\", "_");  // a backslash would name a namespace
-    Mutex.Reset(CreateMutexA(nullptr, FALSE, name.CharPtr()));
-    Running = Mutex && GetLastError() == ERROR_ALREADY_EXISTS;
-    Logit("SETUP::Install mutex %s, another installation running=%d\n", name.CharPtr(),
-          Running ? 1 : 0);
-  }
-
-  bool Running = false;
-
- private:
-  KERNELHANDLE Mutex;
-};
 
 STRING ReadSharedTools(const char* subkey, const char* name) {
   REGISTRY key(HKEY_LOCAL_MACHINE, kSharedTools, subkey, REGISTRY_READ);
@@ -240,9 +220,11 @@ int Install() {
     StopWithError(IDS_SETTINGS_INIKEY);
     return SETUPEXIT::CouldNotStart;
   }
-  SINGLEINSTALL single(GetSetting(SETUPKEY::IniKey));
-  if (single.Running) {
-    STRING text = Text(IDS_ALREADY_RUNNING);
+  // One installation or removal of a product at a time, held to the end of this run.
+  const PRODUCTLOCK lock(GetSetting(SETUPKEY::IniKey), PRODUCTRUN_INSTALL);
+  if (!lock.Held()) {
+    STRING text =
+        Text(lock.Holder() == PRODUCTRUN_REMOVAL ? IDS_REMOVAL_RUNNING : IDS_ALREADY_RUNNING);
     ReplacePlaceholder(text, PLACEHOLDER::Program, GetSetting(SETUPKEY::AppName));
     StopWithMessage(text);
     return SETUPEXIT::AlreadyRunning;

@@ -33,7 +33,10 @@ int INSTALLLOG::Line(const char* format, ...) {
   CRITSECTLOCK lock(gLock);
   if (gFailed) return 0;
   if (gFile == INVALID_HANDLE_VALUE) {
-    gFile = CreateFileW(WIDEPATH(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    // Shared for writing: the uninstaller's first instance and its relocated copy append to
+    // one record.
+    gFile = CreateFileW(WIDEPATH(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (gFile == INVALID_HANDLE_VALUE) {
       gFailed = true;
@@ -42,6 +45,7 @@ int INSTALLLOG::Line(const char* format, ...) {
     }
   }
   DWORD written = 0;
+  SetFilePointer(gFile, 0, nullptr, FILE_END);  // shared with the other instance
   const BOOL ok = WriteFile(gFile, line.CharPtr(), (DWORD)line.Length(), &written, nullptr);
   return ok && written == (DWORD)line.Length() ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include "framework/osys/registry.h"
 #include "framework/strings/utf8.h"
 #include "lang/ids.h"
+#include "setup/install/installlog.h"
 #include "setup/install/removalrules.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/install/workerpage.h"
@@ -40,6 +41,8 @@ const int kBarStep = 5;
 const int kBarStepPause = 50;
 
 STRINGARRAY gOwnFiles(16);
+// The own files stay until the first instance has ended (RemoveOwnFiles).
+bool gOwnFilesAfterwards = false;
 // What this removal left to be deleted when the system starts next, in the order it was handed
 // to the system; exact names in UTF-8.
 STRINGARRAY gScheduled(16);
@@ -50,6 +53,7 @@ STRING Text(int id) { return OSYS::GetStringFromResource(id); }
 void Left(STRINGARRAY& left, const STRING& where, int reason) {
   const STRING line = where || " (" || Text(reason) || ")";
   Logit("SETUP::ActualRemove left %s\n", line.CharPtr());
+  INSTALLLOG::Line("Left %s", line.CharPtr());
   left.Add(line);
 }
 
@@ -58,8 +62,11 @@ void Left(STRINGARRAY& left, const STRING& where, int reason) {
 // the system starts next; either way it is noted.
 void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
                     bool shellfolder = false) {
-  if (REMOVALRULES::DeleteItem(folder, item, shellfolder) != REMOVALRULES::REMOVED_FAILED) return;
+  const int outcome = REMOVALRULES::DeleteItem(folder, item, shellfolder);
   const STRING path = REMOVALRULES::ItemPath(folder, item);
+  if (outcome == REMOVALRULES::REMOVED_DELETED)
+    INSTALLLOG::Line("Removed file %s", Cp1252FromUtf8(path.CharPtr()).CharPtr());
+  if (outcome != REMOVALRULES::REMOVED_FAILED) return;
   const int scheduled = REMOVALRULES::DeleteAtRestart(path);
   const STRING shown = ShownFromUtf8(path.CharPtr());
   if (scheduled) gScheduled.Add(path);
@@ -83,23 +90,51 @@ bool IsScheduled(const STRING& path) {
   return false;
 }
 
-// Whether everything still in folder (sub-folders included) waits for the next start; also
-// for an empty folder.
-bool HoldsOnlyScheduled(const FILENAME& folder) {
+// One of the uninstaller's own files that go once the first instance has ended.
+bool IsOwnFileLeftForAfterwards(const STRING& path) {
+  if (!gOwnFilesAfterwards) return false;
+  FILENAME name;
+  name = path;
+  for (int i = 0; i < gOwnFiles.NumItems(); i++)
+    if (FILENAME(gInstalledDir, *gOwnFiles.Get(i)) == name) return true;
+  return false;
+}
+
+// What is still in folder (sub-folders included): 1 when all of it waits for the next start
+// (also for an empty folder), 0 when the uninstaller's own files that go afterwards are among
+// it and nothing else but what waits, -1 when anything else is there.
+int WhatRemains(const FILENAME& folder) {
   STRINGARRAY entries(16);
   OSYS::ListFiles(folder.CharPtr(), "*", &entries, true);
-  for (int i = 0; i < entries.NumItems(); i++)
-    if (!IsScheduled(*entries.Get(i))) return false;
-  return true;
+  int remains = 1;
+  for (int i = 0; i < entries.NumItems(); i++) {
+    if (IsScheduled(*entries.Get(i))) continue;
+    if (!IsOwnFileLeftForAfterwards(*entries.Get(i))) return -1;
+    remains = 0;
+  }
+  return remains;
 }
 
 // A folder that is still there is noted. One that is empty but could not be removed (a
 // program has it as its working folder), or that holds only files that go when the system
-// starts next, goes then too: the system deletes in the order it was told, files first.
+// starts next, goes then too: the system deletes in the order it was told, files first, and
+// the folders below it before it (the listing names each folder after its contents). One that
+// holds the uninstaller's own files besides goes with them afterwards (RemoveOwnFiles).
 void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
   if (folder.IsEmpty() || !folder.IsDirectory()) return;
-  if (HoldsOnlyScheduled(folder) &&
-      REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(folder.CharPtr()))) {
+  STRINGARRAY entries(16);
+  OSYS::ListFiles(folder.CharPtr(), "*", &entries, true);
+  for (int i = 0; i < entries.NumItems(); i++) {
+    FILENAME below;
+    below = *entries.Get(i);
+    if (!below.IsDirectory() || IsScheduled(below) || WhatRemains(below) != 1) continue;
+    if (REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(below.CharPtr())))
+      gScheduled.Add(Utf8FromPathText(below.Buffer));
+  }
+  const int remains = WhatRemains(folder);
+  if (remains == 0) {
+    Logit("SETUP::ActualRemove %s goes with the uninstaller's own files\n", folder.CharPtr());
+  } else if (remains == 1 && REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(folder.CharPtr()))) {
     gScheduled.Add(Utf8FromPathText(folder.Buffer));
     Left(left, folder, IDS_LEFT_RESTART);
   } else {
@@ -129,7 +164,7 @@ void RemoveFiles(const STRINGARRAY& files, const STRING& protect, STRINGARRAY& l
     }
     DeleteRecorded(gInstalledDir, item, left);
   }
-  for (int i = 0; i < gOwnFiles.NumItems(); i++) {
+  for (int i = 0; i < gOwnFiles.NumItems() && !gOwnFilesAfterwards; i++) {
     const STRING name = *gOwnFiles.Get(i);
     if (!REMOVALRULES::IsProtected(Utf8FromCp1252(name.CharPtr()), protect))
       DeleteNamed(gInstalledDir, name, left);
@@ -178,6 +213,9 @@ void DeleteKey(HKEY root, const char* rootname, const char* base, const STRING& 
   const int ok = parent.DeleteKey(key.CharPtr(), recursive);
   Logit("SETUP::ActualRemove key %s\\%s%s%s deleted=%d\n", rootname, base ? base : "",
         base ? "\\" : "", key.CharPtr(), ok);
+  if (ok)
+    INSTALLLOG::Line("Removed key %s\\%s%s%s", rootname, base ? base : "", base ? "\\" : "",
+                     key.CharPtr());
   if (!ok && recursive) {
     STRING where = STRING(rootname) || "\\";
     if (base) where = where || base || "\\";
@@ -253,7 +291,27 @@ void EnableButton(HWND frame, int id) { EnableWindow(GetDlgItem(frame, id), TRUE
 
 namespace SETUP {
 
-void SetOwnFiles(const STRINGARRAY& names) { gOwnFiles = names; }
+void SetOwnFiles(const STRINGARRAY& names, bool afterwards) {
+  gOwnFiles = names;
+  gOwnFilesAfterwards = afterwards && names.NumItems() > 0;
+}
+
+int RemoveOwnFiles() {
+  STRINGARRAY left(16);
+  if (!gOwnFilesAfterwards) return 0;
+  gOwnFilesAfterwards = false;
+  for (int i = 0; i < gOwnFiles.NumItems(); i++)
+    DeleteNamed(gInstalledDir, *gOwnFiles.Get(i), left);
+  REMOVALRULES::RemoveEmptyFolders(gInstalledDir);
+  FILENAME installed;
+  installed = gInstalledDir;
+  if (installed.IsDirectory())
+    NoteFolder(installed, left);
+  else
+    INSTALLLOG::Line("Removed folder %s", gInstalledDir.CharPtr());
+  Logit("SETUP::RemoveOwnFiles %d items left\n", left.NumItems());
+  return left.NumItems();
+}
 
 bool RemovalNeedsRestart() { return gScheduled.NumItems() > 0; }
 
@@ -285,13 +343,18 @@ int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
   REMOVALRULES::RemoveEmptyFolders(gInstalledDir);
   FILENAME installed;
   installed = gInstalledDir;
+  if (!installed.IsEmpty() && !installed.IsDirectory())
+    INSTALLLOG::Line("Removed folder %s", gInstalledDir.CharPtr());
   NoteFolder(installed, left);
   RemoveClasses(classes, left);
   RemoveFirewallExceptions(firewall);
-  if (KeyExists(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, gRemoveKey.CharPtr()) &&
-      !UninstallEntry::Delete(gRemoveKey))
-    Left(left, STRING(kLocalMachine) || "\\" || UninstallEntry::KeyPath || "\\" || gRemoveKey,
-         IDS_LEFT_KEY);
+  if (KeyExists(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, gRemoveKey.CharPtr())) {
+    if (UninstallEntry::Delete(gRemoveKey))
+      INSTALLLOG::Line("Removed the uninstall entry %s", gRemoveKey.CharPtr());
+    else
+      Left(left, STRING(kLocalMachine) || "\\" || UninstallEntry::KeyPath || "\\" || gRemoveKey,
+           IDS_LEFT_KEY);
+  }
   const int autostart = OSYS::SetAutostart(gRemoveKey.CharPtr(), nullptr);
   Logit("SETUP::ActualRemove autostart value %s removed=%d\n", gRemoveKey.CharPtr(), autostart);
 

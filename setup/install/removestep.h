@@ -25,8 +25,15 @@ namespace SETUP {
 
 // The uninstaller's own files in the installed folder (bare names: the program file and its
 // "setup*.dll" libraries), removed with the product by a copy running elsewhere. Empty by
-// default: a removal run from the installed folder has them in use.
-void SetOwnFiles(const STRINGARRAY& names);
+// default: a removal run from the installed folder has them in use. With afterwards, the
+// first instance still runs from them: the removal leaves them (and counts them, and the
+// folders that hold nothing else, as going) for RemoveOwnFiles once it has ended.
+void SetOwnFiles(const STRINGARRAY& names, bool afterwards = false);
+
+// Deletes the own files that SetOwnFiles left for afterwards, then the folders that leaves
+// empty, the installed folder too; what cannot go now goes when the system starts next. The
+// number of items left so.
+int RemoveOwnFiles();
 
 // Removes the installation named by gRemoveKey from gInstalledDir, and the user's data when
 // gRemoveUserData is "1". frame and progress are handed to the hooks (either may be null).

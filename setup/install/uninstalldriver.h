@@ -7,10 +7,11 @@ class STRING;
 
 namespace SETUP {
 
-// Runs the removal; programpath is the path under which this instance was started. Returns 0;
-// an unattended removal (/SILENT, /VERYSILENT) returns an exit code (setup/exitcodes.h): 0
-// removed, 3010 removed once the system starts next (files in use, and their folder, wait for
-// it), 1 no such installation, 2 cancelled, 5 another uninstaller runs.
+// Runs the removal; programpath is the path under which this instance was started. Returns the
+// exit code (setup/exitcodes.h), with or without the user: 0 removed, 3010 removed once the
+// system starts next (files in use by another program, and their folders, wait for it), 1 no
+// such installation, 2 cancelled (or declined at the first question), 5 another installation
+// or removal of the product runs. The first instance ends with its relocated copy's code.
 int Uninstall(const STRING& programpath);
 
 }  // namespace SETUP

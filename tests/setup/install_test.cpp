@@ -479,10 +479,12 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
 
 // The demo product removed again the way the system's program list removes it: its entry's
 // "UninstallString" started as a process, the question answered, the copy that the first
-// instance starts from the temporary folder walked through feedback, keep-or-remove and the
-// removal, once keeping the user's data (while a second uninstaller of the product, started
-// meanwhile, ends silently) and once removing it. Both instances log through side files, the
-// first beside the installed program, the copy in its temporary folder.
+// instance starts from a new folder of its own under TEMP walked through feedback,
+// keep-or-remove and the removal, once keeping the user's data (while a second uninstaller of
+// the product, started meanwhile, is told that a removal runs and ends with 5) and once
+// removing it. The first instance waits for the copy and ends with its result, 0. The log
+// switch of the side file beside the installed program reaches the copy: both append to one
+// log.
 TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
   const std::string title = Replaced(LanguageString(IDS_UNINSTALL_TITLE), "NuVex", kAppName);
   char saved[MAX_PATH] = "";
@@ -502,8 +504,10 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     // temporary folder of the test's own, and the autostart value the product may have made.
     ASSERT_TRUE(TESTWIN::WriteFileBytes(Dest + "\\My notes.txt", "mine"));
     ASSERT_TRUE(TESTWIN::WriteFileBytes(Dest + "\\docs\\user.ini", "[mine]"));
+    const std::string log = Dir + "\\removal.log";
+    DeleteFileA(log.c_str());
     ASSERT_TRUE(TESTWIN::WriteFileBytes(Dest + "\\commandline.ini",
-                                        "/LOGIT:" + Dir + "\\first.log\r\n/LANG:ENGL\r\n"));
+                                        "/LOGITKEEP:" + log + "\r\n/LANG:ENGL\r\n"));
     ASSERT_TRUE(MakeDirs(UserDataFolder().c_str()) && MakeDirs(CommonDataFolder().c_str()));
     ASSERT_TRUE(TESTWIN::WriteFileBytes(UserDataFolder() + "\\state.dat", "state"));
     ASSERT_TRUE(TESTWIN::WriteFileBytes(CommonDataFolder() + "\\shared.dat", "shared"));
@@ -526,27 +530,18 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     }
     Temp = TESTWIN::FreshDir("removal temp");
     ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
-    const std::string log = Dir + "\\removal.log";
-    ASSERT_TRUE(TESTWIN::WriteFileBytes(Temp + "\\commandline.ini",
-                                        "/LOGIT:" + log + "\r\n/LANG:ENGL\r\n"));
-    DeleteFileA(log.c_str());
+    REGTEST::DropPendingDeletions(Temp);
+    REGTEST::DropPendingDeletions(Top);
 
-    // The first instance asks, hands over to its copy in TEMP and ends.
+    // The first instance asks, hands over to its copy under TEMP and waits for it.
     TESTWIN::CHILDPROCESS first;
     ASSERT_TRUE(first.Start(uninstall, Dir));
     HWND box = TESTWIN::WaitForMessageBox(first.Id(), kTimeout);
-    ASSERT_TRUE(box) << LogLines(Dir + "\\first.log");
+    ASSERT_TRUE(box) << LogLines(log);
     EXPECT_EQ(TESTWIN::WindowText(box), title);
     EXPECT_EQ(TESTWIN::MessageBoxText(box),
               Replaced(LanguageString(IDS_REMOVE_QUESTION), "$PROGRAM", kAppName));
     ASSERT_TRUE(TESTWIN::PressButton(box, IDYES));
-    EXPECT_EQ(first.Wait(kTimeout), 0);
-    const std::string firstlog = LogLines(Dir + "\\first.log");
-    // The program file keeps the name it has on disk ("setup.exe").
-    EXPECT_TRUE(Contains(Lower(firstlog), Lower("SETUP::Uninstall started " + Temp +
-                                                "\\setup.exe -remove \"" + kIniKey +
-                                                "\" -final, ok=1")))
-        << firstlog;
     FINDFRAME find = {first.Id(), title, nullptr};
     ASSERT_TRUE(WaitFor([&] {
       EnumWindows(FindFrameWindow, reinterpret_cast<LPARAM>(&find));
@@ -559,12 +554,19 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     ASSERT_TRUE(copy);
 
     if (!removedata) {
-      // A second uninstaller of the same product meanwhile ends at once and shows nothing.
+      // A second uninstaller of the same product meanwhile says that a removal runs, ends
+      // with 5 and changes nothing.
       TESTWIN::CHILDPROCESS second;
       ASSERT_TRUE(second.Start(uninstall, Dir));
-      EXPECT_EQ(second.Wait(kTimeout), 0) << "the second uninstaller did not end by itself";
-      EXPECT_TRUE(Contains(LogLines(Dir + "\\first.log"),
+      HWND running = TESTWIN::WaitForMessageBox(second.Id(), kTimeout);
+      ASSERT_TRUE(running) << LogLines(log);
+      EXPECT_EQ(TESTWIN::MessageBoxText(running),
+                Replaced(LanguageString(IDS_REMOVAL_RUNNING), "$PROGRAM", kAppName));
+      ASSERT_TRUE(TESTWIN::PressButton(running, IDOK));
+      EXPECT_EQ(second.Wait(kTimeout), SETUPEXIT::AlreadyRunning);
+      EXPECT_TRUE(Contains(LogLines(log),
                            std::string("another uninstaller of ") + kAppName + " is running"));
+      EXPECT_TRUE(IsFile(Dest + "\\readme.txt"));
     }
 
     // Feedback: the send button only with a reason; the reason goes to the entry's feedback
@@ -659,11 +661,25 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     GetExitCodeProcess(copy, &code);
     CloseHandle(copy);
     EXPECT_EQ(code, 0u);
+    EXPECT_EQ(first.Wait(kTimeout), SETUPEXIT::Installed);
+    // The uninstaller's own files go once the first instance has ended.
+    EXPECT_TRUE(WaitFor([&] {
+      for (const char* name : kLoose)
+        if (IsFile(Dest + "\\" + name)) return false;
+      return true;
+    }));
     const std::string removal = LogLines(log);
+    // The program file keeps the name it has on disk ("setup.exe").
+    EXPECT_TRUE(Contains(Lower(removal), Lower("SETUP::Uninstall started " + Temp +
+                                               "\\NuVexRemoval-")))
+        << removal;
+    EXPECT_TRUE(Contains(Lower(removal), Lower("\\setup.exe -remove \"" +
+                                               std::string(kIniKey) + "\" -final /handoff:")))
+        << removal;
     EXPECT_TRUE(Contains(removal, "SETUP::Uninstall wizard result=1, gRemoveUserData=" +
                                       std::string(removedata ? "1" : "0")))
         << removal;
-    EXPECT_FALSE(Contains(removal + firstlog, "*** ASSERTION FAILED")) << removal;
+    EXPECT_FALSE(Contains(removal, "*** ASSERTION FAILED")) << removal;
     // The hooks of the removal in their order: before the wizard, the removal thread's start,
     // the entry read, its end, after the wizard.
     size_t at = 0;
@@ -706,12 +722,17 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     EXPECT_EQ(IsDir(UserDataFolder()), !removedata);
     EXPECT_EQ(REGTEST::KeyExists(HKEY_CURRENT_USER, SettingsKey()), !removedata);
 
-    // The copy in TEMP and every library it took along wait for the next start of the system.
-    std::vector<std::string> copied;
-    for (const char* name : kLoose) copied.push_back(Lower(name));
-    std::sort(copied.begin(), copied.end());
-    EXPECT_EQ(REGTEST::PendingDeletionsIn(Temp), copied);
-    for (const char* name : kLoose) EXPECT_TRUE(IsFile(Temp + "\\" + name)) << name;
+    // Nothing of the product waits for the next start of the system; only the copy under TEMP
+    // and its own folder do (the libraries it did not load are gone already).
+    EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), std::vector<std::string>());
+    const std::vector<std::string> pending = REGTEST::PendingDeletionsIn(Temp);
+    ASSERT_FALSE(pending.empty());
+    const std::string own = pending.front().substr(0, pending.front().find('\\'));
+    EXPECT_EQ(own.rfind("nuvexremoval-", 0), 0u) << own;
+    for (const std::string& item : pending)
+      EXPECT_TRUE(item == own || item.rfind(own + "\\", 0) == 0) << item;
+    EXPECT_TRUE(std::find(pending.begin(), pending.end(), own + "\\setup.exe") != pending.end());
+    REGTEST::DropPendingDeletions(Temp);
   }
   const std::string programs = REGTEST::InstalledProgramsList();
   EXPECT_FALSE(Contains(programs, std::string(kIniKey) + "|||")) << programs;
@@ -954,9 +975,11 @@ TEST_F(SilentInstallTest, GroupLeavingTheProgramsFolderIsNotTaken) {
 
 // The entry's QuietUninstallString removes the product without a question or a wizard window
 // (its relocated copy included), keeping the user's data; /VERYSILENT /REMOVEUSERDATA removes
-// without any window and takes the user's data too. The first instance waits for the copy, so
-// its program and library go at the next start, the installed folder after them, and the run
-// ends with 3010.
+// without any window and takes the user's data too, writing its /LOG record. The first instance
+// ends with its copy's result, 0: the copy deletes the uninstaller's own files once the first
+// instance has ended, so nothing of the product waits for the next start; only the copy itself,
+// in a new folder of its own under TEMP, does. The diagnostic log switch of the first instance
+// reaches the copy, and both append to one log.
 TEST_F(SilentInstallTest, QuietRemovalThroughTheEntry) {
   char saved[MAX_PATH] = "";
   GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
@@ -975,35 +998,49 @@ TEST_F(SilentInstallTest, QuietRemovalThroughTheEntry) {
     Temp = TESTWIN::FreshDir("silent removal temp");
     ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
     const std::string log = Dir + "\\removal.log";
+    const std::string record = Dir + "\\removal record.txt";
     DeleteFileA(log.c_str());
-    ASSERT_TRUE(TESTWIN::WriteFileBytes(Temp + "\\commandline.ini", "/LOGIT:" + log + "\r\n"));
+    DeleteFileA(record.c_str());
 
     const std::string command =
-        removedata ? Replaced(quiet, "/SILENT", "/VERYSILENT /REMOVEUSERDATA") : quiet;
+        (removedata ? Replaced(quiet, "/SILENT", "/VERYSILENT /REMOVEUSERDATA \"/LOG=" + record + "\"")
+                    : quiet) +
+        " \"/LOGIT:" + log + "\"";
     REGTEST::DropPendingDeletions(Top);
-    EXPECT_EQ(RunWatched(command, !removedata), SETUPEXIT::RestartNeeded) << LogLines(log);
-    const std::vector<std::string> pending = {"demo product", "demo product\\setup.exe",
-                                              "demo product\\setupenglish.dll"};
-    EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), pending);
-    // The folder after its files: the system deletes in the order it was told.
-    const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
-    const auto renames = values.find("PendingFileRenameOperations");
-    ASSERT_NE(renames, values.end());
-    const std::string moves = Lower(renames->second.Data);
-    const size_t folder = moves.find(Lower(Dest) + '\0');
-    EXPECT_NE(folder, std::string::npos);
-    EXPECT_LT(moves.rfind(Lower(Dest + "\\setup.exe")), folder);
-    EXPECT_LT(moves.rfind(Lower(Dest + "\\setupenglish.dll")), folder);
+    REGTEST::DropPendingDeletions(Temp);
+    EXPECT_EQ(RunWatched(command, !removedata), SETUPEXIT::Installed) << LogLines(log);
+    // The copy deletes the uninstaller's files after the first instance's end: wait for it.
+    EXPECT_TRUE(WaitFor([&] { return !IsDir(Dest); }, kCopyTimeout)) << LogLines(log);
+    EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), std::vector<std::string>()) << LogLines(log);
     REGTEST::DropPendingDeletions(Top);
     const std::string removal = LogLines(log);
     EXPECT_TRUE(Contains(removal, std::string("SETUP::KeepDataPage unattended, gRemoveUserData=") +
                                       (removedata ? "1" : "0")))
         << removal;
+    EXPECT_TRUE(Contains(removal, "RELOCATION::HANDOFF reported exit code 0, ok=1")) << removal;
     EXPECT_FALSE(IsFile(Dest + "\\readme.txt"));
     EXPECT_EQ(EntryValue("DisplayName"), "<missing>");
     EXPECT_FALSE(IsDir(Group));
     EXPECT_FALSE(IsFile(Desktop + "\\" + kAppName + ".LNK"));
     EXPECT_EQ(IsFile(UserDataFolder() + "\\state.dat"), !removedata);
+    // What waits for the next start is the copy's own folder under TEMP, its files before it.
+    const std::vector<std::string> pending = REGTEST::PendingDeletionsIn(Temp);
+    ASSERT_FALSE(pending.empty());
+    const std::string own = pending.front().substr(0, pending.front().find('\\'));
+    EXPECT_EQ(own.rfind("nuvexremoval-", 0), 0u) << own;
+    for (const std::string& item : pending)
+      EXPECT_TRUE(item == own || item.rfind(own + "\\", 0) == 0) << item;
+    EXPECT_TRUE(std::find(pending.begin(), pending.end(), own + "\\setup.exe") != pending.end());
+    REGTEST::DropPendingDeletions(Temp);
+    if (removedata) {
+      // The administrator's record: each file and key removed, and the exit code.
+      const std::string lines = TESTWIN::ReadFileBytes(record);
+      for (const std::string& line :
+           {"Removed file " + Dest + "\\readme.txt", "Removed file " + Dest + "\\setup.exe",
+            std::string("Removed the uninstall entry ") + kIniKey, "Removed folder " + Dest,
+            std::string("Removed, exit code 0")})
+        EXPECT_TRUE(Contains(Lower(lines), Lower(line))) << line << "\n" << lines;
+    }
     SetEnvironmentVariableA("TEMP", saved);
   }
 }

@@ -366,9 +366,10 @@ TEST_F(VerbRun, VerbRemovalOrInstallation) {
   };
   for (const auto& c : cases) {
     // What the drivers show is theirs; here only the choice counts. Without a setup.cfg the
-    // installation cannot start and says so in its exit code.
+    // installation cannot start, without an entry the removal neither, and each says so in
+    // its exit code.
     EXPECT_EQ(RunVerb(c.Arguments, c.Driver ? kAnyBoxes : 0),
-              c.Driver == install ? SETUPEXIT::CouldNotStart : 0)
+              c.Driver ? SETUPEXIT::CouldNotStart : 0)
         << c.Arguments;
     const std::string lines = LogLines(Log);
     EXPECT_EQ(Contains(lines, install), c.Driver == install) << c.Arguments << "\n" << lines;
@@ -382,8 +383,9 @@ TEST_F(VerbRun, VerbRemovalOrInstallation) {
   }
 }
 
-// A removal whose entry gives no installed folder says so and ends; a removal the user declines
-// at its first question does nothing. Either way the entry and the files stay.
+// A removal whose entry gives no installed folder says so and ends with 1; a removal the user
+// declines at its first question does nothing and ends with 2. Either way the entry and the
+// files stay.
 TEST_F(VerbRun, RemovalStopsWithoutAFolderOrConsent) {
   const std::string key = REGTEST::UniqueName("NuVexVerbRemoval");
   const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
@@ -394,11 +396,13 @@ TEST_F(VerbRun, RemovalStopsWithoutAFolderOrConsent) {
     bool Folder;  // the entry names the test's folder as the installed one
     std::string Title, Text;
     int Answer;
+    int Exit;
   } cases[] = {
       {false, "NuVex Uninstall", "Files missing or this software has already been uninstalled!",
-       IDOK},
+       IDOK, SETUPEXIT::CouldNotStart},
       {true, Replace(LanguageString(IDS_UNINSTALL_TITLE), "NuVex", "Verb Product"),
-       Replace(LanguageString(IDS_REMOVE_QUESTION), "$PROGRAM", "Verb Product"), IDNO},
+       Replace(LanguageString(IDS_REMOVE_QUESTION), "$PROGRAM", "Verb Product"), IDNO,
+       SETUPEXIT::Cancelled},
   };
   for (const auto& c : cases) {
     if (c.Folder) {
@@ -411,7 +415,7 @@ TEST_F(VerbRun, RemovalStopsWithoutAFolderOrConsent) {
     EXPECT_EQ(TESTWIN::WindowText(box), c.Title);
     EXPECT_EQ(TESTWIN::MessageBoxText(box), c.Text);
     EXPECT_TRUE(TESTWIN::PressButton(box, c.Answer));
-    EXPECT_EQ(setup.Wait(30000), 0) << c.Text;
+    EXPECT_EQ(setup.Wait(30000), c.Exit) << c.Text;
     EXPECT_EQ(ReadFileBytes(Dir + "\\kept.txt"), "data");
     EXPECT_EQ(REGTEST::Values(HKEY_LOCAL_MACHINE, entry).size(), c.Folder ? 3u : 2u);
     EXPECT_FALSE(Contains(LogLines(Log), "SETUP::ActualRemove")) << LogLines(Log);
@@ -420,7 +424,7 @@ TEST_F(VerbRun, RemovalStopsWithoutAFolderOrConsent) {
 }
 
 // With only one language library beside it the uninstaller cannot hand over to a copy in TEMP:
-// it says so and runs its wizard in place, where Cancel asks and then removes nothing.
+// it says so and runs its wizard in place, where Cancel asks and then removes nothing (exit 2).
 TEST_F(VerbRun, RemovalRunsInPlaceWhenItCannotRelocate) {
   const std::string key = REGTEST::UniqueName("NuVexVerbLocal");
   const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
@@ -448,7 +452,7 @@ TEST_F(VerbRun, RemovalRunsInPlaceWhenItCannotRelocate) {
   ASSERT_TRUE(box);
   EXPECT_EQ(TESTWIN::MessageBoxText(box), LanguageString(IDS_REMOVE_CANCEL_QUESTION));
   ASSERT_TRUE(TESTWIN::PressButton(box, IDYES));
-  EXPECT_EQ(setup.Wait(30000), 0);
+  EXPECT_EQ(setup.Wait(30000), SETUPEXIT::Cancelled);
   const std::string log = LogLines(Log);
   EXPECT_FALSE(Contains(log, "SETUP::Uninstall started")) << log;
   EXPECT_TRUE(Contains(log, "SETUP::Uninstall wizard result=0")) << log;

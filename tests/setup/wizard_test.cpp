@@ -18,6 +18,7 @@
 #include "framework/osys/registry.h"
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
+#include "setup/install/productlock.h"
 #include "setup/install/uninstallentry.h"
 #include "tests/support/testwin.h"
 #include "tests/support/testzipwriter.h"
@@ -625,17 +626,26 @@ TEST_F(WizardRun, UnusableArchiveStopsBeforeTheWizard) {
   }
 }
 
-// A second installer of the same product (the same IniKey) is told that one runs and ends
-// with its own code; once the first has ended, an installer starts normally.
+// While the product's lock is held (the same IniKey, in any case) by an installation or by a
+// removal, an installer is told which of them runs and ends with its own code; once the lock
+// is free, an installer starts normally.
 TEST_F(WizardRun, SecondInstallerOfTheProductEndsWithItsCode) {
   WriteSettings("");
-  HANDLE first = CreateMutexA(nullptr, TRUE, (std::string("NuVex_Setup_") + kIniKey).c_str());
-  ASSERT_NE(first, nullptr);
-  Start();
-  EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_ALREADY_RUNNING), "$PROGRAM", kAppName));
-  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::AlreadyRunning);
-  EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
-  CloseHandle(first);
+  const struct {
+    PRODUCTRUN Holder;
+    int Text;
+  } cases[] = {{PRODUCTRUN_INSTALL, IDS_ALREADY_RUNNING}, {PRODUCTRUN_REMOVAL, IDS_REMOVAL_RUNNING}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    STRING key(kIniKey);
+    key.ToUpper();  // the lock ignores the case of the key, as the keys compare
+    auto first = std::make_unique<PRODUCTLOCK>(key, c.Holder);
+    ASSERT_TRUE(first->Held());
+    Start();
+    EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(c.Text), "$PROGRAM", kAppName));
+    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::AlreadyRunning);
+    EXPECT_FALSE(Contains(LogLines(Log), "SETUPDIALOGBOX")) << LogLines(Log);
+  }
   Start();
   ASSERT_TRUE(WaitForPage(WelcomeHeading()));
   CancelWizard();

@@ -1,0 +1,361 @@
+// relocation: the uninstaller's hand-over from the installed folder to its copy under TEMP.
+// Paths of the new folder and of the program go through the 16-bit calls throughout, so a
+// TEMP or profile folder in any script serves.
+#define NUVEX_SOURCE_NAME "install"
+#include "setup/install/relocation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "approot/approot.h"
+#include "approot/logit.h"
+#include "framework/containers/stringarray.h"
+#include "framework/files/filename.h"
+#include "framework/osys/widepath.h"
+#include "setup/exitcodes.h"
+#include "setup/install/productlock.h"
+#include "setup/install/removalrules.h"
+#include "setup/unattended.h"
+
+namespace {
+
+// The language libraries and an external hook library beside the program.
+const char kLibraryPattern[] = "setup*.dll";
+const wchar_t kLibraryPatternW[] = L"setup*.dll";
+// The new folder's name under TEMP: this prefix, the process id and a count.
+const wchar_t kFolderPrefix[] = L"NuVexRemoval-";
+constexpr int kFolderAttempts = 64;
+// A usable copy: the program and at least this many libraries (English and another language).
+constexpr int kMinLibraries = 2;
+
+// A path text (UTF-8, or code page 1252) in the system's 16-bit form.
+std::wstring Wide(const STRING& text) {
+  const WIDEPATH wide(STRING(text).NonNull());
+  return std::wstring(wide.Text());
+}
+
+// A name from the system as the program's path texts hold it (and the log shows it).
+STRING Narrow(const std::wstring& text) { return PathTextFromSystem(text.c_str()); }
+
+// Its UTF-8 form, as the removal rules take it.
+STRING Utf8(const std::wstring& text) { return Utf8FromSystem(text.c_str()); }
+
+std::wstring ModulePath() {
+  wchar_t path[MAX_PATH * 4] = L"";
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+  return n > 0 && n < MAX_PATH * 4 ? std::wstring(path) : std::wstring();
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+std::wstring NameOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+bool IsPlainFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A folder of this removal's own under TEMP: created new (never one that was there), and no
+// link. Empty when TEMP is not set, no folder, or no new folder can be made.
+std::wstring MakeOwnFolder() {
+  wchar_t temp[MAX_PATH * 4] = L"";
+  const DWORD n = GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH * 4);
+  std::wstring base = n > 0 && n < MAX_PATH * 4 ? std::wstring(temp) : std::wstring();
+  while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
+  if (base.empty() || !IsPlainFolder(base)) {
+    Logit("RELOCATION::HandOver TEMP (%s) is no folder\n", Narrow(base).CharPtr());
+    return std::wstring();
+  }
+  for (int i = 0; i < kFolderAttempts; i++) {
+    wchar_t name[64];
+    swprintf(name, 64, L"%ls%lx-%lx", kFolderPrefix, GetCurrentProcessId(),
+             static_cast<unsigned long>(GetTickCount() + i));
+    const std::wstring folder = base + L"\\" + name;
+    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
+      Logit("RELOCATION::HandOver cannot create %s, error=%lu\n", Narrow(folder).CharPtr(),
+            GetLastError());
+      return std::wstring();
+    }
+    if (!IsPlainFolder(folder)) {
+      Logit("RELOCATION::HandOver %s is no plain folder, not used\n", Narrow(folder).CharPtr());
+      return std::wstring();
+    }
+    Logit("RELOCATION::HandOver created %s\n", Narrow(folder).CharPtr());
+    return folder;
+  }
+  return std::wstring();
+}
+
+// Copies the program and the libraries of installed into folder (new files only); the copy's
+// program path, empty when a copy failed or too few libraries are there.
+std::wstring CopyUninstaller(const STRING& installed, const std::wstring& folder,
+                             STRINGARRAY& copied) {
+  STRINGARRAY libraries(16);
+  OSYS::ListFiles(installed.CharPtr(), kLibraryPattern, &libraries, false);
+  if (libraries.NumItems() < kMinLibraries) {
+    Logit("RELOCATION::HandOver only %d libraries in %s, not relocated\n", libraries.NumItems(),
+          installed.CharPtr());
+    return std::wstring();
+  }
+  const std::wstring program = ModulePath();
+  if (program.empty()) return std::wstring();
+  std::wstring sources[1] = {program};
+  std::wstring copy;
+  for (int i = -1; i < libraries.NumItems(); i++) {
+    const std::wstring source = i < 0 ? sources[0] : Wide(*libraries.Get(i));
+    const std::wstring target = folder + L"\\" + NameOf(source);
+    const bool ok = CopyFileW(source.c_str(), target.c_str(), TRUE) != 0;
+    Logit("RELOCATION::HandOver copied %s to %s, ok=%d\n", Narrow(source).CharPtr(),
+          Narrow(target).CharPtr(), ok ? 1 : 0);
+    if (!ok) return std::wstring();
+    copied.Add(Utf8(target));
+    if (i < 0) copy = target;
+  }
+  return copy;
+}
+
+// What a failed hand-over copied goes again, with the new folder.
+void TakeBack(const std::wstring& folder, const STRINGARRAY& copied) {
+  for (int i = 0; i < copied.NumItems(); i++) {
+    DeleteFileW(WIDEPATH(*copied.Get(i)));
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+HANDLE InheritableCopy(HANDLE handle, DWORD access, DWORD options) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, access, TRUE,
+                       options))
+    return nullptr;
+  return copy;
+}
+
+// The copy's exit code as it reported it; false when the pipe ended first.
+bool ReadResult(HANDLE pipe, DWORD& code) {
+  unsigned char bytes[sizeof(DWORD)];
+  DWORD got = 0;
+  while (got < sizeof(bytes)) {
+    DWORD n = 0;
+    if (!ReadFile(pipe, bytes + got, sizeof(bytes) - got, &n, nullptr) || n == 0) return false;
+    got += n;
+  }
+  std::memcpy(&code, bytes, sizeof(code));
+  return true;
+}
+
+const char* LanguageSwitch() {
+  switch (gLocale) {
+    case NUVEX_LANG_GERMAN: return "GER";
+    case NUVEX_LANG_FRENCH: return "FRENCH";
+    case NUVEX_LANG_HUNGARIAN: return "HUNGARIAN";
+    default: return "ENGL";
+  }
+}
+
+bool StartsWithNoCase(const STRING& text, const char* start) {
+  const int n = static_cast<int>(std::strlen(start));
+  return text.Length() >= n && text.Left(n) == start;
+}
+
+STRING FullPath(const STRING& name) {
+  wchar_t full[MAX_PATH * 4] = L"";
+  const DWORD n = GetFullPathNameW(WIDEPATH(name), MAX_PATH * 4, full, nullptr);
+  return n > 0 && n < MAX_PATH * 4 ? PathTextFromSystem(full) : STRING(name);
+}
+
+// A diagnostic log switch of the first instance as the copy takes it; null for other
+// arguments. Both instances append to one file.
+STRING LogSwitch(const STRING& argument) {
+  if (argument.Length() < 2 || (argument.Left(1) != "/" && argument.Left(1) != "-")) return STRING();
+  const STRING name = argument.Mid(1);
+  if (StartsWithNoCase(name, "LOGITCLOSE")) return STRING();
+  if (StartsWithNoCase(name, "LOGIT")) {
+    STRING value = name.Mid(5);
+    for (const char* variant : {"KEEP", "HARD"})
+      if (StartsWithNoCase(value, variant)) value = value.Mid(4);
+    if (value.Left(1) == ":") value = value.Mid(1);
+    if (value.IsEmpty()) return STRING("/LOGITKEEP");
+    if (StartsWithNoCase(value, "UNIQUE") || value == "CONSOLE" || value == "STDERR")
+      return "/LOGIT:" || value;
+    if (value.Pos("\"") >= 0) return STRING();
+    return "\"/LOGITKEEP:" || FullPath(value) || "\"";
+  }
+  if (StartsWithNoCase(name, "LOG:") || StartsWithNoCase(name, "D:") || name == "LOGDEBUG" ||
+      name == "LOGDBG")
+    return argument.Pos(" ") < 0 ? STRING(argument) : STRING();
+  return STRING();
+}
+
+}  // namespace
+
+namespace RELOCATION {
+
+STRING HandedOnSwitches() {
+  STRING switches("");
+  const UNATTENDED& unattended = UNATTENDED::Run();
+  if (unattended.Level)
+    switches.Append(unattended.Level == UNATTENDED_VERYSILENT ? " /VERYSILENT" : " /SILENT");
+  if (unattended.Level && unattended.RemoveUserData) switches.Append(" /REMOVEUSERDATA");
+  if (!unattended.LogFile.IsEmpty() && unattended.LogFile.Pos("\"") < 0)
+    switches = switches || " \"/LOG=" || FullPath(unattended.LogFile) || "\"";
+  for (int i = 1; i < gArgs.NumItems(); i++) {
+    const STRING log = LogSwitch(*gArgs.Get(i));
+    if (!log.IsEmpty()) switches = switches || " " || log;
+  }
+  return switches || " /LANG:" || LanguageSwitch();
+}
+
+bool HandOver(const STRING& installed, const STRING& key, const PRODUCTLOCK& lock,
+              int& exitcode) {
+  const std::wstring folder = MakeOwnFolder();
+  if (folder.empty()) return false;
+  STRINGARRAY copied(16);
+  const std::wstring program = CopyUninstaller(installed, folder, copied);
+  if (program.empty()) {
+    TakeBack(folder, copied);
+    return false;
+  }
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE readend = nullptr, writeend = nullptr;
+  if (!CreatePipe(&readend, &writeend, &inherit, 0)) {
+    TakeBack(folder, copied);
+    return false;
+  }
+  KERNELHANDLE reader(readend), writer(writeend);
+  SetHandleInformation(readend, HANDLE_FLAG_INHERIT, 0);
+  KERNELHANDLE lockcopy(lock.HandOn());
+  KERNELHANDLE self(InheritableCopy(GetCurrentProcess(), SYNCHRONIZE, 0));
+  if (!lockcopy || !self) {
+    Logit("RELOCATION::HandOver the handles cannot be handed on, error=%lu\n", GetLastError());
+    TakeBack(folder, copied);
+    return false;
+  }
+  STRING arguments;
+  arguments.Format("-remove \"%s\" -final /%s:%lx,%lx,%lx", key.CharPtr(), kHandOffSwitch,
+                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(lockcopy.Get())),
+                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(writer.Get())),
+                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(self.Get())));
+  arguments = arguments || HandedOnSwitches();
+  std::wstring commandline = L"\"" + program + L"\" " + Wide(arguments);
+  STARTUPINFOW startup;
+  std::memset(&startup, 0, sizeof(startup));
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process;
+  std::memset(&process, 0, sizeof(process));
+  const BOOL started = CreateProcessW(program.c_str(), &commandline[0], nullptr, nullptr, TRUE, 0,
+                                      nullptr, folder.c_str(), &startup, &process);
+  Logit("SETUP::Uninstall started %s %s, ok=%d\n", Narrow(program).CharPtr(),
+        arguments.CharPtr(), started ? 1 : 0);
+  if (!started) {
+    Logit("RELOCATION::HandOver error=%lu\n", GetLastError());
+    TakeBack(folder, copied);
+    return false;
+  }
+  KERNELHANDLE child(process.hProcess), thread(process.hThread);
+  // The copy holds its ends now; the pipe ends when the copy's end closes.
+  writer.Reset();
+  lockcopy.Reset();
+  self.Reset();
+  DWORD code = 0;
+  if (ReadResult(reader.Get(), code)) {
+    exitcode = static_cast<int>(code);
+    Logit("RELOCATION::HandOver the copy reports exit code %d\n", exitcode);
+    return true;
+  }
+  WaitForSingleObject(child.Get(), INFINITE);
+  if (!GetExitCodeProcess(child.Get(), &code) || code == 0) code = SETUPEXIT::CouldNotStart;
+  exitcode = static_cast<int>(code);
+  Logit("RELOCATION::HandOver the copy ended without a report, exit code %d\n", exitcode);
+  return true;
+}
+
+HANDOFF::HANDOFF() {
+  const STRING value = GetArgValue(kHandOffSwitch, 0);
+  if (value.IsEmpty()) return;
+  unsigned long handles[3] = {0, 0, 0};
+  char rest = 0;
+  if (std::sscanf(value.CharPtr(), "%lx,%lx,%lx%c", &handles[0], &handles[1], &handles[2],
+                  &rest) != 3) {
+    Logit("RELOCATION::HANDOFF malformed %s\n", value.CharPtr());
+    return;
+  }
+  HANDLE h[3];
+  for (int i = 0; i < 3; i++) {
+    h[i] = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handles[i]));
+    DWORD flags = 0;
+    if (!h[i] || !GetHandleInformation(h[i], &flags)) {
+      Logit("RELOCATION::HANDOFF handle %d (%lx) is not usable\n", i, handles[i]);
+      return;
+    }
+  }
+  // None of them goes on to a program this copy starts.
+  for (HANDLE handle : h) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+  lock = h[0];
+  result.Reset(h[1]);
+  first.Reset(h[2]);
+  present = true;
+  Logit("RELOCATION::HANDOFF from the first instance\n");
+}
+
+void HANDOFF::Report(int exitcode) {
+  if (!result) return;
+  const DWORD code = static_cast<DWORD>(exitcode);
+  DWORD written = 0;
+  const BOOL ok = WriteFile(result.Get(), &code, sizeof(code), &written, nullptr);
+  Logit("RELOCATION::HANDOFF reported exit code %d, ok=%d\n", exitcode,
+        ok && written == sizeof(code) ? 1 : 0);
+  result.Reset();
+}
+
+bool HANDOFF::WaitForFirst(int timeout) {
+  if (!first) return true;
+  const bool ended = WaitForSingleObject(first.Get(), static_cast<DWORD>(timeout)) == WAIT_OBJECT_0;
+  Logit("RELOCATION::HANDOFF the first instance has ended=%d\n", ended ? 1 : 0);
+  first.Reset();
+  return ended;
+}
+
+void LeaveOwnFolder() {
+  const std::wstring program = ModulePath();
+  const std::wstring folder = FolderOf(program);
+  if (folder.empty() || NameOf(folder).compare(0, wcslen(kFolderPrefix), kFolderPrefix) != 0 ||
+      !IsPlainFolder(folder)) {
+    Logit("RELOCATION::LeaveOwnFolder %s is no folder of a relocated copy\n",
+          Narrow(folder).CharPtr());
+    return;
+  }
+  // FINDFILE lists in code page 1252; this folder may lie below a profile in another script.
+  WIN32_FIND_DATAW found;
+  const std::wstring pattern = folder + L"\\" + kLibraryPatternW;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  std::wstring files[64];
+  int count = 0;
+  files[count++] = program;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && count < 64)
+        files[count++] = folder + L"\\" + found.cFileName;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  for (int i = 0; i < count; i++) {
+    const bool deleted = i > 0 && DeleteFileW(files[i].c_str());
+    const int scheduled = deleted ? 0 : REMOVALRULES::DeleteAtRestart(Utf8(files[i]));
+    Logit("RELOCATION::LeaveOwnFolder %s deleted=%d, at the next start=%d\n",
+          Narrow(files[i]).CharPtr(), deleted ? 1 : 0, scheduled);
+  }
+  const int scheduled = REMOVALRULES::DeleteAtRestart(Utf8(folder));
+  Logit("RELOCATION::LeaveOwnFolder %s at the next start=%d\n", Narrow(folder).CharPtr(),
+        scheduled);
+}
+
+}  // namespace RELOCATION
