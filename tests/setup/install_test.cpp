@@ -32,6 +32,7 @@
 #include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/setuphook.h"
+#include "tests/support/screenpicture.h"
 #include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
 #include "tests/support/regtest.h"
@@ -626,6 +627,12 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     if (removedata) {
       HWND question = TESTWIN::WaitForMessageBox(pid, kTimeout);
       ASSERT_TRUE(question);
+      // Owned by the frame, over the page, and on the screen as it paints itself.
+      EXPECT_EQ(GetWindow(question, GW_OWNER), Frame);
+      std::string difference;
+      EXPECT_TRUE(WaitFor(
+          [&] { return (difference = SCREENPICTURE::Difference(question)).empty(); }, 5000))
+          << difference;
       // Message boxes show line ends as "\r".
       EXPECT_EQ(TESTWIN::MessageBoxText(question),
                 Replaced(Replaced(Replaced(LanguageString(IDS_REMOVEDATA_QUESTION) +

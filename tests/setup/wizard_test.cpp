@@ -20,6 +20,7 @@
 #include "setup/exitcodes.h"
 #include "setup/install/productlock.h"
 #include "setup/install/uninstallentry.h"
+#include "tests/support/screenpicture.h"
 #include "tests/support/testwin.h"
 #include "tests/support/testzipwriter.h"
 #include "tests/setup/setuprun.h"
@@ -391,6 +392,39 @@ TEST_F(WizardRun, CancelWithNoKeepsThePage) {
   page = WaitForPage(LanguageString(IDS_DESTINATION_TITLE));
   ASSERT_TRUE(page);
   EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), typed);
+  CancelWizard();
+}
+
+// The question that Cancel asks lies over the page it belongs to and shows on the screen as it
+// paints itself (not as a one-coloured rectangle), on each page before the copy.
+TEST_F(WizardRun, CancelQuestionShowsPaintedOverEachPage) {
+  WriteSettings("");
+  Start();
+  const std::string headings[] = {WelcomeHeading(), LanguageString(IDS_LICENCE_TITLE),
+                                  LanguageString(IDS_DESTINATION_TITLE)};
+  for (const std::string& heading : headings) {
+    SCOPED_TRACE(heading);
+    HWND page = WaitForPage(heading);
+    ASSERT_TRUE(page);
+    Press(IDCANCEL);
+    HWND box = TESTWIN::WaitForMessageBox(Child->Id(), kTimeout);
+    ASSERT_TRUE(box) << LogLines(Log);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), Frame);
+    std::string difference;
+    EXPECT_TRUE(WaitFor([&] { return (difference = SCREENPICTURE::Difference(box)).empty(); },
+                        5000))
+        << difference;
+    ASSERT_TRUE(TESTWIN::PressButton(box, IDNO));
+    ASSERT_TRUE(TESTWIN::WaitGone(box));
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage() && CurrentPage() != page; }));
+    page = WaitForPage(heading);
+    ASSERT_TRUE(page);
+    if (heading == headings[1]) {
+      TESTWIN::PressButton(page, IDC_PAGE_CHECK);
+      ASSERT_TRUE(WaitFor([&] { return NextEnabled(); }));
+    }
+    if (heading != headings[2]) Press(IDC_FRAME_NEXT);
+  }
   CancelWizard();
 }
 
