@@ -3,7 +3,12 @@
 // page of the wizard and every message box, prints one line with the window's place on the
 // screen and waits for a line on its standard input (the demo script takes a picture meanwhile)
 // before it moves on like a user would: the licence accepted, copying waited for, Next, and
-// Finish on the last page; message boxes are answered with OK or Yes.
+// Finish on the last page; message boxes are answered with OK or Yes. Before it goes on from a
+// page it presses Cancel once there and answers the question No, so that the box each page
+// owns is pictured too; on the keep-data page it first asks for the data to go and answers
+// that question No. With "--hold FILE" it keeps FILE open without sharing until a box names
+// it (the question whether to try again), then lets it go and answers Yes. With "--plain" it
+// only goes on from each page, as a user who asks nothing.
 // With "--remove KEY" it starts the uninstall entry's "UninstallString" instead, as the system's
 // program list does, and follows the removal to the copy that the uninstaller starts from the
 // temporary folder: its pages are walked the same way, the removal page once it is done.
@@ -13,16 +18,22 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
 
 constexpr int kBack = 148, kNext = 149, kAccept = 301, kText = 201, kPrint = 101;
+constexpr int kRadio1 = 401, kRadio2 = 402, kHeading = 666, kBoxText = 0xFFFF;
 constexpr DWORD kPatience = 60000;  // ms for a page, a box or the copying to come
 
 DWORD gPid = 0;
 DWORD gFirstPid = 0;  // a removal: the uninstaller started first, which hands over to a copy
 bool gRemoval = false;
+bool gPlain = false;  // --plain: no Cancel pressed, no keep-data question asked
+HANDLE gHeld = INVALID_HANDLE_VALUE;  // the file kept open with --hold
+std::string gHeldName;                 // its name without the folder
+std::set<std::string> gAsked;          // headings of the pages whose Cancel was pressed
 
 std::string Text(HWND window) {
   char text[1024] = "";
@@ -46,10 +57,10 @@ BOOL CALLBACK Look(HWND window, LPARAM param) {
   // A removal's wizard runs in the copy the first uninstaller started.
   if (gRemoval && found->Frame == nullptr && pid != gFirstPid && gPid == gFirstPid &&
       IsWindowVisible(window) && GetDlgItem(window, kNext) && GetDlgItem(window, kBack) &&
-      GetDlgItem(window, 666))
+      GetDlgItem(window, kHeading))
     gPid = pid;
   if (pid != gPid || !IsWindowVisible(window)) return TRUE;
-  if (GetDlgItem(window, 0xFFFF)) found->Box = window;
+  if (GetDlgItem(window, kBoxText)) found->Box = window;
   if (GetDlgItem(window, kNext) && GetDlgItem(window, kBack)) found->Frame = window;
   return TRUE;
 }
@@ -95,12 +106,67 @@ std::string UninstallString(const char* key) {
 
 void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
+// The next box of setup.exe other than last, null when none comes in time.
+HWND WaitForBox(HWND last) {
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < kPatience; Sleep(50)) {
+    FOUND found;
+    EnumWindows(Look, reinterpret_cast<LPARAM>(&found));
+    if (found.Box && found.Box != last) return found.Box;
+  }
+  return nullptr;
+}
+
+// Pictures box and answers it with answer; waits until it has gone.
+void AnswerBox(HWND box, int answer) {
+  Sleep(300);  // let it paint before the picture
+  const std::string text = Text(GetDlgItem(box, kBoxText));
+  Report("BOX", box, text);
+  if (gHeld != INVALID_HANDLE_VALUE && text.find(gHeldName) != std::string::npos) {
+    CloseHandle(gHeld);
+    gHeld = INVALID_HANDLE_VALUE;
+  }
+  if (!GetDlgItem(box, answer)) answer = GetDlgItem(box, IDOK) ? IDOK : IDYES;
+  Click(box, answer);
+  for (const DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < kPatience;)
+    Sleep(50);
+}
+
+// Presses Cancel on the frame's page, pictures the question and answers No. The page that the
+// frame shows afterwards (the same step again), or null.
+HWND AskCancel(HWND frame, HWND page) {
+  Click(frame, IDCANCEL);
+  HWND box = WaitForBox(nullptr);
+  if (!box) return nullptr;
+  AnswerBox(box, IDNO);
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < kPatience; Sleep(50)) {
+    HWND shown = PageOf(frame);
+    if (shown && (shown != page || IsWindowEnabled(frame))) return shown;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: demowalk setup.exe [arguments ...]\n");
+    std::fprintf(stderr, "usage: demowalk [--plain] [--hold FILE] setup.exe [arguments ...]\n");
     return 2;
+  }
+  if (argc > 2 && std::string(argv[1]) == "--plain") {
+    gPlain = true;
+    argv++;
+    argc--;
+  }
+  if (argc > 3 && std::string(argv[1]) == "--hold") {
+    gHeldName = argv[2];
+    gHeldName = gHeldName.substr(gHeldName.find_last_of("\\/") + 1);
+    gHeld = CreateFileA(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (gHeld == INVALID_HANDLE_VALUE) {
+      std::fprintf(stderr, "demowalk: cannot hold %s\n", argv[2]);
+      return 2;
+    }
+    argv += 2;
+    argc -= 2;
   }
   std::string command;
   gRemoval = std::string(argv[1]) == "--remove";
@@ -145,10 +211,8 @@ int main(int argc, char** argv) {
     FOUND found;
     EnumWindows(Look, reinterpret_cast<LPARAM>(&found));
     if (found.Box && found.Box != lastbox) {
-      Sleep(300);  // let it paint before the picture
-      Report("BOX", found.Box, Text(GetDlgItem(found.Box, 0xFFFF)));
       lastbox = found.Box;
-      Click(found.Box, GetDlgItem(found.Box, IDOK) ? IDOK : IDYES);
+      AnswerBox(found.Box, IDYES);
       idle = GetTickCount();
       continue;
     }
@@ -163,7 +227,27 @@ int main(int argc, char** argv) {
       const bool last = !IsWindowVisible(GetDlgItem(frame, kNext));
       if (copying) WaitFor(last ? CancelEnabled : NextEnabled, frame);
       Sleep(300);
-      Report("PAGE", frame, Text(GetDlgItem(frame, 666)));
+      const std::string heading = Text(GetDlgItem(frame, kHeading));
+      Report("PAGE", frame, heading);
+      // The box the page owns: the question that Cancel asks, answered No (not on the progress
+      // pages, whose Cancel stops the step, nor on the last page, where it is Finish).
+      if (!gPlain && !copying && !last && gAsked.insert(heading).second && CancelEnabled(frame)) {
+        page = AskCancel(frame, page);
+        if (!page) continue;
+        lastpage = page;
+      }
+      // The keep-data page: first the data shall go too, and its question is answered No.
+      if (!gPlain && gRemoval && GetDlgItem(page, kRadio1) && GetDlgItem(page, kRadio2)) {
+        Click(page, kRadio2);
+        Sleep(100);
+        Click(frame, kNext);
+        if (HWND box = WaitForBox(nullptr)) {
+          AnswerBox(box, IDNO);
+          lastbox = box;
+        }
+        Click(page, kRadio1);
+        Sleep(100);
+      }
       if (licence) {
         Click(page, kAccept);
         WaitFor(NextEnabled, frame);
