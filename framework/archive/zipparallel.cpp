@@ -96,45 +96,40 @@ void ZIPPARALLEL::Extract(WORKER& w, size_t index, SLOT& slot, bool leave) {
 void ZIPPARALLEL::Work(WORKER& w) {
   const size_t count = reader_.Count();
   for (;;) {
-    lock_.Enter();
-    while (!stop_ && next_ < count && (paused_ || next_ >= taken_ + window_)) {
-      w.waiting = true;
-      w.wake.Reset();
-      lock_.Leave();
-      w.wake.Wait();
-      lock_.Enter();
+    size_t index = 0;
+    {
+      CRITSECTLOCK lock(lock_);
+      while (!stop_ && next_ < count && (paused_ || next_ >= taken_ + window_)) {
+        w.waiting = true;
+        w.wake.Reset();
+        CRITSECTUNLOCK outside(lock_);
+        w.wake.Wait();
+      }
+      w.waiting = false;
+      if (stop_ || next_ >= count) return;
+      index = next_++;
+      busy_++;
     }
-    w.waiting = false;
-    if (stop_ || next_ >= count) {
-      lock_.Leave();
-      return;
-    }
-    const size_t index = next_++;
-    busy_++;
-    lock_.Leave();
 
     // The slot is free: the result of member index - window_ was taken before index was
     // handed out.
     SLOT& slot = slots_[index % window_];
     Extract(w, index, slot, true);
-    lock_.Enter();
+    CRITSECTLOCK lock(lock_);
     slot.done = true;
     busy_--;
     resultReady_.Set();
-    lock_.Leave();
   }
 }
 
 void ZIPPARALLEL::Pause() {
-  lock_.Enter();
+  CRITSECTLOCK lock(lock_);
   paused_ = true;
   while (busy_ > 0) {
     resultReady_.Reset();
-    lock_.Leave();
+    CRITSECTUNLOCK outside(lock_);
     resultReady_.Wait();
-    lock_.Enter();
   }
-  lock_.Leave();
 }
 
 ZIPMEMBERRESULT ZIPPARALLEL::Result(size_t index, SLOT& slot, bool stopped) {
@@ -185,19 +180,14 @@ int ZIPPARALLEL::ExtractAll(const char* folder, ZIPRESULTPROC result, void* cont
     SLOT* slot = &here;
     if (started > 0) {
       slot = &slots_[k % window_];
-      lock_.Enter();
+      CRITSECTLOCK lock(lock_);
       // After a stop only the members already handed out are waited for.
-      if (stopped && k >= next_) {
-        lock_.Leave();
-        break;
-      }
+      if (stopped && k >= next_) break;
       while (!slot->done) {
         resultReady_.Reset();
-        lock_.Leave();
+        CRITSECTUNLOCK outside(lock_);
         resultReady_.Wait();
-        lock_.Enter();
       }
-      lock_.Leave();
     } else {
       if (stopped) break;
       Extract(self, k, *slot, true);
@@ -212,7 +202,7 @@ int ZIPPARALLEL::ExtractAll(const char* folder, ZIPRESULTPROC result, void* cont
     }
     if (slot->result != ZIP_OK && first == ZIP_OK) first = slot->result;
     if (started > 0) {
-      lock_.Enter();
+      CRITSECTLOCK lock(lock_);
       slot->done = false;
       taken_ = k + 1;
       paused_ = false;
@@ -222,16 +212,16 @@ int ZIPPARALLEL::ExtractAll(const char* folder, ZIPRESULTPROC result, void* cont
       }
       for (int i = 0; i < workers_; i++)
         if (pool_[i].waiting || stop_) pool_[i].wake.Set();
-      lock_.Leave();
     }
     if (next == ZIPNEXT_STOP) stopped = true;
   }
 
   if (pool_) {
-    lock_.Enter();
-    stop_ = true;
-    for (int i = 0; i < workers_; i++) pool_[i].wake.Set();
-    lock_.Leave();
+    {
+      CRITSECTLOCK lock(lock_);
+      stop_ = true;
+      for (int i = 0; i < workers_; i++) pool_[i].wake.Set();
+    }
     for (int i = 0; i < workers_; i++) {
       SYSPORT::JoinThread(pool_[i].thread);
       delete pool_[i].extractor;

@@ -103,6 +103,19 @@ class CRITSECTLOCK {
   CRITSECT& Section;
 };
 
+// Inside a CRITSECTLOCK's scope, leaves the section for one inner scope (a wait that other
+// threads must be able to end) and enters it again on destruction.
+class CRITSECTUNLOCK {
+ public:
+  explicit CRITSECTUNLOCK(CRITSECT& section) : Section(section) { Section.Leave(); }
+  ~CRITSECTUNLOCK() { Section.Enter(); }
+  CRITSECTUNLOCK(const CRITSECTUNLOCK&) = delete;
+  CRITSECTUNLOCK& operator=(const CRITSECTUNLOCK&) = delete;
+
+ private:
+  CRITSECT& Section;
+};
+
 // Priorities are the system's thread priority levels: 0 normal, 1 above normal, 2 highest,
 // -1 below normal, -2 lowest.
 class RAISETHREADPRIORITY {

@@ -189,6 +189,29 @@ TEST_F(ZipParallelTest, StoppingAfterSuccessesIsACancel) {
     EXPECT_TRUE(r.results[k] == ZIP_OK || r.results[k] == ZIP_ERR_CANCELLED) << k;
 }
 
+// A stop at the very last member leaves nothing more to skip, and is still no success: on the
+// workers, with one worker, and on the caller's thread (two members of one name go in order).
+TEST_F(ZipParallelTest, AStopAtTheLastMemberIsACancel) {
+  static const struct {
+    const char* what;
+    int workers;
+    bool sameName;
+  } kCases[] = {{"workers", 2, false}, {"one worker", 1, false}, {"in order", 2, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TESTZIPMEMBER> members = Members(2);
+    if (c.sameName) members[1].name = members[0].name;
+    Open(members);
+    ZIPPARALLEL pool(reader_, c.workers);
+    EXPECT_EQ(pool.Workers(), c.sameName ? 1 : c.workers);
+    RECORD r;
+    r.stopAt = 1;
+    EXPECT_EQ(pool.ExtractAll((dir_ / "out").string().c_str(), Record, &r), ZIP_ERR_CANCELLED);
+    EXPECT_EQ(r.order, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(r.results, (std::vector<int>{ZIP_OK, ZIP_OK}));
+  }
+}
+
 TEST_F(ZipParallelTest, DuplicateNamesAreExtractedInOrder) {
   std::vector<TESTZIPMEMBER> members = Members(30);
   for (int i = 0; i < 5; i++) {
