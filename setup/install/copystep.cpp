@@ -299,6 +299,8 @@ int ExtractArchive(int index, COPYRUN& run) {
                         &progress);
     return !pool.Failed;
   }
+  Logit("SETUP::ActualCopy %s extracted in order%s\n", archive.CharPtr(),
+        run.Fresh ? "" : " (an update: the folder holds files)");
   for (size_t i = 0; i < unzipper.Count(); i++) {
     if (!ExtractInOrder(unzipper, i, run, progress, false)) return 0;
     AddDone(progress, unzipper.Size(i));

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "approot/approot.h"
+#include "approot/logit.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/osys/sysport.h"
 #include "framework/archive/zipreader.h"
 #include "framework/windows/window.h"
 #include "lang/ids.h"
@@ -1082,6 +1084,36 @@ TEST_F(CopyStepTest, ManyMembersAreRecordedInArchiveOrderWithAnyNumberOfWorkers)
     ASSERT_FALSE(p.empty());
     EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
     EXPECT_EQ(p.back(), 100);
+  }
+}
+
+// Workers write new files only: an update into a folder that holds files goes in order, a new
+// installation on the workers (with more than one processor), as the log tells.
+TEST_F(CopyStepTest, AnUpdateIntoAFullFolderIsExtractedInOrder) {
+  static const struct {
+    const char* Name;
+    bool Update;
+  } kCases[] = {{"new installation", false}, {"update", true}};
+  Archive("setup.fil", ManyMembers(40, nullptr));
+  const std::string log = Dir + "\\copy.log";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    if (!c.Update && SYSPORT::ProcessorCount() < 2) continue;  // one processor: always in order
+    DeleteTree(Dest.c_str(), "*", true);
+    if (c.Update) DestFile("earlier.txt", "version 1");
+    DeleteFileA(log.c_str());
+    ASSERT_TRUE(LogitSetup(("/LOGIT:" + log).c_str()));
+    Run();
+    LogitSetup("/LOGITCLOSE");
+    EXPECT_FALSE(SETUP::CopyFailed());
+    const std::string text = TestReadFile(log);
+    const bool inOrder = text.find("setup.fil extracted in order") != std::string::npos;
+    const bool onWorkers = text.find("setup.fil extracted by ") != std::string::npos;
+    EXPECT_EQ(inOrder, c.Update) << text.substr(0, 2000);
+    EXPECT_EQ(onWorkers, !c.Update);
+    if (c.Update)
+      EXPECT_NE(text.find("in order (an update: the folder holds files)"), std::string::npos);
+    EXPECT_EQ(Read("f0\\dummy.tmp"), "<missing>");
   }
 }
 
