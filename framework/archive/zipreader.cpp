@@ -117,7 +117,10 @@ struct ZIPEXTRACTOR::INFLATER {
 };
 
 ZIPEXTRACTOR::ZIPEXTRACTOR(size_t window, size_t out) : input(window), outSize(out) {}
-ZIPEXTRACTOR::~ZIPEXTRACTOR() { delete inflater; }
+ZIPEXTRACTOR::~ZIPEXTRACTOR() {
+  delete inflater;
+  delete lzma;
+}
 
 // A write failure with the system's reason.
 int ZIPREADER::FailWrite(ZIPEXTRACTOR& x, const ZIPMEMBER& member, const char* what) const {
@@ -425,7 +428,7 @@ int ZIPREADER::ExtractMember(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPR
   if (rc != ZIP_OK) return Fail(x, rc, &m, nullptr);
   if (m.encrypted)
     rc = Fail(x, ZIP_ERR_ENCRYPTED, &m, "the member is encrypted; encrypted members are not supported");
-  else if (m.method != 0 && m.method != 8)
+  else if (m.method != 0 && m.method != 8 && m.method != ZIPLZMA::Method)
     rc = Fail(x, ZIP_ERR_METHOD, &m, nullptr);
   size_t avail = 0;
   const unsigned char* h = rc == ZIP_OK ? x.input.Get(m.localOffset, kLocalSize, &avail, &rc) : nullptr;
@@ -449,7 +452,7 @@ int ZIPREADER::ExtractMember(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPR
 }
 
 // Streams the member's data from pos through the CRC-32 into the sink: stored data straight
-// from the input window, deflated data through one large output buffer.
+// from the input window, deflated and LZMA data through one large output buffer.
 int ZIPREADER::CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink,
                         ZIPPROGRESS progress, void* ctx) const {
   uint32_t crc = 0;
@@ -468,6 +471,9 @@ int ZIPREADER::CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSI
       pos += n, left -= n, done += n;
       if (progress) progress(ctx, done, m.size);
     }
+  } else if (m.method == ZIPLZMA::Method) {
+    rc = Unlzma(x, m, pos, sink, progress, ctx, crc, done);
+    if (rc != ZIP_OK) return rc;
   } else {
     if (!x.inflater) x.inflater = new (std::nothrow) ZIPEXTRACTOR::INFLATER;
     if (!x.out.data()) x.out = ZIPBUFFER(x.outSize);
@@ -516,6 +522,54 @@ int ZIPREADER::CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSI
   }
   if (done != m.size) return Fail(x, ZIP_ERR_SIZE, &m, "the member is shorter than its declared size");
   if (crc != m.crc) return Fail(x, ZIP_ERR_CRC, &m, nullptr);
+  return ZIP_OK;
+}
+
+// The LZMA member's stream after its header, decoded into the output buffer; never more than
+// the declared size is decoded. crc and done receive what was written.
+int ZIPREADER::Unlzma(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink,
+                      ZIPPROGRESS progress, void* ctx, uint32_t& crc, uint64_t& done) const {
+  uint64_t left = m.compressedSize;
+  int rc = ZIP_OK;
+  if (left < ZIPLZMA::HeaderSize) return Fail(x, ZIP_ERR_DATA, &m, "the LZMA header is cut short");
+  if (!x.lzma) x.lzma = new (std::nothrow) ZIPLZMA;
+  if (!x.out.data()) x.out = ZIPBUFFER(x.outSize);
+  if (!x.lzma || !x.out.data()) return Fail(x, ZIP_ERR_MEMORY, &m, nullptr);
+  size_t avail = 0;
+  const unsigned char* header = x.input.Get(pos, ZIPLZMA::HeaderSize, &avail, &rc);
+  if (!header) return Fail(x, rc, &m, nullptr);
+  rc = x.lzma->Start(header, m.size);
+  if (rc != ZIP_OK)
+    return Fail(x, rc, &m, rc == ZIP_ERR_DATA ? "the LZMA properties are not usable" : nullptr);
+  pos += ZIPLZMA::HeaderSize, left -= ZIPLZMA::HeaderSize;
+  const unsigned char* in = nullptr;
+  size_t inSize = 0;
+  while (done < m.size) {
+    if (x.Cancelled()) return Fail(x, ZIP_ERR_CANCELLED, &m, nullptr);
+    if (inSize == 0 && left > 0) {
+      in = x.input.Get(pos, 1, &avail, &rc);
+      if (!in) return Fail(x, rc, &m, nullptr);
+      inSize = (size_t)std::min<uint64_t>(left, avail);
+      pos += inSize, left -= inSize;
+    }
+    const uint64_t room = m.size - done;
+    const size_t want = room >= x.out.size() ? x.out.size() : (size_t)room;
+    size_t used = 0, made = 0;
+    bool ended = false;
+    if (x.lzma->Decode(in, inSize, &used, x.out.data(), want, want == room, &made, &ended) != ZIP_OK)
+      return Fail(x, ZIP_ERR_DATA, &m, nullptr);
+    in += used, inSize -= used;
+    if (made > 0) {
+      crc = ZipCrc32(crc, x.out.data(), made);
+      if (!sink.Write(x.out.data(), made)) return FailWrite(x, m, "cannot write the file");
+      done += made;
+      if (progress) progress(ctx, done, m.size);
+    }
+    if (ended) break;  // the end mark: what is missing is told below
+    // No progress: the input ran out before the end of the stream.
+    if (made == 0 && used == 0 && inSize == 0 && left == 0)
+      return Fail(x, ZIP_ERR_DATA, &m, "the compressed data ends early");
+  }
   return ZIP_OK;
 }
 

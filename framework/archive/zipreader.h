@@ -14,6 +14,7 @@
 
 #include "framework/archive/zipbuffer.h"
 #include "framework/archive/zipinput.h"
+#include "framework/archive/ziplzma.h"
 #include "framework/archive/zipresult.h"
 #include "framework/archive/zipsink.h"
 #include "framework/strings/strings.h"
@@ -27,7 +28,7 @@ struct ZIPMEMBER {
   uint64_t compressedSize = 0;
   uint64_t localOffset = 0;  // where its local header lies in the archive
   uint32_t crc = 0;
-  uint16_t method = 0;       // 0 stored, 8 deflated; others are listed but not extracted
+  uint16_t method = 0;       // 0 stored, 8 deflated, 14 LZMA; others are listed, not extracted
   uint16_t dosDate = 0;      // MS-DOS date and time of the last change
   uint16_t dosTime = 0;
   uint16_t flags = 0;        // general-purpose flags
@@ -84,6 +85,7 @@ class ZIPEXTRACTOR {
 
   ZIPINPUT input;
   INFLATER* inflater = nullptr;
+  ZIPLZMA* lzma = nullptr;  // made for the first LZMA member
   ZIPBUFFER out;
   size_t outSize;
   STRING lastFolder;  // the folder made last, with its parents: none of them is made again
@@ -166,6 +168,8 @@ class ZIPREADER {
   int CheckLayout(uint64_t cdStart);
   int CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink,
                ZIPPROGRESS progress, void* ctx) const;
+  int Unlzma(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink,
+             ZIPPROGRESS progress, void* ctx, uint32_t& crc, uint64_t& done) const;
   int MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int from,
                   std::vector<STRING>* created) const;
 

@@ -12,7 +12,7 @@ enum ZIPRESULT {
   ZIP_ERR_FORMAT,       // a record is damaged or inconsistent
   ZIP_ERR_OVERLAP,      // members share or overlap their data, or point into the directory
   ZIP_ERR_ENCRYPTED,    // the member is encrypted; encrypted members are refused
-  ZIP_ERR_METHOD,       // the member's compression method is not stored or deflated
+  ZIP_ERR_METHOD,       // the member's compression method is not stored, deflated or LZMA
   ZIP_ERR_DATA,         // the compressed data is damaged
   ZIP_ERR_SIZE,         // the data does not give the declared size
   ZIP_ERR_CRC,          // the data does not give the declared CRC-32

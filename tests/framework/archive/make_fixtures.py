@@ -114,9 +114,9 @@ def main(folder):
     ])
     # A real writer's unsupported method and a real writer's archive of more than 65,535 members.
     buf = io.BytesIO()
-    with zipfile.ZipFile(buf, "w", zipfile.ZIP_LZMA) as z:
-        z.writestr("lzma.txt", text[:5000])
-    files["method-lzma.zip"] = buf.getvalue()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_BZIP2) as z:
+        z.writestr("bzip2.txt", text[:5000])
+    files["method-bzip2.zip"] = buf.getvalue()
     buf = io.BytesIO()  # zipfile seeks back over every header: far quicker in memory
     with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED) as z:
         for i in range(66000):

@@ -83,7 +83,7 @@ TEST_F(ZipHostileTest, RefusesDamagedMembersWithoutKeepingTheirData) {
       {"cut-stream.zip", ZIP_ERR_DATA, ~0ull},
       {"encrypted-flag.zip", ZIP_ERR_ENCRYPTED, 0},
       {"bad-local-signature.zip", ZIP_ERR_FORMAT, 0},
-      {"method-lzma.zip", ZIP_ERR_METHOD, 0},
+      {"method-bzip2.zip", ZIP_ERR_METHOD, 0},
       {"zip64-huge-claim.zip", ZIP_ERR_SIZE, ~0ull},
   };
   for (const CASE& c : cases) {

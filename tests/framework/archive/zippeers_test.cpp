@@ -1,6 +1,6 @@
 // Tests of ZIPREADER against archives written by real ZIP tools at run time (native build):
 // Info-ZIP zip (plain, stored, streamed through a pipe with and without ZIP64, encrypted),
-// Python's zipfile (stored, deflated, forced ZIP64), 7-Zip and bsdtar. Each listing is
+// Python's zipfile (stored, deflated, forced ZIP64, LZMA), 7-Zip (deflated and LZMA) and bsdtar. Each listing is
 // compared member by member with what Info-ZIP "unzip -v" lists, and each member's extracted
 // file with what "unzip -p" extracts and with the original file.
 #include <gtest/gtest.h>
@@ -124,7 +124,8 @@ fs::path ZipPeersTest::root_;
 TEST_F(ZipPeersTest, MatchesUnzipOnEveryWriter) {
   const std::string py = "python3 -c " + Quote(
       "import os,sys,zipfile\n"
-      "mode={'stored':zipfile.ZIP_STORED,'deflated':zipfile.ZIP_DEFLATED,'zip64':zipfile.ZIP_DEFLATED}[sys.argv[2]]\n"
+      "mode={'stored':zipfile.ZIP_STORED,'deflated':zipfile.ZIP_DEFLATED,'zip64':zipfile.ZIP_DEFLATED,\n"
+      "      'lzma':zipfile.ZIP_LZMA}[sys.argv[2]]\n"
       "with zipfile.ZipFile(sys.argv[1],'w',mode) as z:\n"
       "  z.comment=b'written by zipfile'\n"
       "  for d,ds,fs in sorted(os.walk('.')):\n"
@@ -149,7 +150,9 @@ TEST_F(ZipPeersTest, MatchesUnzipOnEveryWriter) {
       {"python3", "python-stored", py + " ARCHIVE stored", false},
       {"python3", "python-deflated", py + " ARCHIVE deflated", false},
       {"python3", "python-zip64", py + " ARCHIVE zip64", false},
+      {"python3", "python-lzma", py + " ARCHIVE lzma", false},
       {"7z", "7z", "7z a -tzip -bd ARCHIVE . >/dev/null", false},
+      {"7z", "7z-lzma", "7z a -tzip -mm=LZMA -mx=9 -bd ARCHIVE . >/dev/null", false},
       {"bsdtar", "bsdtar", "bsdtar --format zip -cf ARCHIVE *", false},
   };
   ASSERT_TRUE(HaveTool("unzip"));
@@ -182,7 +185,10 @@ TEST_F(ZipPeersTest, MatchesUnzipOnEveryWriter) {
       EXPECT_EQ(Str(m.name), Str(ZipTextToCp1252(l.name.data(), l.name.size(), true, nullptr)));
       EXPECT_EQ(m.size, l.length);
       EXPECT_EQ(m.compressedSize - (m.encrypted ? 12 : 0), l.size);
-      EXPECT_EQ(m.method, l.method == "Stored" ? 0 : l.method.rfind("Defl:", 0) == 0 ? 8 : -1);
+      EXPECT_EQ(m.method, l.method == "Stored"                ? 0
+                          : l.method.rfind("Defl:", 0) == 0 ? 8
+                          : l.method == "LZMA"              ? 14
+                                                            : -1);
       char crc[16];
       std::snprintf(crc, sizeof crc, "%08x", m.crc);
       EXPECT_EQ(crc, l.crc);
@@ -210,7 +216,10 @@ TEST_F(ZipPeersTest, MatchesUnzipOnEveryWriter) {
         continue;
       }
       std::string ours = TestReadFile(path);
-      EXPECT_TRUE(ours == RunTool("unzip -p " + Quote(archive) + " " + Quote(l.name)));
+      // unzip lists LZMA members but does not extract them: the original decides alone.
+      if (m.method != 14) {
+        EXPECT_TRUE(ours == RunTool("unzip -p " + Quote(archive) + " " + Quote(l.name)));
+      }
       EXPECT_TRUE(ours == TestReadFile((root_ / "src").string() + "/" + l.name));
     }
     EXPECT_EQ(reader.TotalSize(), total);
