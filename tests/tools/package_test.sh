@@ -76,6 +76,29 @@ else
   fail "a sound product is refused: $(cat log)"
 fi
 
+# 1b. The same product packed with ZIP's LZMA method: the same members, the compressible ones
+# LZMA-compressed, every file as it is (read back by Python's zipfile, another real reader).
+lzmaproduct="$scratch/lzma product"
+cp -r -- "$product" "$lzmaproduct"
+seq 1 20000 >"$lzmaproduct/files/docs/numbers.txt"  # worth compressing
+if run --compress lzma --custom "$scratch/custom" -- "$lzmaproduct" "$scratch/outlzma"; then
+  expect_same "LZMA setup.fil members" "$( (unzip -Z1 out/setup.fil; echo docs/numbers.txt) | LC_ALL=C sort)" \
+    "$(unzip -Z1 outlzma/setup.fil | LC_ALL=C sort)"
+  expect_same "LZMA custom.fil members" "$(unzip -Z1 out/custom.fil | LC_ALL=C sort)" \
+    "$(unzip -Z1 outlzma/custom.fil | LC_ALL=C sort)"
+  unzip -v outlzma/setup.fil | grep -q ' LZMA ' || fail "--compress lzma wrote no LZMA member"
+  python3 - "$lzmaproduct/files" outlzma/setup.fil <<'PY' || fail "an LZMA member differs from its file"
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[2]) as z:
+    for info in z.infolist():
+        if not info.is_dir():
+            with open(os.path.join(sys.argv[1], info.filename), "rb") as f:
+                assert z.read(info) == f.read(), info.filename
+PY
+else
+  fail "--compress lzma refuses a sound product: $(cat log)"
+fi
+
 # 2. Refusals: each exits non-zero, says why and leaves no output folder.
 refused() { # what expected-message args...
   local what=$1 message=$2
@@ -89,6 +112,7 @@ refused() { # what expected-message args...
   fi
   if compgen -G "$scratch/.package.*" >/dev/null; then fail "$what: work folder left behind"; fi
 }
+refused "unknown compression" '--compress takes deflate or lzma, not "bzip2"' --compress bzip2 "$product"
 bad="$scratch/bad"
 cp -r -- "$product" "$bad"
 printf 'AppName =Fixture\nFileTypes=fx;F=Fixture file;fixture.exe;fixture.exe,0\n' >>"$bad/setup.cfg"
