@@ -116,8 +116,9 @@ max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b) ? a : b }'; }
 best_median() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2; printf "%s %s\n", v[1], m}'; }
 
 declare -A best median pagemem nsismem silentmem windowmem nsiswindowmem
+echo "load average before the rounds: $(cut -d' ' -f1-3 /proc/loadavg)"
 for n in 2000 20000; do
-  ours=() corepar=() pageser=() page=() peer=() nsisrun=() silent=() window=() nsiswindow=()
+  ours=() corepar=() pageser=() page=() peer=() peer2=() peer4=() peer8=() nsisrun=() silent=() window=() nsiswindow=()
   for ((i = 0; i < runs; i++)); do
     line=$(run copy_extract "$work/small$n.zip" 1)
     ours+=("$(field "$line" seconds)")
@@ -133,6 +134,13 @@ for n in 2000 20000; do
     pagemem[$n]=$(max "${pagemem[$n]:-0}" "$(field "$line" peak_ws_kib)")
     line=$(run write_files "$work/small$n.txt")
     peer+=("$(field "$line" seconds)")
+    # The parallel floor: the same files written by 2, 4 and 8 threads.
+    for t in 2 4 8; do
+      line=$(run write_files "$work/small$n.txt" "$t")
+      declare -n floor="peer$t"
+      floor+=("$(field "$line" seconds)")
+      unset -n floor
+    done
     if [ -n "$nsis" ]; then
       line=$(run nsis "$work/nsis$n.exe")
       nsisrun+=("$(field "$line" seconds)")
@@ -164,8 +172,27 @@ for n in 2000 20000; do
   read -r best[pageser$n] median[pageser$n] < <(printf '%s\n' "${pageser[@]}" | best_median)
   read -r best[page$n] median[page$n] < <(printf '%s\n' "${page[@]}" | best_median)
   read -r best[peer$n] median[peer$n] < <(printf '%s\n' "${peer[@]}" | best_median)
+  for t in 2 4 8; do
+    declare -n floor="peer$t"
+    read -r best[peer$t$n] median[peer$t$n] < <(printf '%s\n' "${floor[@]}" | best_median)
+    unset -n floor
+  done
 done
+echo "load average after the rounds: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+echo "Plain-write floor under Wine, best / median seconds on 1, 2, 4 and 8 threads:"
+for n in 2000 20000; do
+  line="  $n files:"
+  bestfloor=${best[peer$n]}
+  for t in "" 2 4 8; do
+    line+=" $(printf '%s=%.3f/%.3f' "${t:-1}" "${best[peer$t$n]}" "${median[peer$t$n]}")"
+    bestfloor=$(awk -v a="$bestfloor" -v b="${best[peer$t$n]}" 'BEGIN { print (b < a) ? b : a }')
+  done
+  echo "$line"
+  awk -v n="$n" -v p="${best[page$n]}" -v c="${best[corepar$n]}" -v f="$bestfloor" -v s="${best[silent$n]}" 'BEGIN {
+    printf "  %d files against the best parallel floor %.3f s: page %.2f, coreP %.2f, setupS %.2f (goal at 20,000: <= 1.15)\n",
+           n, f, p / f, c / f, s / f }'
+done
 echo "Copy step under Wine, $runs interleaved runs each (seconds; ratio to the plain-write floor)"
 printf '%-8s %-6s %10s %10s %10s %10s %8s %8s %10s\n' members what "best" "median" "floor best" \
   "floor med" "r best" "r med" "us/member"
