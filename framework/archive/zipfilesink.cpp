@@ -104,7 +104,7 @@ int ZIPFILESINK::Finish() {
 int ZIPFILESINK::ReplaceKeeping() {
   int folder = target_.Length();
   while (folder > 0 && target_.Buffer[folder - 1] != '/' && target_.Buffer[folder - 1] != '\\') folder--;
-  STRING kept;
+  STRING kept(keepAs_);
   for (int attempt = 0; attempt < 100 && kept.IsEmpty(); attempt++) {
     kept = NextTempName(folder);
     if (SYSPORT::FileSizeUtf8(kept.CharPtr()) >= 0) kept.Free();

@@ -32,6 +32,9 @@ class ZIPFILESINK : public ZIPSINK {
 
   // Keeps a replaced target under KeptName instead of deleting it (set before Open).
   void KeepReplaced(bool keep) { keep_ = keep; }
+  // With KeepReplaced: the name the replaced target is kept under (a caller's journal names it
+  // before the change), instead of a free temporary name; an old file of that name is replaced.
+  void KeepAs(const char* name) { keepAs_ = name ? name : ""; }
   // Creates only a new file: when target cannot be created in place (it exists, or creating
   // fails), Open fails without a temporary file (set before Open).
   void NewOnly(bool only) { newOnly_ = only; }
@@ -68,6 +71,7 @@ class ZIPFILESINK : public ZIPSINK {
   STRING target_;
   STRING temp_;
   STRING kept_;
+  STRING keepAs_;
   bool keep_ = false;
   bool newOnly_ = false;
   bool replaced_ = false;

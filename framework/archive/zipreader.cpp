@@ -638,6 +638,7 @@ int ZIPREADER::ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder
   if (m.isDirectory) return ZIP_OK;
   ZIPFILESINK sink;
   sink.KeepReplaced(done && done->Keep);
+  if (done && done->Keep) sink.KeepAs(done->KeepAs.Buffer);
   sink.NewOnly(done && done->NewOnly);
   if (sink.Open(target.CharPtr()) != ZIP_OK) {
     if (done && done->NewOnly) {

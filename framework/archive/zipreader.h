@@ -46,6 +46,8 @@ typedef void (*ZIPPROGRESS)(void* context, uint64_t done, uint64_t size);
 // Every path is in UTF-8 (utf8.h): the folder given, then the member's exact name.
 struct ZIPEXTRACTED {
   bool Keep = false;             // in: keep a replaced file instead of deleting it
+  STRING KeepAs;                 // in: with Keep, the name to keep a replaced file under
+                                 // (empty: a free temporary name beside it)
   bool NewOnly = false;          // in: write the file only when it can be created new
   bool Declined = false;         // out: with NewOnly, the file was not (it exists, or could
                                  // not be created): ZIP_OK, only the folders were made
