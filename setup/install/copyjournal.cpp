@@ -9,7 +9,7 @@
 
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
-#include "framework/osys/registry.h"
+#include "framework/osys/restartmoves.h"
 #include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
 #include "setup/install/removalrules.h"
@@ -60,57 +60,6 @@ bool DeleteCreated(const STRING& path) {
   const WIDE name(path);
   SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
   return DeleteFileW(name) || GetLastError() == ERROR_FILE_NOT_FOUND;
-}
-
-const wchar_t kPendingMoves[] = L"PendingFileRenameOperations";
-
-// Takes the moves of source (UTF-8) out of the system's list of moves at its next start: pairs
-// of zero-ended 16-bit names, "\??\" and the path, then the target ("" for a deletion). 1 when
-// none is left (also when there was none).
-int CancelMoveAtRestart(const STRING& source) {
-  REGISTRY session(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control", "Session Manager",
-                   REGISTRY_CREATE);
-  DWORD type = 0, size = 0;
-  if (!session.IsOpen() ||
-      RegQueryValueExW(session.Key, kPendingMoves, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      type != REG_MULTI_SZ)
-    return 1;
-  BINARY moves;
-  moves.Make((int)size + 4);
-  for (int i = 0; i < (int)size + 4; i++) moves.Buffer[i] = 0;
-  if (RegQueryValueExW(session.Key, kPendingMoves, nullptr, &type,
-                       reinterpret_cast<BYTE*>(moves.Buffer), &size) != ERROR_SUCCESS)
-    return 0;
-  const WIDE own(STRING("\\??\\") || source);
-  const wchar_t* data = reinterpret_cast<const wchar_t*>(moves.Buffer);
-  const int count = (int)size / 2;
-  BINARY kept;
-  kept.NonNull();
-  int dropped = 0;
-  for (int at = 0; at < count && data[at];) {
-    const wchar_t* from = data + at;
-    at += lstrlenW(from) + 1;
-    const wchar_t* to = at < count ? data + at : L"";
-    at += lstrlenW(to) + 1;
-    if (lstrcmpiW(from, own) == 0) {
-      dropped++;
-      continue;
-    }
-    kept.AppendBytes(from, 2 * (lstrlenW(from) + 1)).AppendBytes(to, 2 * (lstrlenW(to) + 1));
-  }
-  if (!dropped) return 1;
-  int ok;
-  if (kept.Length() == 0) {
-    ok = RegDeleteValueW(session.Key, kPendingMoves) == ERROR_SUCCESS;
-  } else {
-    kept.AppendBytes(L"", 2);
-    ok = RegSetValueExW(session.Key, kPendingMoves, 0, REG_MULTI_SZ,
-                        reinterpret_cast<const BYTE*>(kept.Buffer), (DWORD)kept.Length()) ==
-         ERROR_SUCCESS;
-  }
-  Logit("COPYJOURNAL::CancelMoveAtRestart %s moves=%d, ok=%d\n", Shown(source).CharPtr(), dropped,
-        ok);
-  return ok;
 }
 
 }  // namespace
@@ -193,7 +142,7 @@ void COPYJOURNAL::Undo(const CHANGE& change, int& ok, int& undone) const {
   } else if (change.Kind == CHANGE_CREATED) {
     done = DeleteCreated(change.Path);
   } else if (change.Kind == CHANGE_PENDING) {
-    done = CancelMoveAtRestart(change.Path) && DeleteCreated(change.Path);
+    done = RESTARTMOVES::CancelSource(change.Path.CharPtr()) && DeleteCreated(change.Path);
   } else if (!change.Kept.IsEmpty() && Inside(change.Kept)) {
     SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
     done = MoveFileExW(WIDE(change.Kept), wide, MOVEFILE_REPLACE_EXISTING) != 0;

@@ -7,6 +7,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
@@ -16,12 +22,14 @@
 #include "framework/osys/semaphores.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/tokenwalk.h"
+#include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
 #include "lang/ids.h"
 #include "setup/install/copyfailure.h"
 #include "setup/install/copyjournal.h"
 #include "setup/install/filetypes.h"
 #include "setup/install/installlog.h"
+#include "setup/install/storedjournal.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/install/unzipper.h"
 #include "setup/install/workerpage.h"
@@ -117,21 +125,50 @@ void StoreEmptyWhenMissing(const SETTINGKEY& key) {
 bool gCopyFailed = false;
 bool gCopyDone = false;
 
-// One run of the copy step: the wizard's windows, the journal of what was changed, the
-// extracted-files list and the progress bar.
-struct COPYRUN {
-  const COPYTHREAD& Record;
-  COPYJOURNAL Journal;
-  STRING Files;
-  bool Fresh;  // the destination was missing or empty
-};
-
 // Whether folder holds no file or folder (a missing folder holds none).
 bool IsEmptyFolder(const STRING& folder) {
   for (FINDFILE find(FINDFILE::Join(folder, "*")); find.Valid(); find.Next()) {
     if (!(find.Name() == ".") && !(find.Name() == "..")) return false;
   }
   return true;
+}
+
+// One run of the copy step: the wizard's windows, the journal of what was changed (in memory
+// for this run's rollback, stored for a run that is killed), the archives, the extracted-files
+// list and what the entry step needs.
+struct COPYRUN {
+  explicit COPYRUN(const COPYTHREAD& record)
+      : Record(record),
+        Journal(gDestDir),
+        Stored(SETUP::GetSetting(SETUPKEY::IniKey), gDestDir),
+        Files(""),
+        Fresh(IsEmptyFolder(gDestDir)),
+        IniKey(SETUP::GetSetting(SETUPKEY::IniKey)) {}
+  const COPYTHREAD& Record;
+  COPYJOURNAL Journal;
+  STOREDJOURNAL Stored;
+  STRING Files;
+  bool Fresh;  // the destination was missing or empty
+  bool Stopped = false;  // the product's service was stopped
+  std::unique_ptr<UNZIPPER> Archives[2];  // null: "custom.fil" is not there
+  std::vector<int> Numbers[2];  // each member's file number in the stored journal (-1: none)
+  std::vector<int> LooseNumbers;  // the same for the loose files, in their order
+  int Archive = 0;                // the archive being extracted
+  const STRING IniKey;
+  HASH Before;       // the entry as it was
+  int Existed = 0;   // whether it existed
+  STRING Classes;    // the file types registered
+};
+
+// For the fault tests: NUVEXCOPYPAUSE names a point of the copy ("member": after the first
+// member in archive order, "loose": after the first loose file, "entry": after the entry is
+// written, "commit": after the end is marked) where the copy thread logs that it waits and
+// waits for ever, so that the run can be killed there.
+void PauseAt(const char* point) {
+  const char* asked = std::getenv("NUVEXCOPYPAUSE");
+  if (!asked || std::strcmp(asked, point) != 0) return;
+  Logit("SETUP::ActualCopy paused at %s (NUVEXCOPYPAUSE)\n", point);
+  for (;;) OSYS::Sleep(1000);
 }
 
 // Tells the user why file could not be written; for a file in use asks whether to try again.
@@ -187,6 +224,9 @@ int ExtractInOrder(UNZIPPER& unzipper, size_t index, COPYRUN& run, BYTEPROGRESS&
     if (!failed) {
       ZIPEXTRACTED done;
       done.Keep = true;
+      // A replaced file's original goes where the stored journal said it would.
+      done.KeepAs = run.Stored.KeptName(run.Numbers[run.Archive][index],
+                                        UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()));
       const int ok =
           unzipper.ExtractAt(index, gDestDir.CharPtr(), OnMemberBytes, &progress, &done);
       run.Journal.Record(done);
@@ -197,6 +237,8 @@ int ExtractInOrder(UNZIPPER& unzipper, size_t index, COPYRUN& run, BYTEPROGRESS&
     // replace it when it starts next, and ends with the code that asks for the restart.
     STRING pending;
     if (UNATTENDED::Silent() && unzipper.Failure() == COPYFAIL_INUSE &&
+        run.Stored.RecordPendingMove(UNZIPPER::PendingNameOf(
+            UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()))) &&
         unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr(), &pending)) {
       run.Journal.RecordPendingMove(pending);
       gRestartNeeded = true;
@@ -226,6 +268,7 @@ void MemberDone(const STRING& member, COPYRUN& run) {
     if (!run.Files.IsEmpty()) run.Files.Append("|");
     run.Files.Append(member);
   }
+  PauseAt("member");
 }
 
 // One archive extracted by workers: what the results taken in order need.
@@ -261,27 +304,41 @@ ZIPNEXT OnMemberResult(void* context, const ZIPMEMBERRESULT& result) {
   return ZIPNEXT_CONTINUE;
 }
 
+// Opens "setup.fil" and, when it is there, "custom.fil". 1 when both can be read (the user
+// has been told otherwise).
+int OpenArchives(COPYRUN& run) {
+  for (int index = 0; index < 2; index++) {
+    FILENAME archive;
+    archive = kArchives[index];
+    if (index == 1 && !archive.Exists()) {
+      Logit("SETUP::ActualCopy %s not present\n", archive.CharPtr());
+      continue;
+    }
+    // The lists belong to "setup.fil" only.
+    run.Archives[index].reset(
+        new UNZIPPER(archive.CharPtr(),
+                     index == 0 ? SETUP::GetSetting(SETUPKEY::AskOverwrite) : STRING(),
+                     index == 0 ? SETUP::GetSetting(SETUPKEY::ProtectedFiles) : STRING()));
+    const UNZIPPER& unzipper = *run.Archives[index];
+    if (unzipper.OpenResult() != ZIP_OK) {
+      ReportCopyFailure(unzipper.Failure(), STRING(kArchives[index]),
+                        STRING(unzipper.ErrorText()));
+      return 0;
+    }
+  }
+  return 1;
+}
+
 // Extracts every member of archive index into the destination and appends the names to the
 // run's list. 1 when the archive is done (or is "custom.fil" and missing), 0 when it failed
 // (the user has been told).
 int ExtractArchive(int index, COPYRUN& run) {
-  FILENAME archive;
-  archive = kArchives[index];
-  if (index == 1 && !archive.Exists()) {
-    Logit("SETUP::ActualCopy %s not present\n", archive.CharPtr());
-    return 1;
-  }
-  // The lists belong to "setup.fil" only.
-  UNZIPPER unzipper(archive.CharPtr(),
-                    index == 0 ? SETUP::GetSetting(SETUPKEY::AskOverwrite) : STRING(),
-                    index == 0 ? SETUP::GetSetting(SETUPKEY::ProtectedFiles) : STRING());
-  if (unzipper.OpenResult() != ZIP_OK) {
-    ReportCopyFailure(unzipper.Failure(), STRING(kArchives[index]), STRING(unzipper.ErrorText()));
-    return 0;
-  }
+  if (!run.Archives[index]) return 1;
+  UNZIPPER& unzipper = *run.Archives[index];
+  run.Archive = index;
   const int64_t total = unzipper.Total();
   if (total <= 0) Logit("SETUP::ActualCopy %s holds no data, only folders and empty files\n",
-                        archive.CharPtr());
+                        kArchives[index]);
   BYTEPROGRESS progress = {run.Record.Progress, index == 0 ? total : 0, 0, -1, 0, {}};
 
   AddDone(progress, 0);  // the bar starts at 0
@@ -293,7 +350,7 @@ int ExtractArchive(int index, COPYRUN& run) {
   }
   if (workers > ZIPPARALLEL::MaxWorkers) workers = ZIPPARALLEL::MaxWorkers;
   if (workers > 1 && unzipper.Count() > 1) {
-    Logit("SETUP::ActualCopy %s extracted by %d workers\n", archive.CharPtr(), workers);
+    Logit("SETUP::ActualCopy %s extracted by %d workers\n", kArchives[index], workers);
     POOLRUN pool = {unzipper, run, progress, (size_t)-1, false};
     unzipper.ExtractAll(gDestDir.CharPtr(), workers, OnMemberResult, &pool, OnPoolBytes,
                         &progress);
@@ -309,11 +366,13 @@ int ExtractArchive(int index, COPYRUN& run) {
   return 1;
 }
 
+int ExtractArchives(COPYRUN& run) { return ExtractArchive(0, run) && ExtractArchive(1, run); }
+
 // Copies one loose file through a checked temporary file that replaces the target only when
 // complete (the target's original kept for the journal). COPYFAIL_NONE on success; reason
 // receives the system's text otherwise.
-COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, COPYJOURNAL& journal,
-                          STRING& reason) {
+COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, const STRING& keepas,
+                          COPYJOURNAL& journal, STRING& reason) {
   FILE* in = SYSPORT::OpenShared(source.CharPtr(), "rb");
   if (!in) {
     const int error = SYSPORT::LastError();
@@ -326,6 +385,7 @@ COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, COPYJO
   while (slash > 0 && folder[slash] != '\\' && folder[slash] != '/') slash--;
   ZIPFILESINK sink;
   sink.KeepReplaced(true);
+  sink.KeepAs(keepas.CharPtr());
   int ok = (slash <= 0 || MakeFolders(folder.Left(slash), journal)) &&
            sink.Open(Utf8FromCp1252(target.CharPtr()).CharPtr()) == ZIP_OK;
   char buffer[16 * 1024];
@@ -353,112 +413,228 @@ COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, COPYJO
   return COPYFAIL_NONE;
 }
 
-// The loose files of CopyToDest. 1 when all are copied, 0 when one failed (the user has been
-// told).
+// Whether a loose file is one of the uninstaller's own (the program, its libraries), which the
+// removal takes as such.
+bool IsInstallerFile(const STRING& entry) {
+  FILENAME name;
+  name = entry;
+  const STRING part = name.NamePart();
+  return WildcardMatch("setup.exe", part.CharPtr()) || WildcardMatch("setup*.dll", part.CharPtr());
+}
+
+// The loose files of CopyToDest, each recorded in the extracted-files list for the removal.
+// 1 when all are copied, 0 when one failed (the user has been told).
 int CopyLooseFiles(COPYRUN& run) {
   const STRING list = SETUP::GetSetting(SETUPKEY::CopyToDest);
   STRING entry;
+  size_t number = 0;
   for (TOKENWALK walk(list, "|"); walk.Next(entry);) {
     entry.Strip('B', " \t");
     if (entry.IsEmpty()) continue;
     FILENAME source(entry);
     FILENAME target(gDestDir, entry);
+    const STRING keepas =
+        number < run.LooseNumbers.size()
+            ? run.Stored.KeptName(run.LooseNumbers[number], Utf8FromCp1252(target.CharPtr()))
+            : STRING("");
+    number++;
     for (;;) {
       STRING reason("");
-      const COPYFAILURE cause = CopyLooseFile(source, target, run.Journal, reason);
+      const COPYFAILURE cause = CopyLooseFile(source, target, keepas, run.Journal, reason);
       Logit("SETUP::ActualCopy CopyToDest %s to %s, ok=%d\n", source.CharPtr(), target.CharPtr(),
             cause == COPYFAIL_NONE);
       if (cause == COPYFAIL_NONE) break;
       if (!ReportCopyFailure(cause, entry, reason)) return 0;
     }
+    if (!IsInstallerFile(entry)) {
+      STRING item = Utf8FromCp1252(entry.CharPtr());
+      item.Replace("\\", "/");
+      if (!run.Files.IsEmpty()) run.Files.Append("|");
+      run.Files.Append(item);
+    }
+    PauseAt("loose");
   }
   return 1;
 }
 
+// Whether a file or folder of that UTF-8 path exists.
+bool ExistsUtf8(const STRING& path) {
+  const WSTRING name(path.CharPtr(), -1, CODEPAGE_UTF8);
+  return GetFileAttributesW(reinterpret_cast<const wchar_t*>(name.Buffer)) != INVALID_FILE_ATTRIBUTES;
+}
+
+STRING ParentOf(const STRING& path) {
+  int slash = path.Length() - 1;
+  while (slash > 0 && path[slash] != '\\') slash--;
+  return slash > 0 ? path.Left(slash) : STRING("");
+}
+
+std::string KeyOf(const std::string& exact) {
+  return std::string(ZIPREADER::TargetKey(STRING(exact.c_str())).CharPtr());
+}
+
+// The keys (ZIPREADER::TargetKey) of every file and folder below folder (UTF-8), named from the
+// destination (prefix); a link is listed, never entered. One listing per folder: cheaper
+// than asking for every member's file.
+void ListExisting(const STRING& folder, const std::string& prefix,
+                  std::unordered_set<std::string>& keys) {
+  const WSTRING pattern((folder || "\\*").CharPtr(), -1, CODEPAGE_UTF8);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.Buffer), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (lstrcmpW(data.cFileName, L".") == 0 || lstrcmpW(data.cFileName, L"..") == 0) continue;
+    const STRING name = Utf8FromWide(reinterpret_cast<const uint16_t*>(data.cFileName));
+    const std::string path = prefix + name.CharPtr();
+    keys.insert(KeyOf(path));
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      ListExisting(folder || "\\" || name, path + "/", keys);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+// The missing folders of path (UTF-8) from path up, into the stored journal.
+void PlanMissingFolders(const STRING& path, COPYRUN& run) {
+  for (STRING folder = path; !folder.IsEmpty() && !ExistsUtf8(folder); folder = ParentOf(folder))
+    run.Stored.PlanFolder(folder);
+}
+
+// The members of one archive: their folders that do not exist yet and their files.
+void PlanArchive(int index, const std::unordered_set<std::string>& existing,
+                 std::unordered_set<std::string>& planned, COPYRUN& run) {
+  if (!run.Archives[index]) return;
+  const UNZIPPER& unzipper = *run.Archives[index];
+  run.Numbers[index].assign(unzipper.Count(), -1);
+  for (size_t i = 0; i < unzipper.Count(); i++) {
+    if (!unzipper.Writable(i)) continue;
+    const std::string name = unzipper.Name(i);
+    for (size_t at = name.find_first_of("/\\"); at != std::string::npos;
+         at = name.find_first_of("/\\", at + 1)) {
+      const std::string folder = name.substr(0, at);
+      const std::string key = KeyOf(folder);
+      if (existing.count(key) || !planned.insert(key).second) continue;
+      run.Stored.PlanFolder(UNZIPPER::TargetOf(folder.c_str(), gDestDir.CharPtr()));
+    }
+    if (unzipper.IsFolder(i)) continue;
+    run.Numbers[index][i] = run.Stored.PlanFile(
+        UNZIPPER::TargetOf(name.c_str(), gDestDir.CharPtr()), existing.count(KeyOf(name)) > 0);
+  }
+}
+
+// The loose files of CopyToDest and their missing folders.
+void PlanLooseFiles(COPYRUN& run) {
+  STRING entry;
+  for (TOKENWALK walk(SETUP::GetSetting(SETUPKEY::CopyToDest), "|"); walk.Next(entry);) {
+    entry.Strip('B', " \t");
+    if (entry.IsEmpty()) continue;
+    const STRING target = Utf8FromCp1252(FILENAME(gDestDir, entry).CharPtr());
+    PlanMissingFolders(ParentOf(target), run);
+    run.LooseNumbers.push_back(run.Stored.PlanFile(target, ExistsUtf8(target)));
+  }
+}
+
+// Everything the run may change, into the stored journal before the first change: the folders
+// and files, the entry as it is, and the file types of a new installation. 1 when it is on
+// disk (the user has been told otherwise).
+int PlanCopy(COPYRUN& run) {
+  std::unordered_set<std::string> existing, planned;
+  const STRING root = Utf8FromCp1252(gDestDir.CharPtr());
+  if (!run.Fresh) ListExisting(root, "", existing);
+  PlanMissingFolders(root, run);
+  for (int index = 0; index < 2; index++) PlanArchive(index, existing, planned, run);
+  PlanLooseFiles(run);
+  if (!run.IniKey.IsEmpty()) run.Before = UninstallEntry::SaveInstallValues(run.IniKey, run.Existed);
+  run.Stored.PlanEntry(run.Before, run.Existed);
+  if (!run.Existed) run.Stored.PlanClasses(FILETYPES::Classes(SETUP::GetSetting(SETUPKEY::FileTypes)));
+  if (run.Stored.Begin()) return 1;
+  ReportCopyFailure(COPYFAIL_OTHER, STRING(STOREDJOURNAL::KeyPath), STRING(""));
+  return 0;
+}
+
+// The destination and its missing parents.
+int MakeDestination(COPYRUN& run) {
+  if (MakeFolders(gDestDir, run.Journal)) return 1;
+  const int error = SYSPORT::LastError();
+  ReportCopyFailure(CopyFailureOf(ZIP_ERR_WRITE, error), gDestDir, SystemReason(error));
+  return 0;
+}
+
+int RegisterFileTypes(COPYRUN& run) {
+  run.Classes = FILETYPES::Register(SETUP::GetSetting(SETUPKEY::FileTypes), gDestDir);
+  return 1;
+}
+
+// The uninstall entry with every file of the run. An update into the earlier installation's
+// folder keeps its files that this run did not ship: the removal takes them too. 1 when it is
+// written; otherwise the entry is put back (the user has been told).
+int WriteEntry(COPYRUN& run) {
+  if (run.IniKey.IsEmpty()) return 1;
+  int kept = 0;
+  const STRING files =
+      UninstallEntry::UpdateFiles(run.Before, run.Existed, gDestDir, run.Files, kept);
+  const int ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, run.Classes);
+  Logit("SETUP::ActualCopy uninstall entry written, ok=%d\n", ok);
+  PauseAt("entry");
+  if (ok) return 1;
+  UninstallEntry::RestoreInstallValues(run.IniKey, run.Before, run.Existed);
+  // File types of a new installation go with it; those of an earlier one stay.
+  if (!run.Existed) FILETYPES::Unregister(STRINGARRAY(run.Classes, "|"));
+  ReportCopyFailure(COPYFAIL_OTHER, STRING(UninstallEntry::KeyPath) || "\\" || run.IniKey,
+                    STRING(""));
+  return 0;
+}
+
+// Runs the product's service with argument when the copy stopped it.
+void RestartService(const COPYRUN& run) {
+  if (run.Stopped && RunService("/START") != -1)
+    Logit("SETUP::ActualCopy Application Service was restarted\n");
+}
+
 // Undoes the run and hands the wizard back with Back and Cancel: the user may choose another
-// folder or give up.
+// folder or give up. The earlier installation is back in place: so is its service.
 void FailCopy(COPYRUN& run) {
   const int restored = run.Journal.Rollback();
   Logit("SETUP::ActualCopy failed and rolled back, complete=%d\n", restored);
+  // What could not be undone stays in the stored journal for the next run.
+  if (restored) run.Stored.Drop();
   gCopyFailed = true;
   SETUP::ReportLastProgress(run.Record.Progress, 0);
   SetStatusText(run.Record.Page, IDS_COPY_ROLLEDBACK);
   EnableButton(run.Record.Frame, IDC_FRAME_BACK);
   EnableButton(run.Record.Frame, IDCANCEL);
+  RestartService(run);
 }
 
-}  // namespace
+// The copy is done: the end is marked before the kept originals go, then the journal.
+void CommitCopy(COPYRUN& run) {
+  run.Stored.MarkComplete();
+  PauseAt("commit");
+  run.Journal.Commit();
+  run.Stored.Drop();
+  gCopyDone = true;
+}
 
-namespace SETUP {
-
-bool RestartNeeded() { return gRestartNeeded; }
-void SetCopyWorkers(int workers) { gCopyWorkers = workers; }
-bool CopyFailed() { return gCopyFailed; }
-bool CopyDone() { return gCopyDone; }
-
-unsigned __stdcall ActualCopy(void* argument) {
-  OSYS::ThreadInit();
-  const COPYTHREAD& record = *static_cast<const COPYTHREAD*>(argument);
-  gCopyFailed = false;
-  gCopyDone = false;
-  gRestartNeeded = false;
+void StartCopy(COPYRUN& run) {
   Logit("SETUP::ActualCopy destination=%s, mode=%s\n", gDestDir.CharPtr(), gInstallMode.CharPtr());
-  SetStatusText(record.Page, IDS_COPY_BUSY);
-  SETUP::CallNewSetupHook(NEWHOOK_COPYSTART, 0, record.Frame, record.Progress, nullptr,
+  SetStatusText(run.Record.Page, IDS_COPY_BUSY);
+  SETUP::CallNewSetupHook(NEWHOOK_COPYSTART, 0, run.Record.Frame, run.Record.Progress, nullptr,
                           gInstallMode.atoi());
-
-  const bool stopped = RunService("/STOP") == 0;
-  if (stopped) Logit("SETUP::ActualCopy Application Service was stopped\n");
-
+  run.Stopped = RunService("/STOP") == 0;
+  if (run.Stopped) Logit("SETUP::ActualCopy Application Service was stopped\n");
   StoreEmptyWhenMissing(SETUPKEY::AskOverwrite);
   StoreEmptyWhenMissing(SETUPKEY::ProtectedFiles);
-  COPYRUN run = {record, COPYJOURNAL(gDestDir), STRING(""), IsEmptyFolder(gDestDir)};
-  int ok = MakeFolders(gDestDir, run.Journal);
-  if (!ok) {
-    const int error = SYSPORT::LastError();
-    ReportCopyFailure(CopyFailureOf(ZIP_ERR_WRITE, error), gDestDir, SystemReason(error));
-  }
-  for (int index = 0; ok && index < 2; index++) ok = ExtractArchive(index, run);
-  if (ok) ok = CopyLooseFiles(run);
+}
 
-  const STRING inikey = GetSetting(SETUPKEY::IniKey);
-  int existed = 0;
-  HASH before;
-  if (ok && !inikey.IsEmpty()) before = UninstallEntry::SaveInstallValues(inikey, existed);
-  const STRING classes = ok ? FILETYPES::Register(GetSetting(SETUPKEY::FileTypes), gDestDir)
-                            : STRING("");
-  if (ok && !inikey.IsEmpty()) {
-    // An update into the earlier installation's folder keeps its files that this run did not
-    // ship: the removal takes them too.
-    int kept = 0;
-    const STRING files = UninstallEntry::UpdateFiles(before, existed, gDestDir, run.Files, kept);
-    ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, classes);
-    Logit("SETUP::ActualCopy uninstall entry written, ok=%d\n", ok);
-    if (!ok) {
-      UninstallEntry::RestoreInstallValues(inikey, before, existed);
-      // File types of a new installation go with it; those of an earlier one stay.
-      if (!existed) FILETYPES::Unregister(STRINGARRAY(classes, "|"));
-      ReportCopyFailure(COPYFAIL_OTHER, STRING(UninstallEntry::KeyPath) || "\\" || inikey,
-                        STRING(""));
-    }
-  }
-  if (!ok) {
-    FailCopy(run);
-    // The earlier installation is back in place: so is its service.
-    if (stopped && RunService("/START") != -1)
-      Logit("SETUP::ActualCopy Application Service was restarted\n");
-    return 0;
-  }
-  run.Journal.Commit();
-  gCopyDone = true;
-  ReportLastProgress(record.Progress, 100);
+// The hooks, the service and the wizard's buttons after a completed copy.
+void FinishCopy(COPYRUN& run) {
+  const COPYTHREAD& record = run.Record;
+  SETUP::ReportLastProgress(record.Progress, 100);
   SETUP::CallSetupHook(SETUPHOOK_COPYDONE, gDestDir.CharPtr());
   SETUP::CallNewSetupHook(NEWHOOK_COPYENTRYWRITTEN, 0, record.Frame, record.Progress, nullptr, 0);
+  RestartService(run);
 
-  if (stopped && RunService("/START") != -1)
-    Logit("SETUP::ActualCopy Application Service was restarted\n");
-
-  const int automatic = GetSettingInt(SETUPKEY::NoCopyComplete);
+  const int automatic = SETUP::GetSettingInt(SETUPKEY::NoCopyComplete);
   // The wizard lets the user see the full bar before Next; nobody watches an unattended run.
   if (!UNATTENDED::Silent()) OSYS::Sleep(kFullBarPause);
   EnableButton(record.Frame, IDC_FRAME_NEXT);
@@ -472,6 +648,37 @@ unsigned __stdcall ActualCopy(void* argument) {
   if (automatic)
     PostMessageA(record.Frame, WM_COMMAND, MAKEWPARAM(IDC_FRAME_NEXT, BN_CLICKED), (LPARAM)next);
   Logit("SETUP::ActualCopy done, files=%s\n", UNZIPPER::Shown(run.Files.CharPtr()).CharPtr());
+}
+
+}  // namespace
+
+namespace SETUP {
+
+bool RestartNeeded() { return gRestartNeeded; }
+void SetCopyWorkers(int workers) { gCopyWorkers = workers; }
+bool CopyFailed() { return gCopyFailed; }
+bool CopyDone() { return gCopyDone; }
+
+unsigned __stdcall ActualCopy(void* argument) {
+  OSYS::ThreadInit();
+  gCopyFailed = false;
+  gCopyDone = false;
+  gRestartNeeded = false;
+  COPYRUN run(*static_cast<const COPYTHREAD*>(argument));
+  StartCopy(run);
+  const int ok = OpenArchives(run) &&
+                 PlanCopy(run) &&
+                 MakeDestination(run) &&
+                 ExtractArchives(run) &&
+                 CopyLooseFiles(run) &&
+                 RegisterFileTypes(run) &&
+                 WriteEntry(run);
+  if (!ok) {
+    FailCopy(run);
+    return 0;
+  }
+  CommitCopy(run);
+  FinishCopy(run);
   return 0;
 }
 

@@ -4,7 +4,9 @@
 // uninstall entry with every extracted member, restarts the service and hands the wizard back
 // its buttons. The copy is one transaction: every file and folder it writes is journalled, and
 // any failure (told to the user once, with its cause) undoes all of it, the uninstall entry
-// included; only a file in use is offered another try. It touches the wizard only through control operations and messages, and every
+// included; only a file in use is offered another try. Before the first change the plan of the
+// whole copy is stored (storedjournal.h), so that a run killed at any point is undone, or
+// finished once its end was marked, by the next run of the installer or the uninstaller. It touches the wizard only through control operations and messages, and every
 // navigation button stays disabled until its last steps, so the page waits for it without a
 // lock.
 #ifndef NUVEX_SETUP_INSTALL_COPYSTEP_H

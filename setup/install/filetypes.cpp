@@ -26,44 +26,70 @@ STRING FILETYPES::OpenCommand(const STRING& base, const STRING& command) {
   return PROGRAMCOMMAND(command).In(base);
 }
 
+namespace {
+
+// One definition of FileTypes, its fields trimmed.
+struct DEFINITION {
+  STRING Extension, ClassName, Description, Open, Icon, Options;
+};
+
+// Reads one entry of the list; false (logged) for an entry that registers nothing.
+bool ReadDefinition(const STRING& item, DEFINITION& d) {
+  STRING entry(item);
+  entry.Strip('B', " \t");
+  if (entry.IsEmpty()) return false;
+  d.Extension = entry.Token(0, ";", TOKEN_NONULL);
+  const STRING names = entry.Token(1, ";", TOKEN_NONULL);
+  d.Open = entry.Token(2, ";", TOKEN_NONULL);
+  d.Icon = entry.Token(3, ";", TOKEN_NONULL);
+  d.Options = entry.Token(4, ";", TOKEN_NONULL);
+  d.ClassName = names.Token(0, "=", TOKEN_NONULL);
+  d.Description = names.Token(1, "=", TOKEN_NONULL);
+  if (d.Extension.IsEmpty() || d.ClassName.IsEmpty() || d.Description.IsEmpty() ||
+      d.Open.IsEmpty() || d.Icon.IsEmpty()) {
+    Logit("FILETYPES::Register incomplete entry skipped: %s\n", entry.CharPtr());
+    return false;
+  }
+  // The extension and the class are deleted with all their sub-keys at removal: each must be
+  // one key of its own, and the extension begins with its dot.
+  if (d.Extension[0] != '.' || !OneKey(d.Extension) || !OneKey(d.ClassName)) {
+    Logit("FILETYPES::Register entry with an invalid extension or class skipped: %s\n",
+          entry.CharPtr());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+STRING FILETYPES::Classes(const STRING& list) {
+  STRING classes("");
+  const STRINGARRAY entries(list, "|");
+  DEFINITION d;
+  for (int i = 0; i < entries.NumItems(); i++)
+    if (ReadDefinition(*entries[i], d)) classes.Append(d.Extension).Append("|").Append(d.ClassName).Append("|");
+  return classes;
+}
+
 STRING FILETYPES::Register(const STRING& list, const STRING& destdir) {
   STRING classes("");
   STRING base(destdir);
   base.NonNull().Strip('R', "\\/").Append("\\");
   const STRINGARRAY entries(list, "|");
+  DEFINITION d;
   for (int i = 0; i < entries.NumItems(); i++) {
-    STRING entry(*entries[i]);
-    entry.Strip('B', " \t");
-    if (entry.IsEmpty()) continue;
-    const STRING extension = entry.Token(0, ";", TOKEN_NONULL);
-    const STRING names = entry.Token(1, ";", TOKEN_NONULL);
-    const STRING open = entry.Token(2, ";", TOKEN_NONULL);
-    const STRING icon = entry.Token(3, ";", TOKEN_NONULL);
-    const STRING options = entry.Token(4, ";", TOKEN_NONULL);
-    const STRING classname = names.Token(0, "=", TOKEN_NONULL);
-    const STRING description = names.Token(1, "=", TOKEN_NONULL);
-    if (extension.IsEmpty() || classname.IsEmpty() || description.IsEmpty() || open.IsEmpty() ||
-        icon.IsEmpty()) {
-      Logit("FILETYPES::Register incomplete entry skipped: %s\n", entry.CharPtr());
-      continue;
-    }
-    // The extension and the class are deleted with all their sub-keys at removal: each must be
-    // one key of its own, and the extension begins with its dot.
-    if (extension[0] != '.' || !OneKey(extension) || !OneKey(classname)) {
-      Logit("FILETYPES::Register entry with an invalid extension or class skipped: %s\n",
-            entry.CharPtr());
-      continue;
-    }
-    int ok = SetDefault(extension, classname);
-    ok &= SetDefault(classname, description);
-    ok &= SetDefault(classname || "\\DefaultIcon", base || icon);
-    if (!(open == "{null}")) ok &= SetDefault(classname || "\\Shell\\open\\command", OpenCommand(base, open));
-    if (options.Pos("{textedit}") >= 0)
-      ok &= SetDefault(classname || "\\Shell\\edit\\command", STRING("notepad %1"));
-    classes.Append(extension).Append("|").Append(classname).Append("|");
-    Logit("FILETYPES::Register extension=%s, class=%s, ok=%d\n", extension.CharPtr(),
-          classname.CharPtr(), ok);
-    INSTALLLOG::Line("File type %s (%s) %s", extension.CharPtr(), classname.CharPtr(),
+    if (!ReadDefinition(*entries[i], d)) continue;
+    int ok = SetDefault(d.Extension, d.ClassName);
+    ok &= SetDefault(d.ClassName, d.Description);
+    ok &= SetDefault(d.ClassName || "\\DefaultIcon", base || d.Icon);
+    if (!(d.Open == "{null}"))
+      ok &= SetDefault(d.ClassName || "\\Shell\\open\\command", OpenCommand(base, d.Open));
+    if (d.Options.Pos("{textedit}") >= 0)
+      ok &= SetDefault(d.ClassName || "\\Shell\\edit\\command", STRING("notepad %1"));
+    classes.Append(d.Extension).Append("|").Append(d.ClassName).Append("|");
+    Logit("FILETYPES::Register extension=%s, class=%s, ok=%d\n", d.Extension.CharPtr(),
+          d.ClassName.CharPtr(), ok);
+    INSTALLLOG::Line("File type %s (%s) %s", d.Extension.CharPtr(), d.ClassName.CharPtr(),
                      ok ? "registered" : "NOT completely registered");
   }
   return classes;

@@ -28,6 +28,8 @@ class FILETYPES {
   // registered-classes list: for each registered entry its extension, "|", its class name and
   // "|" (empty when nothing was registered).
   static STRING Register(const STRING& list, const STRING& destdir);
+  // The registered-classes list that Register would return for list, registering nothing.
+  static STRING Classes(const STRING& list);
   // Deletes, with all their sub-keys, the keys below HKEY_CLASSES_ROOT that the nonempty items
   // name (the items of "UninstallRootClasses"). The number of keys deleted.
   static int Unregister(const STRINGARRAY& classes);

@@ -31,6 +31,7 @@
 #include "setup/install/installlog.h"
 #include "setup/install/productlock.h"
 #include "setup/install/shortcutpage.h"
+#include "setup/install/storedjournal.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
 #include "setup/licencepage.h"
@@ -229,6 +230,8 @@ int Install() {
     StopWithMessage(text);
     return SETUPEXIT::AlreadyRunning;
   }
+  // What a killed earlier run of this product left is undone (or finished) before anything.
+  STOREDJOURNAL::Recover(GetSetting(SETUPKEY::IniKey));
   if (!LibrariesPresent()) {
     StopWithError(IDS_ERROR_NODAO);
     return SETUPEXIT::PrerequisiteMissing;

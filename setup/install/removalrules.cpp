@@ -17,6 +17,7 @@
 #include "framework/files/pathidentity.h"
 #include "framework/files/removalscope.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/restartmoves.h"
 #include "framework/osys/widepath.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/strings/unicode.h"
@@ -139,8 +140,7 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items) {
 }
 
 int DeleteAtRestart(const STRING& path) {
-  const WSTRING wide(path.CharPtr(), -1, CODEPAGE_UTF8);
-  const BOOL ok = wide.Buffer && MoveFileExW(Wide(wide), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  const int ok = !path.IsEmpty() && RESTARTMOVES::Schedule(path.CharPtr(), nullptr);
   Logit("REMOVALRULES::DeleteAtRestart %s, ok=%d\n", ShownFromUtf8(path.CharPtr()).CharPtr(),
         ok ? 1 : 0);
   return ok ? 1 : 0;

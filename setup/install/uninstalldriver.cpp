@@ -27,6 +27,7 @@
 #include "setup/install/relocation.h"
 #include "setup/install/removepage.h"
 #include "setup/install/removestep.h"
+#include "setup/install/storedjournal.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
 #include "setup/placeholders.h"
@@ -216,10 +217,16 @@ int Finish(int exitcode) {
 namespace SETUP {
 
 int Uninstall(const STRING& programpath) {
-  const REMOVALRUN run = ReadEntry(programpath);
+  REMOVALRUN run = ReadEntry(programpath);
   RELOCATION::HANDOFF handoff;
   const std::unique_ptr<PRODUCTLOCK> lock = TakeLock(handoff);
   if (!lock->Held()) return Finish(RefuseSecondRun(run, *lock));
+  // What a killed installation of this product left is undone (or finished) first: the removal
+  // then takes what was installed before it.
+  if (STOREDJOURNAL::Unfinished(gRemoveKey)) {
+    STOREDJOURNAL::Recover(gRemoveKey);
+    run = ReadEntry(programpath);
+  }
   if (gRemoveKey.IsEmpty() || gInstalledDir.IsEmpty()) return Finish(ReportMissing(run));
   if (!TestArg("FINAL")) {
     if (!Confirmed(run)) return Finish(SETUPEXIT::Cancelled);

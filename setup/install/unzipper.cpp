@@ -15,6 +15,7 @@
 #include "framework/archive/zipresult.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/restartmoves.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/strings/unicode.h"
@@ -158,6 +159,17 @@ int UNZIPPER::MayOverwrite(const char* member, const STRING& target) const {
   return yes;
 }
 
+bool UNZIPPER::Writable(size_t index) const {
+  return index < Reader.Count() &&
+         ZipNameCheck(Reader.Member(index).name.CharPtr(), nullptr) == ZIP_OK;
+}
+
+STRING UNZIPPER::PendingNameOf(const STRING& target) {
+  STRING pending;
+  pending.Format("%s.%lu.new", target.CharPtr(), (unsigned long)GetCurrentProcessId());
+  return pending;
+}
+
 int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, STRING* written) {
   member = NullTextGuard(member, "UNZIPPER member");
   folder = NullTextGuard(folder, "UNZIPPER folder");
@@ -172,17 +184,13 @@ int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, STRING* w
   const STRING target = TargetOf(member, folder);
   // A name of its own beside the target, so that the sink writes it in place and removes it
   // again when the member fails its check.
-  STRING pending;
-  pending.Format("%s.%lu.new", target.CharPtr(), (unsigned long)GetCurrentProcessId());
+  const STRING pending = PendingNameOf(target);
   ZIPFILESINK sink;
   int ok = sink.Open(pending.CharPtr()) == ZIP_OK &&
            Reader.Extract((size_t)index, sink, nullptr, nullptr) == ZIP_OK;
-  const WSTRING from(pending.CharPtr(), -1, CODEPAGE_UTF8), to(target.CharPtr(), -1, CODEPAGE_UTF8);
   if (!ok) {
     Error.Format("%s: member \"%s\": %s", Archive.CharPtr(), shown.CharPtr(), Reader.ErrorText());
-  } else if (!MoveFileExW(reinterpret_cast<const wchar_t*>(from.Buffer),
-                          reinterpret_cast<const wchar_t*>(to.Buffer),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT)) {
+  } else if (!RESTARTMOVES::Schedule(pending.CharPtr(), target.CharPtr())) {
     Error.Format("%s: member \"%s\": the replacement at the next start cannot be scheduled "
                  "(error %lu)", Archive.CharPtr(), shown.CharPtr(), GetLastError());
     SYSPORT::RemoveFileUtf8(pending.CharPtr());

@@ -66,6 +66,10 @@ class UNZIPPER {
   // has written, on this thread, at every percent of the archive's total size.
   void ExtractAll(const char* folder, int workers, ZIPRESULTPROC result, void* context,
                   ZIPPROGRESS progress, void* progressContext);
+  // Whether the member of that index is a folder; whether its name may be written at all
+  // (a refused name is never extracted).
+  bool IsFolder(size_t index) const { return Reader.Member(index).isDirectory; }
+  bool Writable(size_t index) const;
   // The exact name (UTF-8) and uncompressed size of the member of that index.
   const char* Name(size_t index) const { return Reader.Member(index).exact.CharPtr(); }
   int64_t Size(size_t index) const { return (int64_t)Reader.Member(index).size; }
@@ -75,6 +79,8 @@ class UNZIPPER {
   // given); 0 when the member could not be written or the move not be scheduled (ErrorText
   // says why, nothing is left behind).
   int ExtractAtRestart(const char* member, const char* folder, STRING* pending = nullptr);
+  // The name of the file that ExtractAtRestart writes beside target (UTF-8).
+  static STRING PendingNameOf(const STRING& target);
   // The last failure's text: archive, member and problem.
   const char* ErrorText() const { return Error.CharPtr(); }
   // The last failure's cause (COPYFAIL_NONE after a success).

@@ -68,6 +68,8 @@ enum PRODUCT {
   PRODUCT_DOCS,    // docs\manual.txt
   PRODUCT_HUGE,    // app.bin (the first member), 192 MB of zeros: takes a while to write
   PRODUCT_DAMAGED,  // zz.bin (the last member), whose check sum is wrong
+  PRODUCT_HUGELAST,  // docs\manual.txt, then app.bin (the last member), 192 MB of zeros
+  PRODUCT_EXTRA,    // the loose file extra.txt (CopyToDest) beside the installer
 };
 
 // How much of the drive is left free before the run.
@@ -282,10 +284,22 @@ class FAULTRUN : public SETUPRUN {
       huge.deflate = true;
       members.insert(members.begin(), huge);
     }
-    if (WithAppBin && product != PRODUCT_HUGE) members.push_back(Member("app.bin", "app.bin " + v));
+    if (product == PRODUCT_HUGELAST) {
+      members.push_back(Member("docs\\manual.txt", "manual " + v));
+      TESTZIPMEMBER huge;
+      huge.name = "app.bin";
+      huge.data.assign(192u << 20, '\0');
+      huge.deflate = true;
+      members.push_back(huge);
+    }
+    if (WithAppBin && product != PRODUCT_HUGE && product != PRODUCT_HUGELAST)
+      members.push_back(Member("app.bin", "app.bin " + v));
     Shipped.clear();
-    for (const TESTZIPMEMBER& m : members)
-      if (m.data.size() < (4u << 20)) Shipped[Replaced(m.name, "/", "\\")] = m.data;
+    for (const TESTZIPMEMBER& m : members) {
+      const std::string name = Replaced(m.name, "/", "\\");
+      if (m.data.size() < (4u << 20)) Shipped[name] = m.data;
+      if (name.find('\\') != std::string::npos) Shipped[name.substr(0, name.rfind('\\'))] = "<folder>";
+    }
     ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil", TestZipWrite(members)));
     std::string settings = std::string("AppName=") + kAppName + "\nAppVersion=" + v +
                            "\nIniKey=" + Key + "\nStartmenuName=" + kAppName +
@@ -294,6 +308,11 @@ class FAULTRUN : public SETUPRUN {
     if (product == PRODUCT_LOOSE) {
       settings += "CopyToDest=setup.exe\n";
       Shipped["setup.exe"] = TESTWIN::ReadFileBytes(Exe);
+    }
+    if (product == PRODUCT_EXTRA) {
+      settings += "CopyToDest=extra.txt\n";
+      ASSERT_TRUE(TESTWIN::WriteFileBytes(Dir + "\\extra.txt", "extra " + v));
+      Shipped["extra.txt"] = "extra " + v;
     }
     ASSERT_TRUE(TESTWIN::WriteFileBytes(Dir + "\\setup.cfg", settings));
   }
@@ -510,6 +529,150 @@ TEST_P(FaultTable, Row) {
     EXPECT_EQ(EntryText(Entry(Key), "DisplayVersion"), "3.0");
   }
 }
+
+// Where a run is killed.
+enum KILLPOINT {
+  KILL_MEMBER,   // while the large last member is written (the earlier ones are done)
+  KILL_BETWEEN,  // after the first member in archive order (the workers may be further on)
+  KILL_LOOSE,    // after the loose file of CopyToDest is written
+  KILL_ENTRY,    // after the uninstall entry is written
+  KILL_COMMIT,   // after the copy is marked complete, before the kept originals go
+};
+
+struct KILLROW {
+  const char* Id;
+  bool Earlier;     // version 1 (the same product without docs\manual.txt and app.bin) is
+                    // installed first
+  PRODUCT Product;  // version 2
+  KILLPOINT Point;
+  bool Removal;     // the next run removes the product; otherwise it is an installation that
+                    // ends before its copy (its folder refused)
+};
+
+const KILLROW kKillRows[] = {
+    {"NewInstallationMemberThenInstaller", false, PRODUCT_HUGELAST, KILL_MEMBER, false},
+    {"NewInstallationMemberThenRemoval", false, PRODUCT_HUGELAST, KILL_MEMBER, true},
+    {"NewInstallationBetweenThenInstaller", false, PRODUCT_DOCS, KILL_BETWEEN, false},
+    {"NewInstallationBetweenThenRemoval", false, PRODUCT_DOCS, KILL_BETWEEN, true},
+    {"NewInstallationLooseThenInstaller", false, PRODUCT_EXTRA, KILL_LOOSE, false},
+    {"NewInstallationLooseThenRemoval", false, PRODUCT_EXTRA, KILL_LOOSE, true},
+    {"NewInstallationEntryThenInstaller", false, PRODUCT_DOCS, KILL_ENTRY, false},
+    {"NewInstallationEntryThenRemoval", false, PRODUCT_DOCS, KILL_ENTRY, true},
+    {"NewInstallationCommitThenInstaller", false, PRODUCT_DOCS, KILL_COMMIT, false},
+    {"NewInstallationCommitThenRemoval", false, PRODUCT_DOCS, KILL_COMMIT, true},
+    {"UpdateMemberThenInstaller", true, PRODUCT_HUGELAST, KILL_MEMBER, false},
+    {"UpdateMemberThenRemoval", true, PRODUCT_HUGELAST, KILL_MEMBER, true},
+    {"UpdateBetweenThenInstaller", true, PRODUCT_DOCS, KILL_BETWEEN, false},
+    {"UpdateBetweenThenRemoval", true, PRODUCT_DOCS, KILL_BETWEEN, true},
+    {"UpdateLooseThenInstaller", true, PRODUCT_EXTRA, KILL_LOOSE, false},
+    {"UpdateLooseThenRemoval", true, PRODUCT_EXTRA, KILL_LOOSE, true},
+    {"UpdateEntryThenInstaller", true, PRODUCT_DOCS, KILL_ENTRY, false},
+    {"UpdateEntryThenRemoval", true, PRODUCT_DOCS, KILL_ENTRY, true},
+    {"UpdateCommitThenInstaller", true, PRODUCT_DOCS, KILL_COMMIT, false},
+    {"UpdateCommitThenRemoval", true, PRODUCT_DOCS, KILL_COMMIT, true},
+};
+
+void PrintTo(const KILLROW& row, std::ostream* out) { *out << row.Id; }
+
+const char* PauseName(KILLPOINT point) {
+  switch (point) {
+    case KILL_BETWEEN: return "member";
+    case KILL_LOOSE: return "loose";
+    case KILL_ENTRY: return "entry";
+    case KILL_COMMIT: return "commit";
+    default: return "";
+  }
+}
+
+// Whether a file below folder has grown past 1 MB.
+bool HoldsLargeFile(const std::string& folder) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool large = false;
+  do {
+    large = !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            (data.nFileSizeHigh || data.nFileSizeLow > (1u << 20));
+  } while (!large && FindNextFileA(find, &data));
+  FindClose(find);
+  return large;
+}
+
+// A run killed at a point of its copy, then the next run of the installer or a removal: the
+// machine is as before the killed run (every file's bytes, the entry, the moves at the next
+// start), or, killed after its end was marked, the killed run's version is complete.
+class KilledRun : public FAULTRUN, public ::testing::WithParamInterface<KILLROW> {
+ protected:
+  void SetUp() override { Use(GetParam().Id, ""); }
+  void TearDown() override {
+    SetEnvironmentVariableA("NUVEXCOPYPAUSE", nullptr);
+    FAULTRUN::TearDown();
+  }
+};
+
+TEST_P(KilledRun, NextRunLeavesTheMachineExact) {
+  const KILLROW& row = GetParam();
+  ClearDest();
+  const TREE pristine = Tree(Top);
+  const PRODUCT earlier = row.Product == PRODUCT_EXTRA ? PRODUCT_EXTRA : PRODUCT_PLAIN;
+  if (row.Earlier) {
+    MakeProduct(1, earlier);
+    Start(false);
+    ASSERT_EQ(WaitUnattended(), SETUPEXIT::Installed) << LogLines(Record);
+  }
+  MakeProduct(2, row.Product);
+  const TREE shipped = Shipped;
+  const TREE before = Tree(Top);
+  const auto entry = Entry(Key);
+  const std::string moves = PendingMoves();
+
+  SetEnvironmentVariableA("NUVEXCOPYPAUSE", row.Point == KILL_MEMBER ? nullptr : PauseName(row.Point));
+  Start(false);
+  SetEnvironmentVariableA("NUVEXCOPYPAUSE", nullptr);
+  if (row.Point == KILL_MEMBER) {
+    ASSERT_TRUE(WaitFor([&] { return HoldsLargeFile(Dest); }, kTimeout))
+        << "the large member never grew\n" << LogLines(Log);
+  } else {
+    const std::string paused = std::string("paused at ") + PauseName(row.Point);
+    ASSERT_TRUE(WaitFor([&] { return Contains(LogLines(Log), paused); }, kTimeout))
+        << "the run never came to " << PauseName(row.Point) << "\n" << LogLines(Log);
+  }
+  ASSERT_TRUE(Child->Kill());
+  Child->Wait(kTimeout);
+
+  // The next run: a removal, or an installation whose folder is refused after its start.
+  const std::string refused = Top + "\\" + std::string(250, 'd');
+  Start(false, row.Removal ? "-remove " + Key : "", row.Removal ? "" : refused);
+  const int code = WaitUnattended();
+  const bool complete = row.Point == KILL_COMMIT;
+  EXPECT_TRUE(Contains(LogLines(Log), complete ? "the copy was complete: committed"
+                                               : "STOREDJOURNAL::Recover rolled back"))
+      << LogLines(Log);
+  if (!row.Removal) {
+    EXPECT_EQ(code, SETUPEXIT::CopyFailed) << LogLines(Record);
+    if (complete) {
+      EXPECT_EQ(Tree(Dest), shipped);
+      EXPECT_EQ(EntryText(Entry(Key), "DisplayVersion"), "2.0");
+    } else {
+      EXPECT_EQ(Tree(Top), before);
+      EXPECT_EQ(Entry(Key), entry) << "the uninstall entry is not as before";
+    }
+  } else {
+    // Nothing was installed before a new installation that did not complete: nothing to remove.
+    const bool installed = row.Earlier || complete;
+    EXPECT_EQ(code, installed ? SETUPEXIT::Installed : SETUPEXIT::CouldNotStart) << LogLines(Log);
+    EXPECT_EQ(Tree(Top), pristine);
+    EXPECT_TRUE(Entry(Key).empty()) << "the uninstall entry stays";
+  }
+  EXPECT_EQ(PendingMoves(), moves);
+  EXPECT_TRUE(REGTEST::Values(HKEY_LOCAL_MACHINE, "Software\\NuVex Setup\\Journals\\" + Key).empty())
+      << "the journal stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KilledRun, ::testing::ValuesIn(kKillRows),
+                         [](const ::testing::TestParamInfo<KILLROW>& info) {
+                           return std::string(info.param.Id);
+                         });
 
 // Nobody answers an unattended run, so nothing in it may wait for an answer: an assertion
 // report, a message box, or a page that would come back with the same refusal for ever is

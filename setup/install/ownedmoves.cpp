@@ -1,0 +1,100 @@
+// ownedmoves: the earlier runs' moves at the next start for the paths of this run.
+#define NUVEX_SOURCE_NAME "install"
+#include "setup/install/ownedmoves.h"
+
+#include "approot/logit.h"
+#include "framework/archive/zipreader.h"
+#include "framework/osys/sysport.h"
+#include "framework/strings/utf8.h"
+
+namespace OWNEDMOVES {
+
+namespace {
+
+// Whether the source of a move is a file written beside its target to replace it:
+// target + "." + digits + ".new".
+bool IsWaitingFile(const RESTARTMOVES::MOVE& move) {
+  const STRING& from = move.From;
+  const STRING& to = move.To;
+  if (to.IsEmpty() || from.Length() <= to.Length() + 5) return false;
+  if (!(Key(from.Left(to.Length())) == Key(to)) || from[to.Length()] != '.') return false;
+  if (!(from.Right(4) == ".new")) return false;
+  for (int i = to.Length() + 1; i < from.Length() - 4; i++)
+    if (from[i] < '0' || from[i] > '9') return false;
+  return true;
+}
+
+bool SameMove(const RESTARTMOVES::MOVE& a, const RESTARTMOVES::MOVE& b) {
+  return Key(a.From) == Key(b.From) && Key(a.To) == Key(b.To);
+}
+
+}  // namespace
+
+std::string Key(const STRING& path) {
+  STRING text(path);
+  text.NonNull().Replace("/", "\\");
+  return std::string(ZIPREADER::TargetKey(text).CharPtr());
+}
+
+std::vector<RESTARTMOVES::MOVE> For(const std::unordered_set<std::string>& keys) {
+  std::vector<RESTARTMOVES::MOVE> found;
+  if (keys.empty()) return found;
+  for (const RESTARTMOVES::MOVE& move : RESTARTMOVES::List())
+    if (keys.count(Key(RESTARTMOVES::Replaced(move)))) found.push_back(move);
+  return found;
+}
+
+int Take(const std::vector<RESTARTMOVES::MOVE>& moves) {
+  if (moves.empty()) return 1;
+  const int ok = RESTARTMOVES::Cancel(moves);
+  Logit("OWNEDMOVES::Take %d moves of earlier runs at the next start taken out, ok=%d\n",
+        (int)moves.size(), ok);
+  return ok;
+}
+
+int PutBack(const std::vector<RESTARTMOVES::MOVE>& moves) {
+  if (moves.empty()) return 1;
+  const std::vector<RESTARTMOVES::MOVE> listed = RESTARTMOVES::List();
+  int ok = 1;
+  for (const RESTARTMOVES::MOVE& move : moves) {
+    bool there = false;
+    for (const RESTARTMOVES::MOVE& other : listed) there = there || SameMove(move, other);
+    if (!there) ok &= RESTARTMOVES::Schedule(move.From.CharPtr(), move.To.CharPtr());
+  }
+  Logit("OWNEDMOVES::PutBack %d moves, ok=%d\n", (int)moves.size(), ok);
+  return ok;
+}
+
+int DeleteWaitingFiles(const std::vector<RESTARTMOVES::MOVE>& moves) {
+  int deleted = 0;
+  for (const RESTARTMOVES::MOVE& move : moves) {
+    if (!IsWaitingFile(move)) continue;
+    const int ok = SYSPORT::RemoveFileUtf8(move.From.CharPtr());
+    deleted += ok;
+    Logit("OWNEDMOVES::DeleteWaitingFiles %s, deleted=%d\n",
+          Cp1252FromUtf8(move.From.CharPtr()).CharPtr(), ok);
+  }
+  return deleted;
+}
+
+std::string Text(const std::vector<RESTARTMOVES::MOVE>& moves) {
+  std::string text;
+  for (const RESTARTMOVES::MOVE& move : moves)
+    text.append(move.From.CharPtr()).append("\t").append(move.To.CharPtr()).append("\n");
+  return text;
+}
+
+std::vector<RESTARTMOVES::MOVE> FromText(const std::string& text) {
+  std::vector<RESTARTMOVES::MOVE> moves;
+  size_t from = 0;
+  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = text.substr(from, end - from);
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    moves.push_back(RESTARTMOVES::MOVE{STRING(line.substr(0, tab).c_str()),
+                                       STRING(line.substr(tab + 1).c_str())});
+  }
+  return moves;
+}
+
+}  // namespace OWNEDMOVES

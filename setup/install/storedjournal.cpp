@@ -1,0 +1,461 @@
+// storedjournal: the copy step's journal in the registry, its recovery and its commit.
+#define NUVEX_SOURCE_NAME "install"
+#include "setup/install/storedjournal.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "approot/logit.h"
+#include "framework/osys/registry.h"
+#include "framework/osys/restartmoves.h"
+#include "framework/strings/unicode.h"
+#include "framework/strings/utf8.h"
+#include "setup/install/filetypes.h"
+#include "setup/install/removalrules.h"
+#include "setup/install/uninstallentry.h"
+
+namespace {
+
+// The values of a journal's key.
+const char kRoot[] = "Root";          // the destination, UTF-8
+const char kProcess[] = "Process";    // the run's process id (REG_DWORD): its temporary names
+const char kEntry[] = "Entry";        // "1" or "0" (the entry existed), then "name\tvalue" lines
+const char kClasses[] = "Classes";    // the file types a new installation registers
+const char kFolders[] = "Folders";    // the folders the run may create, one a line
+const char kFiles[] = "Files";        // Files0, Files1, ...: "E" or "N" and a path below Root
+const char kMoves[] = "Moves";        // the files left for the next start of the system
+const char kComplete[] = "Complete";  // REG_DWORD 1: the copy and the entry are done
+// One value of the files' list holds at most this many bytes (large values are slow to change).
+const size_t kFilesChunk = 256 * 1024;
+const char kExisted = 'E';
+const char kCreated = 'N';
+
+struct WIDE {
+  explicit WIDE(const STRING& path) : Text(path.CharPtr(), -1, CODEPAGE_UTF8) {}
+  operator const wchar_t*() const { return reinterpret_cast<const wchar_t*>(Text.Buffer); }
+  const WSTRING Text;
+};
+
+STRING Shown(const STRING& path) { return Cp1252FromUtf8(path.CharPtr()); }
+
+// The product's key name: the IniKey, a longer one than a key name may be cut and told apart
+// by a check sum of the whole.
+STRING KeyOf(const STRING& inikey) {
+  const int kLongest = 200;
+  STRING key(inikey);
+  key.NonNull().Strip('B', "\\");
+  key.Replace("\\", "_");
+  if (key.Length() <= kLongest) return key;
+  uint32_t sum = 2166136261u;  // FNV-1a
+  for (const char* c = key.CharPtr(); *c; c++) sum = (sum ^ (unsigned char)*c) * 16777619u;
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "~%08x", (unsigned)sum);
+  return key.Left(kLongest) || tail;
+}
+
+STRING FolderOf(const STRING& file) {
+  int slash = file.Length() - 1;
+  while (slash > 0 && file[slash] != '\\' && file[slash] != '/') slash--;
+  return slash > 0 ? file.Left(slash) : STRING("");
+}
+
+std::string Escaped(const char* text) {
+  std::string out;
+  for (const char* c = text ? text : ""; *c; c++) {
+    if (*c == '\\') out += "\\\\";
+    else if (*c == '\n') out += "\\n";
+    else if (*c == '\r') out += "\\r";
+    else if (*c == '\t') out += "\\t";
+    else out += *c;
+  }
+  return out;
+}
+
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+    lines.push_back(text.substr(from, at - from));
+  return lines;
+}
+
+int WriteText(REGISTRY& key, const char* name, const std::string& text) {
+  return key.Write(name, text.data(), (int)text.size());
+}
+
+// A value's bytes; missing: false.
+bool ReadText(REGISTRY& key, const char* name, std::string& text) {
+  BINARY data;
+  if (!key.Read(name, data)) return false;
+  text.assign(data.Buffer ? data.Buffer : "", (size_t)data.Length());
+  return true;
+}
+
+int Flush(REGISTRY& key) { return RegFlushKey(key.Key) == ERROR_SUCCESS; }
+
+bool Exists(const STRING& path) { return GetFileAttributesW(WIDE(path)) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsLink(const STRING& root, const STRING& path) {
+  const DWORD attributes = GetFileAttributesW(WIDE(path));
+  return (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+         REMOVALRULES::BehindLink(root, path);
+}
+
+// Deletes a file that may be read-only; a missing one counts as deleted.
+bool RemoveFile(const STRING& path) {
+  const WIDE name(path);
+  SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileW(name) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+         GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
+STRING TempPrefix(uint32_t process) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "~nvx%lx_", (unsigned long)process);
+  return STRING(prefix);
+}
+
+// Deletes the temporary files of the run process in folder; their number.
+int DeleteTemporaryFiles(const STRING& folder, uint32_t process) {
+  const STRING pattern = folder || "\\" || TempPrefix(process) || "*.tmp";
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(WIDE(pattern), &found);
+  int deleted = 0;
+  for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found)) {
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    if (RemoveFile(folder || "\\" || Utf8FromWide(reinterpret_cast<const uint16_t*>(found.cFileName))))
+      deleted++;
+  }
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  return deleted;
+}
+
+// The kept name of file number file whose target is target, for the run process.
+STRING KeptNameOf(const STRING& target, int file, uint32_t process) {
+  char name[48];
+  std::snprintf(name, sizeof name, "k%x.tmp", (unsigned)file);
+  return FolderOf(target) || "\\" || TempPrefix(process) || name;
+}
+
+// A journal read back.
+struct LOADED {
+  STRING Root;
+  uint32_t Process = 0;
+  bool HasEntry = false;
+  int Existed = 0;
+  HASH Saved;
+  bool HasClasses = false;
+  STRING Classes;
+  std::vector<std::string> Folders, Files, Moves;
+  bool Complete = false;
+};
+
+void Load(REGISTRY& key, LOADED& journal) {
+  std::string text;
+  if (ReadText(key, kRoot, text)) journal.Root = STRING(text.c_str());
+  DWORD value = 0, size = sizeof value;
+  if (key.Read(kProcess, &value, &size) && size == sizeof value) journal.Process = value;
+  size = sizeof value;
+  value = 0;
+  journal.Complete = key.Read(kComplete, &value, &size) && size == sizeof value && value == 1;
+  if (ReadText(key, kEntry, text)) {
+    const std::vector<std::string> lines = Lines(text);
+    journal.HasEntry = !lines.empty();
+    journal.Existed = journal.HasEntry && lines[0] == "1";
+    for (size_t i = 1; i < lines.size(); i++) {
+      const size_t tab = lines[i].find('\t');
+      if (tab == std::string::npos) continue;
+      journal.Saved[Unescaped(lines[i].substr(0, tab)).c_str()] =
+          STRING(Unescaped(lines[i].substr(tab + 1)).c_str());
+    }
+  }
+  if (ReadText(key, kClasses, text)) {
+    journal.HasClasses = true;
+    journal.Classes = STRING(text.c_str());
+  }
+  if (ReadText(key, kFolders, text)) journal.Folders = Lines(text);
+  if (ReadText(key, kMoves, text)) journal.Moves = Lines(text);
+  for (int chunk = 0;; chunk++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%d", kFiles, chunk);
+    if (!ReadText(key, name, text)) break;
+    const std::vector<std::string> lines = Lines(text);
+    journal.Files.insert(journal.Files.end(), lines.begin(), lines.end());
+  }
+}
+
+// Whether path lies inside root (separator after it, no ".." step).
+bool Inside(const STRING& root, const STRING& path) {
+  return !root.IsEmpty() && path.Length() > root.Length() + 1 && path[root.Length()] == '\\' &&
+         path.Left(root.Length()) == root && path.Pos("\\..\\") < 0;
+}
+
+// Puts file number i back. 1 when it is as before the run.
+int PutBack(const LOADED& journal, size_t i) {
+  const std::string& line = journal.Files[i];
+  if (line.size() < 2) return 1;
+  const STRING target = journal.Root || "\\" || STRING(line.c_str() + 1);
+  if (!Inside(journal.Root, target) || IsLink(journal.Root, target)) {
+    Logit("STOREDJOURNAL::Recover %s left alone: outside %s or a link\n", Shown(target).CharPtr(),
+          Shown(journal.Root).CharPtr());
+    return 1;
+  }
+  const STRING kept = KeptNameOf(target, (int)i, journal.Process);
+  const bool existed = line[0] == kExisted;
+  int ok = 1;
+  if (Exists(kept)) {
+    if (existed) {
+      SetFileAttributesW(WIDE(target), FILE_ATTRIBUTE_NORMAL);
+      ok = MoveFileExW(WIDE(kept), WIDE(target), MOVEFILE_REPLACE_EXISTING) != 0;
+      Logit("STOREDJOURNAL::Recover %s: its original put back, ok=%d\n", Shown(target).CharPtr(),
+            ok);
+    } else {
+      ok = RemoveFile(kept);
+    }
+  }
+  if (!existed && Exists(target)) {
+    ok = RemoveFile(target) && ok;
+    Logit("STOREDJOURNAL::Recover %s: created by the run, deleted, ok=%d\n",
+          Shown(target).CharPtr(), ok);
+  }
+  return ok;
+}
+
+int RollBack(const STRING& inikey, LOADED& journal) {
+  int ok = 1;
+  for (const std::string& move : journal.Moves) {
+    const STRING pending(move.c_str());
+    const int cancelled = RESTARTMOVES::CancelSource(pending.CharPtr());
+    const int deleted = RemoveFile(pending);
+    Logit("STOREDJOURNAL::Recover %s: the move at the next start taken back=%d, deleted=%d\n",
+          Shown(pending).CharPtr(), cancelled, deleted ? 1 : 0);
+    ok &= cancelled && deleted;
+  }
+  // The last file first: a file written twice gets its first original back last.
+  int files = 1;
+  for (size_t i = journal.Files.size(); i-- > 0;) files &= PutBack(journal, i);
+  ok &= files;
+  // The run's temporary files (only once every original is back: a kept one is one of them).
+  std::vector<STRING> folders;
+  folders.push_back(journal.Root);
+  for (const std::string& line : journal.Files)
+    if (line.size() > 1) folders.push_back(FolderOf(journal.Root || "\\" || STRING(line.c_str() + 1)));
+  std::sort(folders.begin(), folders.end(),
+            [](const STRING& a, const STRING& b) { return std::strcmp(a.CharPtr(), b.CharPtr()) < 0; });
+  folders.erase(std::unique(folders.begin(), folders.end(),
+                            [](const STRING& a, const STRING& b) { return a == b; }),
+                folders.end());
+  int temporary = 0;
+  if (files && journal.Process)
+    for (const STRING& folder : folders)
+      if ((folder == journal.Root || Inside(journal.Root, folder)) && !IsLink(journal.Root, folder))
+        temporary += DeleteTemporaryFiles(folder, journal.Process);
+  // The folders, the deepest first, each when it is empty.
+  std::vector<STRING> created;
+  for (const std::string& line : journal.Folders) created.push_back(STRING(line.c_str()));
+  std::stable_sort(created.begin(), created.end(),
+                   [](const STRING& a, const STRING& b) { return a.Length() > b.Length(); });
+  int removed = 0;
+  for (const STRING& folder : created) {
+    const DWORD attributes = GetFileAttributesW(WIDE(folder));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    if (RemoveDirectoryW(WIDE(folder))) removed++;
+  }
+  if (journal.HasEntry) {
+    const int restored = UninstallEntry::RestoreInstallValues(inikey, journal.Saved, journal.Existed);
+    Logit("STOREDJOURNAL::Recover the uninstall entry put back as before, existed=%d, ok=%d\n",
+          journal.Existed, restored);
+    ok &= restored;
+  }
+  // A new installation's file types go with it; an earlier installation's stay.
+  if (journal.HasClasses && journal.HasEntry && !journal.Existed && !journal.Classes.IsEmpty()) {
+    const int deleted = FILETYPES::Unregister(STRINGARRAY(journal.Classes, "|"));
+    Logit("STOREDJOURNAL::Recover file types of the new installation deleted=%d\n", deleted);
+  }
+  Logit("STOREDJOURNAL::Recover rolled back files=%d, moves=%d, temporary files deleted=%d, "
+        "folders removed=%d, ok=%d\n",
+        (int)journal.Files.size(), (int)journal.Moves.size(), temporary, removed, ok);
+  return ok;
+}
+
+int Finish(LOADED& journal) {
+  int kept = 0, ok = 1;
+  for (size_t i = 0; i < journal.Files.size(); i++) {
+    const std::string& line = journal.Files[i];
+    if (line.size() < 2) continue;
+    const STRING target = journal.Root || "\\" || STRING(line.c_str() + 1);
+    if (!Inside(journal.Root, target)) continue;
+    const STRING original = KeptNameOf(target, (int)i, journal.Process);
+    if (!Exists(original)) continue;
+    if (RemoveFile(original))
+      kept++;
+    else
+      ok = 0;
+  }
+  Logit("STOREDJOURNAL::Recover the copy was complete: committed, originals deleted=%d, ok=%d\n",
+        kept, ok);
+  return ok;
+}
+
+// Deletes the product's key and the keys above it that are left empty.
+int DeleteKey(const STRING& key) {
+  int ok;
+  {
+    REGISTRY journals(HKEY_LOCAL_MACHINE, STOREDJOURNAL::KeyPath, nullptr, REGISTRY_READ);
+    ok = !journals.IsOpen() || journals.DeleteKey(key.CharPtr(), 1);
+  }
+  REGISTRY software(HKEY_LOCAL_MACHINE, "Software", nullptr, REGISTRY_READ);
+  {
+    REGISTRY vendor(HKEY_LOCAL_MACHINE, "Software\\NuVex Setup", nullptr, REGISTRY_READ);
+    if (vendor.IsOpen()) vendor.DeleteKey("Journals", 0);
+  }
+  if (software.IsOpen()) software.DeleteKey("NuVex Setup", 0);
+  return ok;
+}
+
+}  // namespace
+
+STOREDJOURNAL::STOREDJOURNAL(const STRING& inikey, const STRING& root)
+    : Key(KeyOf(inikey)), Root(Utf8FromCp1252(root.CharPtr())),
+      Process((uint32_t)GetCurrentProcessId()) {
+  Root.NonNull().Replace("/", "\\");
+  Root.Strip('R', "\\");
+}
+
+void STOREDJOURNAL::PlanFolder(const STRING& folder) {
+  STRING path(folder);
+  path.NonNull().Replace("/", "\\");
+  Folders.append(path.CharPtr()).append("\n");
+}
+
+int STOREDJOURNAL::PlanFile(const STRING& target, bool existed) {
+  STRING path(target);
+  path.NonNull().Replace("/", "\\");
+  if (!Inside(Root, path)) return -1;
+  Files += existed ? kExisted : kCreated;
+  Files.append(path.CharPtr() + Root.Length() + 1).append("\n");
+  return Planned++;
+}
+
+STRING STOREDJOURNAL::KeptName(int file, const STRING& target) const {
+  if (file < 0) return STRING("");
+  STRING path(target);
+  path.NonNull().Replace("/", "\\");
+  return KeptNameOf(path, file, Process);
+}
+
+void STOREDJOURNAL::PlanEntry(HASH& saved, int existed) {
+  Entry = existed ? "1\n" : "0\n";
+  const STRINGARRAY names = saved.Keys();
+  for (int i = 0; i < names.NumItems(); i++) {
+    const STRING& name = *names.Get(i);
+    Entry += Escaped(name.CharPtr()) + "\t" + Escaped(saved[name.CharPtr()].CharPtr()) + "\n";
+  }
+}
+
+void STOREDJOURNAL::PlanClasses(const STRING& classes) {
+  Classes = STRING(classes).NonNull().CharPtr();
+}
+
+int STOREDJOURNAL::Begin() {
+  if (Key.IsEmpty()) return 1;
+  // A journal that Recover could not finish (a file in use) is replaced: this run's plan names
+  // what it will change, and the earlier leftovers stay as they are.
+  if (!DeleteKey(Key)) return 0;
+  REGISTRY journal(HKEY_LOCAL_MACHINE, KeyPath, Key.CharPtr(), REGISTRY_CREATE);
+  int ok = journal.IsOpen();
+  // The entry first: a journal cut short before it never touches the entry.
+  ok = ok && WriteText(journal, kRoot, Root.CharPtr()) && journal.Write(kProcess, (int)Process) &&
+       WriteText(journal, kEntry, Entry) && WriteText(journal, kClasses, Classes) &&
+       WriteText(journal, kFolders, Folders);
+  int chunks = 0;
+  for (size_t from = 0; ok && from < Files.size(); chunks++) {
+    size_t end = std::min(Files.size(), from + kFilesChunk);
+    while (end < Files.size() && Files[end - 1] != '\n') end++;
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%d", kFiles, chunks);
+    ok = journal.Write(name, Files.data() + from, (int)(end - from));
+    from = end;
+  }
+  const int flushed = ok && Flush(journal);
+  Logit("STOREDJOURNAL::Begin key=%s, folders=%d, files=%d, chunks=%d, ok=%d, flushed=%d\n",
+        Key.CharPtr(), (int)std::count(Folders.begin(), Folders.end(), '\n'), Planned, chunks, ok,
+        flushed);
+  return ok;
+}
+
+int STOREDJOURNAL::RecordPendingMove(const STRING& pending) {
+  if (Key.IsEmpty()) return 1;
+  STRING path(pending);
+  path.NonNull().Replace("/", "\\");
+  Moves.append(path.CharPtr()).append("\n");
+  REGISTRY journal(HKEY_LOCAL_MACHINE, KeyPath, Key.CharPtr(), REGISTRY_WRITE);
+  const int ok = journal.IsOpen() && WriteText(journal, kMoves, Moves);
+  Logit("STOREDJOURNAL::RecordPendingMove %s, ok=%d\n", Shown(path).CharPtr(), ok);
+  return ok;
+}
+
+int STOREDJOURNAL::MarkComplete() {
+  if (Key.IsEmpty()) return 1;
+  REGISTRY journal(HKEY_LOCAL_MACHINE, KeyPath, Key.CharPtr(), REGISTRY_WRITE);
+  const int ok = journal.IsOpen() && journal.Write(kComplete, 1) && Flush(journal);
+  Logit("STOREDJOURNAL::MarkComplete key=%s, ok=%d\n", Key.CharPtr(), ok);
+  return ok;
+}
+
+int STOREDJOURNAL::Drop() {
+  if (Key.IsEmpty()) return 1;
+  const int ok = DeleteKey(Key);
+  Logit("STOREDJOURNAL::Drop key=%s, ok=%d\n", Key.CharPtr(), ok);
+  return ok;
+}
+
+bool STOREDJOURNAL::Unfinished(const STRING& inikey) {
+  const STRING key = KeyOf(inikey);
+  if (key.IsEmpty()) return false;
+  REGISTRY stored(HKEY_LOCAL_MACHINE, KeyPath, key.CharPtr(), REGISTRY_READ);
+  return stored.IsOpen() != 0;
+}
+
+int STOREDJOURNAL::Recover(const STRING& inikey) {
+  const STRING key = KeyOf(inikey);
+  if (key.IsEmpty()) return 1;
+  LOADED journal;
+  {
+    REGISTRY stored(HKEY_LOCAL_MACHINE, KeyPath, key.CharPtr(), REGISTRY_READ);
+    if (!stored.IsOpen()) return 1;
+    Load(stored, journal);
+  }
+  Logit("STOREDJOURNAL::Recover key=%s: an unfinished copy into %s (process %lx), complete=%d, "
+        "files=%d, folders=%d, moves=%d\n",
+        key.CharPtr(), Shown(journal.Root).CharPtr(), (unsigned long)journal.Process,
+        journal.Complete ? 1 : 0, (int)journal.Files.size(), (int)journal.Folders.size(),
+        (int)journal.Moves.size());
+  const int ok = journal.Complete ? Finish(journal) : RollBack(inikey, journal);
+  if (!ok) {
+    Logit("STOREDJOURNAL::Recover key=%s incomplete: the journal stays for the next run\n",
+          key.CharPtr());
+    return 0;
+  }
+  const int dropped = DeleteKey(key);
+  Logit("STOREDJOURNAL::Recover key=%s done, journal deleted=%d\n", key.CharPtr(), dropped);
+  return dropped;
+}
