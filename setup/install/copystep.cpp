@@ -356,7 +356,7 @@ int ExtractArchive(int index, COPYRUN& run) {
                         &progress);
     return !pool.Failed;
   }
-  Logit("SETUP::ActualCopy %s extracted in order%s\n", archive.CharPtr(),
+  Logit("SETUP::ActualCopy %s extracted in order%s\n", kArchives[index],
         run.Fresh ? "" : " (an update: the folder holds files)");
   for (size_t i = 0; i < unzipper.Count(); i++) {
     if (!ExtractInOrder(unzipper, i, run, progress, false)) return 0;
