@@ -5,7 +5,10 @@
 
 #include "approot/logit.h"
 #include "framework/files/filename.h"
+#include "framework/files/pathidentity.h"
 #include "framework/osys/osys.h"
+#include "framework/strings/unicode.h"
+#include "framework/strings/utf8.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "framework/osys/widepath.h"
@@ -61,9 +64,25 @@ namespace SETUP {
 
 bool DestinationRefused() { return gRefused; }
 
+STRING ProtectedDestination(const STRING& folder) {
+  STRING text("");
+  const WSTRING wide(STRING(folder).NonNull().CharPtr(), -1, 1252);
+  const std::wstring place =
+      PATHIDENTITY::ProtectedPlace(reinterpret_cast<const wchar_t*>(wide.Buffer));
+  if (place.empty()) return text;
+  const STRING shown = Cp1252FromUtf8(PATHIDENTITY::ToUtf8(place).c_str());
+  Logit("SETUP::DestinationProblem %s is, holds or lies above %s: refused\n", folder.CharPtr(),
+        shown.CharPtr());
+  text = OSYS::GetStringFromResource(IDS_DEST_PROTECTED);
+  ReplacePlaceholder(text, PLACEHOLDER::Dir, folder);
+  ReplacePlaceholder(text, PLACEHOLDER::File, shown);
+  return text;
+}
+
 STRING DestinationProblem(const STRING& folder, const STRING& longestmember, int64_t bytes,
                           int longestunits) {
-  STRING text("");
+  STRING text = ProtectedDestination(folder);
+  if (!text.IsEmpty()) return text;
   if (longestunits < 0) longestunits = longestmember.Length();
   if (!longestmember.IsEmpty() && folder.Length() + 1 + longestunits >= MAX_PATH) {
     text = OSYS::GetStringFromResource(IDS_DEST_PATHLONG);

@@ -18,8 +18,13 @@ int __stdcall DestinationPage(SETUPDIALOGBOX* frame, DATADIALOG* page);
 // Whether the last DestinationPage refused the folder of an unattended run.
 bool DestinationRefused();
 
+// Why nothing may be installed into folder (code page 1252), as the message for the user; ""
+// when it may: a folder that is, holds or lies above a folder of the system or its users
+// (framework/files/pathidentity.h: roots, Windows, Program Files, profiles, known folders,
+// TEMP), compared as the system resolves the names. Logged.
+STRING ProtectedDestination(const STRING& folder);
 // Why the archives cannot be installed into folder, as the message for the user; "" when
-// they can. The longest member's path must stay within the system's limit, and the folder's
+// they can: ProtectedDestination first. The longest member's path must stay within the system's limit, and the folder's
 // drive must have room for bytes (nearest existing folder of folder asked). longestunits is
 // the longest member's length as the system counts it (16-bit units of its exact name: a
 // character beyond U+FFFF takes two, where the shown name has one "_"); -1: the shown name's.
