@@ -10,10 +10,13 @@
 #include "framework/containers/hash.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
+#include "framework/files/pathidentity.h"
+#include "framework/files/removalscope.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
 #include "framework/osys/widepath.h"
 #include "framework/strings/tokenwalk.h"
+#include "framework/strings/unicode.h"
 #include "framework/windows/control.h"
 #include "lang/ids.h"
 #include "setup/hooks/xavhooks.h"
@@ -61,28 +64,19 @@ STRING ReadUninstall(const char* key, const char* name) {
   return ReadText(entry, name);
 }
 
-// A folder in normal form for comparisons: expanded, resolved, no trailing separator.
-STRING Resolved(const STRING& folder) {
+// A folder as what it is, for comparisons: expanded, resolved to its final path
+// (framework/files/pathidentity.h).
+std::wstring Resolved(const STRING& folder) {
   FILENAME name(folder);
-  if (name.IsEmpty()) return STRING("");
-  const STRING full = OSYS::FullPathName(name.CharPtr());
-  STRING text = full.IsEmpty() ? STRING(name) : full;
-  text.Replace("/", "\\");
-  while (text.Length() > 0 && text[text.Length() - 1] == '\\') text.CutRight(1);
-  return text;
+  if (name.IsEmpty()) return std::wstring();
+  const WSTRING wide(name.CharPtr(), -1, 1252);
+  return PATHIDENTITY::Resolve(reinterpret_cast<const wchar_t*>(wide.Buffer));
 }
 
 bool SameFolder(const STRING& a, const STRING& b) {
   if (STRING(a).NonNull().IsEmpty() || STRING(b).NonNull().IsEmpty()) return false;
-  return Resolved(a) == Resolved(b);
-}
-
-// True when inner is folder or lies below it (both resolved).
-bool AtOrBelow(const STRING& inner, const STRING& folder) {
-  if (inner.IsEmpty() || folder.IsEmpty()) return false;
-  if (inner == folder) return true;
-  const STRING prefix = folder || "\\";
-  return inner.Length() > prefix.Length() && inner.Left(prefix.Length()) == prefix;
+  // Compared as what the names are, not as they are spelled (short names, "\\?\" forms).
+  return PATHIDENTITY::Same(Resolved(a), Resolved(b));
 }
 
 }  // namespace
@@ -284,60 +278,13 @@ int InsertSteps(SETUPSTEP* steps, SETUPPAGEPROC subsystems, SETUPPAGEPROC datafo
 // ---- Folder safety ----------------------------------------------------------------------------
 
 bool IsProtectedFolder(const STRING& folder) {
-  const STRING target = Resolved(folder);
-  if (target.IsEmpty()) return true;
-  // A drive root ("C:") or a share root ("\\server\share").
-  if (target.Length() <= 2) return true;
-  if (target.Left(2) == "\\\\") {
-    int parts = 0;
-    STRING part;
-    for (TOKENWALK walk(target, "\\"); walk.Next(part);)
-      if (!part.IsEmpty()) parts++;
-    if (parts <= 2) return true;
-  }
-
-  STRINGARRAY known(64);
-  static const int kCsidls[] = {
-      CSIDL_PROFILE,          CSIDL_WINDOWS,         CSIDL_SYSTEM,
-      CSIDL_PROGRAM_FILES,    CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
-      CSIDL_APPDATA,          CSIDL_LOCAL_APPDATA,   CSIDL_COMMON_APPDATA,
-      CSIDL_PERSONAL,         CSIDL_COMMON_DOCUMENTS, CSIDL_DESKTOPDIRECTORY,
-      CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU,
-      CSIDL_PROGRAMS,         CSIDL_COMMON_PROGRAMS, CSIDL_STARTUP,
-      CSIDL_COMMON_STARTUP,   CSIDL_MYPICTURES,      CSIDL_MYMUSIC,
-      CSIDL_MYVIDEO,          CSIDL_FAVORITES,       CSIDL_SENDTO,
-      CSIDL_TEMPLATES,        CSIDL_FONTS,           CSIDL_INTERNET_CACHE,
-      CSIDL_COOKIES,          CSIDL_HISTORY,         CSIDL_NETHOOD,
-      CSIDL_PRINTHOOD,        CSIDL_RECENT,          CSIDL_ADMINTOOLS};
-  for (int csidl : kCsidls) {
-    const STRING path = OSYS::ShellFolderPath(csidl);
-    if (!path.IsEmpty()) known.Add(Resolved(path));
-  }
-  static const char* const kVariables[] = {"USERPROFILE", "ALLUSERSPROFILE", "PUBLIC",
-                                           "SystemRoot",  "ProgramData",     "TEMP", "TMP"};
-  for (const char* variable : kVariables) {
-    char path[MAX_PATH] = "";
-    DWORD length = GetEnvironmentVariableA(variable, path, sizeof(path));
-    if (length > 0 && length < sizeof(path)) known.Add(Resolved(STRING(path)));
-  }
-  for (int i = 0; i < known.NumItems(); i++) {
-    const STRING& k = *known.Get(i);
-    if (AtOrBelow(k, target)) {
-      Logit("SETUP::NewSetupHookXAV %s is or holds the system folder %s\n", target.CharPtr(),
-            k.CharPtr());
-      return true;
-    }
-  }
-  // Any user's profile: a folder directly inside the folder that holds the profiles.
-  const STRING profile = OSYS::ShellFolderPath(CSIDL_PROFILE);
-  if (!profile.IsEmpty()) {
-    const STRING profiles = FILENAME(Resolved(profile)).DirPart();
-    if (SameFolder(FILENAME(target).DirPart(), profiles)) {
-      Logit("SETUP::NewSetupHookXAV %s is a user profile\n", target.CharPtr());
-      return true;
-    }
-  }
-  return false;
+  const WSTRING wide(STRING(folder).NonNull().CharPtr(), -1, 1252);
+  const std::wstring place =
+      PATHIDENTITY::ProtectedPlace(reinterpret_cast<const wchar_t*>(wide.Buffer));
+  if (place.empty()) return false;
+  Logit("SETUP::NewSetupHookXAV %s is, holds or lies above %s\n", folder.CharPtr(),
+        PATHIDENTITY::ToUtf8(place).c_str());
+  return true;
 }
 
 // ---- Registry ---------------------------------------------------------------------------------
@@ -476,6 +423,11 @@ bool CopyOne(const STRING& file, const STRING& target) {
   }
   FILENAME to;
   to = target;
+  // The folders come from values the user can write: never into a place of the system.
+  if (IsProtectedFolder(to.DirPart())) {
+    Logit("SETUP::NewSetupHookXAV %s lies in a folder of the system, not copied\n", to.CharPtr());
+    return false;
+  }
   MakeDirs(to.DirPart());
   return source.CopyTo(to, true);
 }
@@ -485,6 +437,11 @@ void CopyFolder(const STRING& folder, const STRING& target) {
   source = folder;
   if (!source.IsDirectory()) {
     Logit("SETUP::NewSetupHookXAV %s is no folder, not copied\n", source.CharPtr());
+    return;
+  }
+  if (IsProtectedFolder(target)) {
+    Logit("SETUP::NewSetupHookXAV %s is a folder of the system, not copied into\n",
+          target.CharPtr());
     return;
   }
   // CopyTree goes on after a failed file and never works through a link.
@@ -589,7 +546,13 @@ void OfferDataFolderRemoval(HWND owner, const char* key, intptr_t removeuserdata
   const int yes = WINNUVEX::YesNoMsgBox(owner, Text(IDS_UNINSTALL_TITLE).CharPtr(),
                                         question.CharPtr());
   Logit("SETUP::NewSetupHookXAV remove data folder %s: %s\n", user.CharPtr(), yes ? "yes" : "no");
-  if (yes == 1) DeleteTree(user, "*.*", true);
+  if (yes == 1) {
+    // Deleted as REMOVALSCOPE deletes: below the folder itself, links removed as links.
+    const WSTRING wide(user.CharPtr(), -1, 1252);
+    REMOVALSCOPE scope(reinterpret_cast<const wchar_t*>(wide.Buffer));
+    const bool gone = scope.DeleteTree();
+    Logit("SETUP::NewSetupHookXAV data folder %s gone=%d\n", user.CharPtr(), gone ? 1 : 0);
+  }
 }
 
 // ---- End --------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
+#include "framework/files/pathidentity.h"
+#include "framework/files/removalscope.h"
 #include "framework/osys/restartmoves.h"
 #include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
@@ -56,10 +58,12 @@ bool IsLink(const STRING& root, const STRING& path) {
          REMOVALRULES::BehindLink(root, path);
 }
 
-bool DeleteCreated(const STRING& path) {
-  const WIDE name(path);
-  SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileW(name) || GetLastError() == ERROR_FILE_NOT_FOUND;
+// A file this run created (or kept, or left pending) is deleted as the removal deletes: below
+// the destination, never what a link names.
+bool DeleteCreated(const STRING& root, const STRING& path) {
+  REMOVALSCOPE scope(PATHIDENTITY::FromUtf8(root.CharPtr()));
+  const REMOVALSCOPE::RESULT result = scope.Delete(PATHIDENTITY::FromUtf8(path.CharPtr()));
+  return result == REMOVALSCOPE::DONE || result == REMOVALSCOPE::MISSING;
 }
 
 }  // namespace
@@ -140,9 +144,9 @@ void COPYJOURNAL::Undo(const CHANGE& change, int& ok, int& undone) const {
     // A folder that holds files of someone else stays.
     done = RemoveDirectoryW(wide) || GetLastError() == ERROR_FILE_NOT_FOUND;
   } else if (change.Kind == CHANGE_CREATED) {
-    done = DeleteCreated(change.Path);
+    done = DeleteCreated(Root, change.Path);
   } else if (change.Kind == CHANGE_PENDING) {
-    done = RESTARTMOVES::CancelSource(change.Path.CharPtr()) && DeleteCreated(change.Path);
+    done = RESTARTMOVES::CancelSource(change.Path.CharPtr()) && DeleteCreated(Root, change.Path);
   } else if (!change.Kept.IsEmpty() && Inside(change.Kept)) {
     SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
     done = MoveFileExW(WIDE(change.Kept), wide, MOVEFILE_REPLACE_EXISTING) != 0;
@@ -157,12 +161,32 @@ void COPYJOURNAL::Undo(const CHANGE& change, int& ok, int& undone) const {
   }
 }
 
+STRING COPYJOURNAL::CreatedFolders() const {
+  STRING list("");
+  for (int i = 0; i < Changes.NumItems(); i++) {
+    const CHANGE& change = *Changes.Get(i);
+    if (change.Kind != CHANGE_FOLDER) continue;
+    STRING name;
+    if (change.Path == Root) {
+      name = ".";
+    } else if (Inside(change.Path)) {
+      name = change.Path.Mid(Root.Length() + 1);
+      name.Replace("\\", "/");
+    } else {
+      continue;
+    }
+    if (!list.IsEmpty()) list.Append("|");
+    list.Append(name);
+  }
+  return list;
+}
+
 void COPYJOURNAL::Commit() {
   int kept = 0, stale = 0;
   for (int i = 0; i < Changes.NumItems(); i++) {
     const CHANGE& change = *Changes.Get(i);
     if (change.Kind == CHANGE_REPLACED && !change.Kept.IsEmpty() && Inside(change.Kept) &&
-        DeleteCreated(change.Kept))
+        DeleteCreated(Root, change.Kept))
       kept++;
   }
   const STRINGARRAY folders = Folders.Keys();
@@ -177,7 +201,7 @@ void COPYJOURNAL::Commit() {
       if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
         continue;
       const STRING name = Utf8FromWide(reinterpret_cast<const uint16_t*>(found.cFileName));
-      if (DeleteCreated(folder || "\\" || name)) stale++;
+      if (DeleteCreated(Root, folder || "\\" || name)) stale++;
     }
     if (find != INVALID_HANDLE_VALUE) FindClose(find);
   }

@@ -45,6 +45,9 @@ class COPYJOURNAL {
   void Commit();
 
   int Count() const { return Changes.NumItems(); }
+  // The folders this run created inside the destination, relative to it with "/" between
+  // folders (UTF-8), "." for the destination itself; for the uninstall entry, before Commit.
+  STRING CreatedFolders() const;
 
  private:
   enum { CHANGE_FOLDER, CHANGE_CREATED, CHANGE_REPLACED, CHANGE_PENDING };

@@ -573,7 +573,10 @@ int WriteEntry(COPYRUN& run) {
   int kept = 0;
   const STRING files =
       UninstallEntry::UpdateFiles(run.Before, run.Existed, gDestDir, run.Files, kept);
-  const int ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, run.Classes);
+  // With the folders the run created: only those go at the removal.
+  const int ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, run.Classes) &&
+                 UninstallEntry::WriteFolders(run.IniKey, run.Before, run.Existed, gDestDir,
+                                              run.Journal.CreatedFolders());
   Logit("SETUP::ActualCopy uninstall entry written, ok=%d\n", ok);
   PauseAt("entry");
   if (ok) return 1;

@@ -16,6 +16,7 @@
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
 #include "framework/strings/tokenwalk.h"
+#include "framework/strings/utf8.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "framework/osys/widepath.h"
@@ -30,6 +31,7 @@
 #include "setup/install/copystep.h"
 #include "setup/install/installlog.h"
 #include "setup/install/productlock.h"
+#include "setup/install/removalrules.h"
 #include "setup/install/shortcutpage.h"
 #include "setup/install/storedjournal.h"
 #include "setup/install/uninstallentry.h"
@@ -181,10 +183,11 @@ void DeleteTemporaryFiles() {
   for (TOKENWALK walk(files, "|"); walk.Next(entry);) {
     entry.Strip('B');
     if (entry.IsEmpty()) continue;
-    FILENAME file;
-    file = gDestDir || "\\" || entry;
-    const bool deleted = file.Delete();
-    Logit("SETUP::Install DeleteAfterExtract %s deleted=%d\n", file.CharPtr(), deleted ? 1 : 0);
+    // Only a file of the destination itself, as the removal deletes one: never through a
+    // link nor outside the folder.
+    const int result = REMOVALRULES::DeleteItem(gDestDir, Utf8FromCp1252(entry.CharPtr()));
+    Logit("SETUP::Install DeleteAfterExtract %s\\%s deleted=%d\n", gDestDir.CharPtr(),
+          entry.CharPtr(), result == REMOVALRULES::REMOVED_DELETED ? 1 : 0);
   }
 }
 

@@ -53,6 +53,29 @@ std::wstring WideFolder(const STRING& folder) {
 }
 std::wstring WideUtf8(const STRING& path) { return PATHIDENTITY::FromUtf8(path.CharPtr()); }
 
+// The folders created lists (relative to folder), resolved.
+std::vector<std::wstring> CreatedFolders(const STRING& folder, const STRINGARRAY& created) {
+  std::vector<std::wstring> resolved;
+  const std::wstring root = WideFolder(folder);
+  for (int i = 0; i < created.NumItems(); i++) {
+    STRING item = *created.Get(i);
+    item.NonNull().Replace("/", "\\");
+    item.Strip('R', "\\");
+    if (item == ".") {
+      resolved.push_back(PATHIDENTITY::Resolve(root));
+    } else if (!item.IsEmpty() && !LeavesFolder(item)) {
+      resolved.push_back(PATHIDENTITY::Resolve(root + L"\\" + WideUtf8(item)));
+    }
+  }
+  return resolved;
+}
+
+bool Listed(const std::vector<std::wstring>& folders, const std::wstring& folder) {
+  for (const std::wstring& one : folders)
+    if (PATHIDENTITY::Same(one, folder)) return true;
+  return false;
+}
+
 }  // namespace
 
 namespace REMOVALRULES {
@@ -106,7 +129,8 @@ int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder) {
   return REMOVED_FAILED;
 }
 
-int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items) {
+int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
+                      const STRINGARRAY* created) {
   // Every folder of every item (an item ending in "/" is one), deepest first: a longer path
   // of the same beginning lies below the shorter one.
   std::vector<STRING> folders;
@@ -124,12 +148,19 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items) {
   int removed = 0;
   REMOVALSCOPE scope(WideFolder(folder));
   if (!scope.Refusal().empty()) return 0;
+  const std::vector<std::wstring> made =
+      created ? CreatedFolders(folder, *created) : std::vector<std::wstring>();
   for (size_t i = 0; i < folders.size(); i++) {
     const STRING& path = folders[i];
     const bool repeated = i > 0 && std::strcmp(path.CharPtr(), folders[i - 1].CharPtr()) == 0;
     if (path.Length() <= root.Length() || repeated) continue;
     // Never through a link, nor the link itself; only an empty folder below the root.
     if (IsLinkUtf8(path) || BehindLink(root, path)) continue;
+    if (created && !Listed(made, PATHIDENTITY::Resolve(WideUtf8(path)))) {
+      Logit("REMOVALRULES::RemoveItemFolders %s was there before the installation, kept\n",
+            Cp1252FromUtf8(path.CharPtr()).CharPtr());
+      continue;
+    }
     if (scope.RemoveFolder(WideUtf8(path)) == REMOVALSCOPE::DONE) {
       removed++;
       Logit("REMOVALRULES::RemoveItemFolders %s removed\n",
@@ -169,9 +200,11 @@ int DeleteFolderTree(const STRING& folder) {
   return gone;
 }
 
-int RemoveEmptyFolders(const STRING& folder) {
+int RemoveEmptyFolders(const STRING& folder, const STRINGARRAY* created) {
   REMOVALSCOPE scope(WideFolder(folder));
-  return scope.SweepEmpty(true);
+  if (!created) return scope.SweepEmpty(true);
+  const std::vector<std::wstring> made = CreatedFolders(folder, *created);
+  return scope.SweepEmpty(true, &made);
 }
 
 bool IsProtected(const STRING& member, const STRING& protect) {

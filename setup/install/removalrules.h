@@ -9,7 +9,11 @@
 //     of a user: a drive or share root, the Windows or system folder, a Program Files folder,
 //     a user profile or the folder of all profiles, a shell folder (Desktop, Documents,
 //     AppData, Start menu, ...) or the temporary folder;
-//   - folders left empty are removed deepest first, never through a link;
+//   - folders left empty are removed deepest first, never through a link, only below the
+//     installed folder and, where the entry lists them, only the folders the installation
+//     created;
+//   - every deletion goes through REMOVALSCOPE (framework/files/removalscope.h): resolved,
+//     checked to lie below the folder, links removed as links, never followed;
 //   - a file that ProtectedFiles protected when it was installed is kept.
 #ifndef NUVEX_SETUP_INSTALL_REMOVALRULES_H
 #define NUVEX_SETUP_INSTALL_REMOVALRULES_H
@@ -49,8 +53,11 @@ bool BehindLink(const STRING& folder, const STRING& path, bool shellfolder = fal
 int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder = false);
 // Removes the folders of the recorded items inside folder (the folders they lie in, and the
 // items that are folders: "docs/") when they are empty, deepest first; never a link nor through
-// one, never folder itself. The number of folders removed.
-int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items);
+// one, never folder itself. With created (the folders the installation made, relative to
+// folder, "/" between folders, "." for folder itself; null when the entry has no such list)
+// only those. The number of folders removed.
+int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
+                      const STRINGARRAY* created = nullptr);
 
 // Schedules the file, or the empty folder (UTF-8), to be deleted when the system starts next
 // (the system's delayed move without a target). 1 when the system took it.
@@ -65,9 +72,10 @@ bool HoldsSystemFolder(const STRING& folder);
 // says no. 1 when the folder is gone afterwards (or was never there), 0 otherwise.
 int DeleteFolderTree(const STRING& folder);
 // Removes the empty folders below folder, deepest first, then folder itself when it is empty;
-// links are neither entered nor removed, and nothing is done when folder is a link. The
-// number of folders removed.
-int RemoveEmptyFolders(const STRING& folder);
+// links are neither entered nor removed, and nothing is done when folder is a link or is, holds
+// or lies above a folder of the system or its users. With created (as for RemoveItemFolders)
+// only the folders the installation made. The number of folders removed.
+int RemoveEmptyFolders(const STRING& folder, const STRINGARRAY* created = nullptr);
 
 // True when the protection list (ProtectedFiles: "|"-separated entries, each a pattern
 // optionally followed by ";" and text that is ignored) protects the recorded member (UTF-8,

@@ -153,7 +153,9 @@ void RemoveService() {
   }
 }
 
-void RemoveFiles(const STRINGARRAY& files, const STRING& protect, STRINGARRAY& left) {
+// created: the folders the installation made (null for an entry written without that list).
+void RemoveFiles(const STRINGARRAY& files, const STRING& protect, const STRINGARRAY* created,
+                 STRINGARRAY& left) {
   for (int i = 0; i < files.NumItems(); i++) {
     STRING item = *files.Get(i);
     item.Strip('B', " \t");
@@ -171,7 +173,7 @@ void RemoveFiles(const STRINGARRAY& files, const STRING& protect, STRINGARRAY& l
   }
   // The folders of the recorded names, which the system's listing in the installer's code page
   // may not reach.
-  REMOVALRULES::RemoveItemFolders(gInstalledDir, files);
+  REMOVALRULES::RemoveItemFolders(gInstalledDir, files, created);
 }
 
 // The shortcuts of the program group, then the group's folder when it is empty.
@@ -179,13 +181,17 @@ void RemoveProgramGroup(const STRING& group, const STRINGARRAY& shortcuts, STRIN
   FILENAME folder;
   folder = group;
   if (folder.IsEmpty() || !folder.IsDirectory()) return;
+  STRINGARRAY links(16);
   for (int i = 0; i < shortcuts.NumItems(); i++) {
     const STRING name = *shortcuts.Get(i);
     DeleteNamed(folder, name || ".LNK", left);
     DeleteNamed(folder, name || ".URL", left);
+    links.Add(Utf8FromCp1252((name || ".LNK").CharPtr()));
   }
-  // Only the product's own folder goes, never a shell folder it was pointed at.
+  // Only the product's own folder goes, never a shell folder it was pointed at; with it the
+  // sub-folders of its shortcuts ("Sub\\Readme") once they are empty.
   if (!REMOVALRULES::HoldsSystemFolder(folder)) {
+    REMOVALRULES::RemoveItemFolders(folder, links);
     const bool removed = folder.RmDir();
     Logit("SETUP::ActualRemove program group %s removed=%d\n", folder.CharPtr(), removed);
     NoteFolder(folder, left);
@@ -223,10 +229,23 @@ void DeleteKey(HKEY root, const char* rootname, const char* base, const STRING& 
   }
 }
 
-// With the user's consent: the installed folder and the product's data folders with
+// Whether the installation created its folder: always for an entry without the list of the
+// folders it created (written by an earlier version).
+bool CreatedItsFolder(const STRINGARRAY* created) {
+  if (!created) return true;
+  for (int i = 0; i < created->NumItems(); i++)
+    if (*created->Get(i) == ".") return true;
+  return false;
+}
+
+// With the user's consent: the installed folder (when the installation created it; a folder
+// that was there before keeps what else is in it) and the product's data folders with
 // everything in them, and the product's settings keys.
-void RemoveUserData(STRINGARRAY& left) {
-  if (!REMOVALRULES::DeleteFolderTree(gInstalledDir))
+void RemoveUserData(const STRINGARRAY* created, STRINGARRAY& left) {
+  if (!CreatedItsFolder(created))
+    Logit("SETUP::ActualRemove %s was there before the installation: only what it made goes\n",
+          gInstalledDir.CharPtr());
+  else if (!REMOVALRULES::DeleteFolderTree(gInstalledDir))
     Logit("SETUP::ActualRemove %s is not deleted as a whole\n", gInstalledDir.CharPtr());
   const STRING vendor = gRemoveKey.Left(10) == kTalvoKeyPrefix ? kTalvoVendor : kNuVexVendor;
   // The key names one folder below the vendor's; a key that could name another is not used.
@@ -329,18 +348,22 @@ int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
   const STRING protect = entry.Read(UNINSTALLVALUE::UninstallProtect);
   const STRINGARRAY classes = entry.ReadList(UNINSTALLVALUE::UninstallRootClasses);
   const STRINGARRAY firewall = entry.ReadList(UNINSTALLVALUE::UninstallFirewall);
+  // The folders the installation created; an entry of an earlier version has no such list.
+  const bool listed = entry.Has(UNINSTALLVALUE::UninstallFolders) != 0;
+  const STRINGARRAY folders = entry.ReadList(UNINSTALLVALUE::UninstallFolders);
+  const STRINGARRAY* created = listed ? &folders : nullptr;
   entry.Close();
   CallSetupHook(SETUPHOOK_REMOVEFOLDER, gInstalledDir.CharPtr());
   CallNewSetupHook(NEWHOOK_REMOVEENTRYREAD, 0, frame, progress, nullptr,
                    reinterpret_cast<intptr_t>(gInstalledDir.CharPtr()));
 
   RemoveService();
-  RemoveFiles(files, protect, left);
+  RemoveFiles(files, protect, created, left);
   RemoveProgramGroup(group, shortcuts, left);
   RemoveDesktopIcons(icons, left);
-  if (removedata) RemoveUserData(left);
+  if (removedata) RemoveUserData(created, left);
   // The folders the removal left empty, the installed folder too when nothing is left in it.
-  REMOVALRULES::RemoveEmptyFolders(gInstalledDir);
+  REMOVALRULES::RemoveEmptyFolders(gInstalledDir, created);
   FILENAME installed;
   installed = gInstalledDir;
   if (!installed.IsEmpty() && !installed.IsDirectory())

@@ -41,7 +41,8 @@ const char* const kInstallValues[] = {
     UNINSTALLVALUE::UninstallRootClasses, UNINSTALLVALUE::UninstallProtect,
     UNINSTALLVALUE::UninstallFirewall, UNINSTALLVALUE::UninstallEmail,
     UNINSTALLVALUE::HelpLink,        UNINSTALLVALUE::QuietUninstallString,
-    UNINSTALLVALUE::InstallLocation, UNINSTALLVALUE::InstallDate};
+    UNINSTALLVALUE::InstallLocation, UNINSTALLVALUE::InstallDate,
+    UNINSTALLVALUE::UninstallFolders};
 
 // The numbers (REG_DWORD) that WriteInstallValues writes beside them; a failed update puts
 // them back too, so the system's program list shows the earlier installation's size again.
@@ -58,7 +59,8 @@ STRING NumberSlot(const char* value) {
 
 // The values that hold exact file names (UTF-8), which may lie outside the code page.
 bool HoldsNames(const char* value) {
-  return std::strcmp(value, UNINSTALLVALUE::UninstallFiles) == 0;
+  return std::strcmp(value, UNINSTALLVALUE::UninstallFiles) == 0 ||
+         std::strcmp(value, UNINSTALLVALUE::UninstallFolders) == 0;
 }
 
 // Writes one string value; a null text is written as an empty string.
@@ -123,6 +125,12 @@ UninstallEntry::UninstallEntry(const STRING& name)
 
 STRING UninstallEntry::Read(const char* value) {
   return HoldsNames(value) ? Key.ReadTextUtf8(value) : Key.ReadText(value);
+}
+
+int UninstallEntry::Has(const char* value) {
+  BINARY data;
+  DWORD type = 0;
+  return Key.IsOpen() && Key.Read(value, data, &type) ? 1 : 0;
 }
 
 int UninstallEntry::ReadNumber(const char* value, DWORD& number) {
@@ -322,6 +330,34 @@ STRING UninstallEntry::UpdateFiles(HASH& saved, int existed, const STRING& destd
   Logit("UninstallEntry::UpdateFiles %s kept %d items of the earlier installation, %d no "
         "longer there\n", destdir.CharPtr(), kept, dropped);
   return list;
+}
+
+int UninstallEntry::WriteFolders(const STRING& name, HASH& saved, int existed,
+                                 const STRING& destdir, const STRING& created) {
+  const STRING key = KeyName(name);
+  if (key.IsEmpty()) return 0;
+  STRING list(created);
+  list.NonNull();
+  if (existed) {
+    const STRING earlier = saved.Contains(UNINSTALLVALUE::UninstallPath)
+                               ? saved[UNINSTALLVALUE::UninstallPath]
+                               : CommandFolder(saved[UNINSTALLVALUE::UninstallString]);
+    const bool samefolder = !STRING(earlier).NonNull().IsEmpty() &&
+                            FolderKey(earlier) == FolderKey(destdir);
+    if (samefolder && !saved.Contains(UNINSTALLVALUE::UninstallFolders)) {
+      Logit("UninstallEntry::WriteFolders %s was installed without a list of its folders: "
+            "none is written\n", destdir.CharPtr());
+      return 1;
+    }
+    if (samefolder) {
+      const STRING before = STRING(saved[UNINSTALLVALUE::UninstallFolders]).NonNull();
+      if (!before.IsEmpty()) list = list.IsEmpty() ? before : list || "|" || before;
+    }
+  }
+  REGISTRY entry(HKEY_LOCAL_MACHINE, KeyPath, key.CharPtr(), REGISTRY_WRITE);
+  const int ok = entry.IsOpen() && Put(entry, UNINSTALLVALUE::UninstallFolders, list);
+  Logit("UninstallEntry::WriteFolders %s, ok=%d\n", key.CharPtr(), ok);
+  return ok;
 }
 
 int UninstallEntry::RestoreInstallValues(const STRING& name, HASH& saved, int existed) {

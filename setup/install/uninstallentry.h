@@ -45,6 +45,7 @@ inline constexpr const char* UninstallEmail = "UninstallEmail";  // feedback rec
 inline constexpr const char* UninstallStartmenu = "UninstallStartmenu";  // program-group folder
 inline constexpr const char* UninstallStartmenuFiles = "UninstallStartmenuFiles";  // its shortcuts
 inline constexpr const char* UninstallDesktopFiles = "UninstallDesktopFiles";  // desktop shortcuts
+inline constexpr const char* UninstallFolders = "UninstallFolders";  // folders the copies created
 }  // namespace UNINSTALLVALUE
 
 class UninstallEntry {
@@ -64,6 +65,8 @@ class UninstallEntry {
   // holds the exact names of the files in UTF-8 (utf8.h): it is written and read through the
   // system's 16-bit calls (the same stored text as before for names inside the code page).
   STRING Read(const char* value);
+  // 1 when the entry has the value (also an empty one).
+  int Has(const char* value);
   // A number value (REG_DWORD): 1 and the number when the value exists and is one.
   int ReadNumber(const char* value, DWORD& number);
   // A list value split at "|" into its nonempty items, taken as they stand; a missing or
@@ -106,6 +109,13 @@ class UninstallEntry {
   // number of earlier items kept.
   static STRING UpdateFiles(HASH& saved, int existed, const STRING& destdir, const STRING& files,
                             int& kept);
+  // Records in the entry of that name the folders the installations created in destdir (the
+  // copy journal's list: relative, "/" between folders, "." for destdir itself): with the
+  // earlier list when an update goes into the earlier installation's folder. An entry that
+  // existed for that folder without such a list (written by an earlier version) gets none, so
+  // that its removal stays as it was. 0 when a write failed.
+  static int WriteFolders(const STRING& name, HASH& saved, int existed, const STRING& destdir,
+                          const STRING& created);
   // Puts the installation values back as SaveInstallValues found them (the text values and the
   // numbers WriteInstallValues writes): an entry that did not exist is deleted, values that
   // were missing are deleted. 0 when a write failed.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/containers/stringarray.h"
+#include "setup/install/copyjournal.h"
 #include "setup/install/removalrules.h"
 #include "tests/support/filecase.h"
 
@@ -229,6 +231,70 @@ TEST_F(RemovalRules, ProtectionMatchesAsTheCopyStepMatched) {
     EXPECT_EQ(IsProtected(STRING(c.Member), STRING(c.Protect)), c.Kept)
         << c.Member << " with " << c.Protect;
   EXPECT_FALSE(IsProtected(STRING("readme.txt"), STRING()));
+}
+
+// A folder whose name begins with a protected folder's name is no protected folder: the
+// comparison stops at a separator ("...\App" beside "...\AppData").
+TEST_F(RemovalRules, APrefixOfAProtectedNameIsNoProtectedFolder) {
+  const std::string appdata = Parent(ShellFolder(CSIDL_APPDATA));  // the profile's AppData
+  ASSERT_EQ(appdata.substr(appdata.size() - 8), "\\AppData");
+  const std::string app = appdata.substr(0, appdata.size() - 4);  // "...\App"
+  ASSERT_TRUE(Write(app + "\\nuvex-removalrules.txt", "x"));
+  EXPECT_FALSE(HoldsSystemFolder(STRING(app.c_str())));
+  EXPECT_EQ(DeleteFolderTree(STRING(app.c_str())), 1);
+  EXPECT_FALSE(IsDir(app));
+  EXPECT_TRUE(IsDir(appdata));
+}
+
+// An installed folder that is a link stays a link: neither it nor the empty folder it names
+// goes with the installation's empty folders.
+TEST_F(RemovalRules, AFolderThatIsALinkIsNotRemoved) {
+  ASSERT_TRUE(CreateDirectoryA((Outside + "\\empty").c_str(), nullptr));
+  ASSERT_TRUE(MakeFolderLink(Folder + "\\data", Outside + "\\empty"));
+  STRINGARRAY items(4);
+  items.Add(STRING("data/"));
+  items.Add(STRING("data/x.txt"));
+  RemoveItemFolders(STRING(Folder.c_str()), items);
+  RemoveEmptyFolders(STRING(Folder.c_str()));
+  EXPECT_NE(GetFileAttributesA((Folder + "\\data").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(IsDir(Outside + "\\empty"));
+}
+
+// Only the folders the installation made go, when the entry lists them; one that was there
+// before stays, empty as it is.
+TEST_F(RemovalRules, OnlyTheFoldersTheInstallationMadeGo) {
+  for (const char* folder : {"\\made", "\\made\\deeper", "\\mine", "\\docs", "\\docs\\mysub"})
+    ASSERT_TRUE(CreateDirectoryA((Folder + folder).c_str(), nullptr)) << folder;
+  STRINGARRAY items(4), created(4);
+  items.Add(STRING("docs/"));
+  items.Add(STRING("made/deeper/"));
+  created.Add(STRING("made"));
+  created.Add(STRING("made/deeper"));
+  created.Add(STRING("docs"));
+  EXPECT_EQ(RemoveItemFolders(STRING(Folder.c_str()), items, &created), 2);
+  EXPECT_EQ(RemoveEmptyFolders(STRING(Folder.c_str()), &created), 0);
+  EXPECT_FALSE(IsDir(Folder + "\\made"));
+  EXPECT_TRUE(IsDir(Folder + "\\mine"));
+  EXPECT_TRUE(IsDir(Folder + "\\docs\\mysub")) << "docs holds the user's folder";
+  EXPECT_TRUE(IsDir(Folder)) << "the folder was there before: not listed";
+  ASSERT_TRUE(DeleteFileA((Folder + "\\readme.txt").c_str()));
+  created.Add(STRING("."));
+  EXPECT_EQ(RemoveEmptyFolders(STRING(Folder.c_str()), &created), 0) << "it still holds mine";
+  EXPECT_TRUE(IsDir(Folder + "\\mine"));
+}
+
+// The rollback of a copy into "...\Acme" leaves a file of "...\Acme2" alone, though its name
+// begins with the destination's.
+TEST_F(RemovalRules, RollbackStaysInsideItsDestination) {
+  const std::string acme = Path("t\\Acme");
+  ASSERT_TRUE(Write(acme + "2\\other.txt", "another product's"));
+  ASSERT_TRUE(Write(acme + "\\mine.txt", "this run's"));
+  COPYJOURNAL journal{STRING(acme.c_str())};
+  journal.RecordFile(STRING((acme + "2\\other.txt").c_str()), false, STRING());
+  journal.RecordFile(STRING((acme + "\\mine.txt").c_str()), false, STRING());
+  journal.Rollback();
+  EXPECT_EQ(Read(acme + "2\\other.txt"), "another product's");
+  EXPECT_FALSE(IsFile(acme + "\\mine.txt"));
 }
 
 }  // namespace

@@ -339,4 +339,59 @@ TEST_F(RemoveStep, KeepDataPageHandsADeviceProductToTheManager) {
   EXPECT_EQ(Read(manager + "\\CEAppMgr.args"), "") << "the manager runs without arguments";
 }
 
+// The program group goes with the sub-folders of its shortcuts once they are empty; a group
+// that is the Programs folder itself loses only the product's shortcuts.
+TEST_F(RemoveStep, TheProgramGroupGoesWithItsSubFolders) {
+  const std::string programs = ShellFolder(CSIDL_PROGRAMS);
+  ASSERT_FALSE(programs.empty());
+  const std::string group = Path("group");
+  ASSERT_TRUE(Write(group + "\\App.LNK", "l"));
+  ASSERT_TRUE(Write(group + "\\Sub\\Readme.LNK", "l"));
+  Entry("UninstallPath", Installed);
+  Entry("UninstallStartmenu", group);
+  Entry("UninstallStartmenuFiles", "App|Sub\\Readme");
+  Remove();
+  EXPECT_FALSE(IsDir(group + "\\Sub"));
+  EXPECT_FALSE(IsDir(group));
+
+  const std::string shortcut = "nuvex-removestep-" + Key;
+  ASSERT_TRUE(Write(programs + "\\" + shortcut + ".LNK", "l"));
+  Entry("UninstallPath", Installed);
+  Entry("UninstallStartmenu", programs);
+  Entry("UninstallStartmenuFiles", shortcut);
+  Remove();
+  EXPECT_FALSE(IsFile(programs + "\\" + shortcut + ".LNK"));
+  EXPECT_TRUE(IsDir(programs));
+}
+
+// A removal key that could name another folder ("..") names no data folder: nothing of the
+// vendor's folder nor above it goes.
+TEST_F(RemoveStep, ARemovalKeyThatClimbsNamesNoDataFolder) {
+  const std::string appdata = ShellFolder(CSIDL_APPDATA);
+  const std::string canary = appdata + "\\NuVex\\nuvex-removestep-" + Key + ".txt";
+  const std::string above = appdata + "\\nuvex-removestep-" + Key + ".txt";
+  ASSERT_TRUE(Write(canary, "c"));
+  ASSERT_TRUE(Write(above, "c"));
+  gRemoveKey = "..";
+  gRemoveUserData = "1";
+  Remove();
+  EXPECT_EQ(Read(canary), "c");
+  EXPECT_EQ(Read(above), "c");
+  DeleteFileA(canary.c_str());
+  DeleteFileA(above.c_str());
+  RemoveDirectoryA((appdata + "\\NuVex").c_str());
+}
+
+// A class key of the list is a key of its own: one holding "\\" names a key of another class,
+// which stays.
+TEST_F(RemoveStep, AClassKeyHoldingASeparatorStays) {
+  const std::string other = "nuvexremovestep" + Key + "file";
+  ASSERT_TRUE(REGTEST::SetString(HKEY_CLASSES_ROOT, other + "\\shell\\x", nullptr, "x"));
+  Entry("UninstallPath", Installed);
+  Entry("UninstallRootClasses", other + "\\shell\\x");
+  Remove();
+  EXPECT_TRUE(REGTEST::KeyExists(HKEY_CLASSES_ROOT, other + "\\shell\\x"));
+  REGTEST::DeleteTree(HKEY_CLASSES_ROOT, other);
+}
+
 }  // namespace
