@@ -311,6 +311,15 @@ std::wstring ProtectedPlace(const std::wstring& folder,
   if (IsRoot(resolved)) return resolved;
   for (const std::wstring& place : protectedset)
     if (IsWithin(place, resolved)) return place;
+  // Any folder directly in the folder of all profiles is a profile, made or still to come.
+  PWSTR known = nullptr;
+  std::wstring profiles;
+  if (SHGetKnownFolderPath(FOLDERID_UserProfiles, KF_FLAG_DONT_VERIFY, nullptr, &known) == S_OK)
+    profiles = Resolve(known);
+  CoTaskMemFree(known);
+  const size_t slash = resolved.rfind(L'\\');
+  if (!profiles.empty() && slash != std::wstring::npos && Same(resolved.substr(0, slash), profiles))
+    return resolved;
   return std::wstring();
 }
 

@@ -7,7 +7,7 @@
 // The protected places are the folders no deletion may take with it and no installation may
 // be pointed at: drive and share roots; the Windows, system and SysWOW64 folders; both Program
 // Files and Common Files folders; ProgramData; the folder of all profiles and every profile in
-// it; every known folder of the current user (Desktop, Documents, Downloads, Music, Pictures,
+// it (any folder directly in it counts as one); every known folder of the current user (Desktop, Documents, Downloads, Music, Pictures,
 // Videos, Saved Games, Favorites, Links, Contacts, Searches, Start Menu and Programs, Startup,
 // AppData Roaming, Local and LocalLow, Templates, OneDrive, ...), the same folders in every
 // other profile, the folders of all users; and the temporary folder. A folder that is, holds

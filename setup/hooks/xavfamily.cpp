@@ -278,7 +278,9 @@ int InsertSteps(SETUPSTEP* steps, SETUPPAGEPROC subsystems, SETUPPAGEPROC datafo
 // ---- Folder safety ----------------------------------------------------------------------------
 
 bool IsProtectedFolder(const STRING& folder) {
-  const WSTRING wide(STRING(folder).NonNull().CharPtr(), -1, 1252);
+  // Shell strings ("%APPDATA%") expanded as the folder is used.
+  const FILENAME name(STRING(folder).NonNull());
+  const WSTRING wide(name.CharPtr() ? name.CharPtr() : "", -1, 1252);
   const std::wstring place =
       PATHIDENTITY::ProtectedPlace(reinterpret_cast<const wchar_t*>(wide.Buffer));
   if (place.empty()) return false;

@@ -134,11 +134,17 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
   // Every folder of every item (an item ending in "/" is one), deepest first: a longer path
   // of the same beginning lies below the shorter one.
   std::vector<STRING> folders;
+  // The folders the archive names as members of its own ("docs/"): the product's whatever
+  // was there before.
+  std::vector<std::wstring> named;
   for (int i = 0; i < items.NumItems(); i++) {
     const STRING path = ItemPath(folder, *items.Get(i));
     for (int end = path.Length() - 1; end > 0; end--)
       if (path[end] == '\\') folders.push_back(path.Left(end));
-    if (!path.IsEmpty() && path.Right(1) == "\\") folders.push_back(path.Left(path.Length() - 1));
+    if (!path.IsEmpty() && path.Right(1) == "\\") {
+      folders.push_back(path.Left(path.Length() - 1));
+      if (created) named.push_back(PATHIDENTITY::Resolve(WideUtf8(folders.back())));
+    }
   }
   const STRING root = Backslashed(Utf8FromPathText(folder.CharPtr()));
   std::sort(folders.begin(), folders.end(), [](const STRING& a, const STRING& b) {
@@ -156,7 +162,8 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
     if (path.Length() <= root.Length() || repeated) continue;
     // Never through a link, nor the link itself; only an empty folder below the root.
     if (IsLinkUtf8(path) || BehindLink(root, path)) continue;
-    if (created && !Listed(made, PATHIDENTITY::Resolve(WideUtf8(path)))) {
+    const std::wstring resolved = created ? PATHIDENTITY::Resolve(WideUtf8(path)) : std::wstring();
+    if (created && !Listed(made, resolved) && !Listed(named, resolved)) {
       Logit("REMOVALRULES::RemoveItemFolders %s was there before the installation, kept\n",
             Cp1252FromUtf8(path.CharPtr()).CharPtr());
       continue;

@@ -55,7 +55,8 @@ int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder = fals
 // items that are folders: "docs/") when they are empty, deepest first; never a link nor through
 // one, never folder itself. With created (the folders the installation made, relative to
 // folder, "/" between folders, "." for folder itself; null when the entry has no such list)
-// only those. The number of folders removed.
+// only those and the folder items themselves (the archive's own folders). The number of
+// folders removed.
 int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
                       const STRINGARRAY* created = nullptr);
 

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "framework/files/pathidentity.h"
+#include "lang/ids.h"
 #include "setup/exitcodes.h"
+#include "tests/setup/wizardtest.h"
 #include "tests/support/filecase.h"
 #include "tests/support/regtest.h"
 #include "tests/support/testwin.h"
@@ -178,6 +180,49 @@ class Guards : public FileCase {
                                 (removedata ? " /REMOVEUSERDATA" : "");
     return TESTWIN::RunProgram(command, Installer, 60000);
   }
+  // The real uninstaller as a user runs it: the feedback page passed, keep or remove chosen
+  // (and confirmed), the end of the removal closed with Finish. Its exit code, -1 when a page
+  // did not come.
+  int RemoveInteractive(bool removedata) {
+    DeleteFileA(Log.c_str());
+    const std::string command = "\"" + Installer + "\\setup.exe\" /LOGIT:" + Log +
+                                " /LANG:ENGL -remove " + Key + " /FINAL";
+    TESTWIN::CHILDPROCESS child;
+    if (!child.Start(command, Installer)) return -1;
+    using WIZARDTEST::LanguageString;
+    HWND frame = nullptr;
+    const int timeout = 30000;
+    if (!WIZARDTEST::WaitForPage(child.Id(), LanguageString(IDS_FEEDBACK_TITLE), &frame, timeout,
+                                 Log))
+      return -1;
+    TESTWIN::PressButton(frame, IDC_FRAME_NEXT);
+    HWND page = WIZARDTEST::WaitForPage(child.Id(), LanguageString(IDS_KEEPDATA_TITLE), &frame,
+                                        timeout, Log);
+    if (!page) return -1;
+    if (removedata) {
+      TESTWIN::PressButton(page, IDC_PAGE_RADIO2);
+      WIZARDTEST::WaitFor([&] { return WIZARDTEST::CheckState(page, IDC_PAGE_RADIO2) == BST_CHECKED; });
+    }
+    TESTWIN::PressButton(frame, IDC_FRAME_NEXT);
+    if (removedata) {
+      HWND question = TESTWIN::WaitForMessageBox(child.Id(), timeout);
+      if (!question) return -1;
+      TESTWIN::PressButton(question, IDYES);
+    }
+    if (!WIZARDTEST::WaitForPage(child.Id(), LanguageString(IDS_REMOVE_DONE), &frame, timeout, Log))
+      return -1;
+    WIZARDTEST::WaitFor([&] { return IsWindowEnabled(GetDlgItem(frame, IDCANCEL)) != 0; });
+    TESTWIN::PressButton(frame, IDCANCEL);
+    return child.Wait(timeout);
+  }
+  // One of the four ways: unattended or through the wizard, keeping or removing the data.
+  int RemoveBy(int way) { return way < 2 ? Remove(way == 1) : RemoveInteractive(way == 3); }
+  static bool RemovesData(int way) { return way == 1 || way == 3; }
+  static std::string WayName(int way) {
+    static const char* const kNames[] = {"unattended, keep data", "unattended, remove data",
+                                         "wizard, keep data", "wizard, remove data"};
+    return kNames[way];
+  }
   std::string RunLog() const { return TESTWIN::LogLines(Log); }
 
   // A canary in a place of the system or its users: a file, a folder with a file and an empty
@@ -222,8 +267,9 @@ const wchar_t* const kHostileNames[] = {
 };
 
 TEST_F(Guards, HostileNamesInsideTheProductFolder) {
-  for (const bool removedata : {false, true}) {
-    SCOPED_TRACE(removedata ? "remove data" : "keep data");
+  for (int way = 0; way < 4; way++) {
+    SCOPED_TRACE(WayName(way));
+    const bool removedata = RemovesData(way);
     std::wstring files = L"readme.txt|docs/demo.ini|docs/";
     for (const wchar_t* name : kHostileNames) {
       // The product's own file under a hostile name, and the user's own folder and file.
@@ -238,7 +284,7 @@ TEST_F(Guards, HostileNamesInsideTheProductFolder) {
     Entry("UninstallFolders", L".|docs");
     const TREESUM victim = Sum(Victim);
     const TREESUM above = Sum(W(Dir) + L"\\installer");
-    const int code = Remove(removedata);
+    const int code = RemoveBy(way);
     EXPECT_TRUE(code == SETUPEXIT::Installed || code == SETUPEXIT::RestartNeeded)
         << code << RunLog();
     EXPECT_TRUE(Sum(Victim) == victim) << RunLog();
@@ -260,10 +306,11 @@ TEST_F(Guards, HostileNamesInsideTheProductFolder) {
 }
 
 TEST_F(Guards, LinksInsideTheProductFolderAreNotFollowed) {
-  for (const bool removedata : {false, true}) {
-    SCOPED_TRACE(removedata ? "remove data" : "keep data");
+  for (int way = 0; way < 4; way++) {
+    SCOPED_TRACE(WayName(way));
+    const bool removedata = RemovesData(way);
     // A product folder of its own for each run: Wine cannot remove the links the first left.
-    Product = W(Path(removedata ? "App2" : "App"));
+    Product = W(Path("App" + std::to_string(way)));
     ASSERT_TRUE(MakeFile(Product + L"\\mine.txt", "the user's"));
     ASSERT_TRUE(MakeFile(Product + L"\\readme.txt", "installed"));
     // Recorded files replaced by links: to a file outside, to the user's file inside; a
@@ -276,7 +323,7 @@ TEST_F(Guards, LinksInsideTheProductFolderAreNotFollowed) {
     ASSERT_TRUE(MakeFolderLink(ToUtf8(Product) + "\\cache", ToUtf8(Victim) + "\\empty\\deeper"));
     StandardEntry(Product, L"readme.txt|docs/demo.ini|link.txt|data/keep.txt|data/|cache/");
     const TREESUM victim = Sum(Victim);
-    Remove(removedata);
+    EXPECT_NE(RemoveBy(way), -1) << RunLog();
     EXPECT_TRUE(Sum(Victim) == victim) << RunLog();
     const std::string product = ToUtf8(Product);
     EXPECT_FALSE(IsFile(product + "\\readme.txt"));
@@ -305,11 +352,12 @@ TEST_F(Guards, UninstallPathAtAProtectedPlaceDeletesNothingThere) {
   struct ROW {
     std::wstring Place;      // where the canary goes
     std::wstring Spelling;   // how the entry names it
+    bool Wizard = false;     // also through the wizard
   };
   const std::vector<ROW> rows = {
       {documents, documents},
-      {documents, ShortName(documents)},
-      {documents, L"\\\\?\\" + documents},
+      {documents, ShortName(documents), true},
+      {documents, L"\\\\?\\" + documents, true},
       {documents, L"\\\\.\\" + documents + L"\\"},
       {documents, documents + L". . "},
       {Known(FOLDERID_Downloads), Known(FOLDERID_Downloads)},
@@ -323,7 +371,7 @@ TEST_F(Guards, UninstallPathAtAProtectedPlaceDeletesNothingThere) {
       {Known(FOLDERID_LocalAppData), Parent(Known(FOLDERID_LocalAppData))},  // AppData above
       {Known(FOLDERID_CommonPrograms), Known(FOLDERID_CommonPrograms)},
       {Known(FOLDERID_ProgramData), Known(FOLDERID_ProgramData)},
-      {profile, profile},
+      {profile, profile, true},
       {Parent(profile), Parent(profile)},
       {other + L"\\Documents", other},
       {other + L"\\Documents", other + L"\\Documents"},
@@ -333,16 +381,17 @@ TEST_F(Guards, UninstallPathAtAProtectedPlaceDeletesNothingThere) {
       {windows, windows},
       {std::wstring(windows) + L"\\Fonts", windows},
       {tempfolder, tempfolder},
-      {L"C:", L"C:\\"},
+      {L"C:", L"C:\\", true},
   };
   for (const ROW& row : rows) {
     ASSERT_FALSE(row.Place.empty() || row.Spelling.empty());
-    for (const bool removedata : {false, true}) {
-      SCOPED_TRACE(ToUtf8(row.Spelling) + (removedata ? ", remove data" : ", keep data"));
+    for (int way = 0; way < (row.Wizard ? 4 : 2); way++) {
+      SCOPED_TRACE(ToUtf8(row.Spelling) + ", " + WayName(way));
+      const bool removedata = RemovesData(way);
       const std::wstring canary = PlantCanary(row.Place);
       const std::wstring recorded = L"nuvex-guards-recorded-" + W(Key) + L".txt";
       StandardEntry(row.Spelling, recorded);
-      Remove(removedata);
+      EXPECT_NE(RemoveBy(way), -1) << RunLog();
       EXPECT_TRUE(CanaryIntact(canary)) << RunLog();
       EXPECT_NE(GetFileAttributesW(row.Place.c_str()), INVALID_FILE_ATTRIBUTES);
       if (removedata) {
@@ -399,6 +448,30 @@ TEST_F(Guards, RandomHostileTreesNeverReachTheVictim) {
     EXPECT_EQ(GetFileAttributesW(Product.c_str()), INVALID_FILE_ATTRIBUTES) << RunLog();
     ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
   }
+}
+
+// The uninstaller's copy in the temporary folder is never written through a link planted
+// there, nor is what such a link names deleted at the next start.
+TEST_F(Guards, TheRelocatedCopyNeverWritesThroughALink) {
+  const std::string temp = Path("temp");
+  ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+  ASSERT_TRUE(MakeFileLink(temp + "\\setup.exe", ToUtf8(Victim) + "\\keep.txt"));
+  for (const char* library : {"setupenglish.dll", "setupgerman.dll"})
+    ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::BinDir() + "\\" + library, ToUtf8(Product)));
+  StandardEntry(Product, L"readme.txt|setupenglish.dll|setupgerman.dll");
+  char saved[MAX_PATH] = "";
+  GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
+  ASSERT_TRUE(SetEnvironmentVariableA("TEMP", temp.c_str()));
+  DeleteFileA(Log.c_str());
+  const std::string command = "\"" + Installer + "\\setup.exe\" /LOGIT:" + Log + " -remove " +
+                              Key + " /VERYSILENT";
+  const TREESUM victim = Sum(Victim);
+  TESTWIN::RunProgram(command, Installer, 60000);
+  SetEnvironmentVariableA("TEMP", saved);
+  EXPECT_TRUE(Sum(Victim) == victim) << RunLog();
+  EXPECT_EQ(Read(ToUtf8(Victim) + "\\keep.txt"), "victim");
+  EXPECT_NE(RunLog().find("not relocated"), std::string::npos) << RunLog();
+  REGTEST::DropPendingDeletions(temp);
 }
 
 // The real installer: the demo product under a key of this test's own (no program group, no

@@ -343,6 +343,25 @@ class XavMigration : public FileCase {
   }
 };
 
+// Folders named by values the user can write are checked before the installer copies into
+// them: never into a place of the system or its users itself.
+TEST_F(XavMigration, NothingIsCopiedIntoAPlaceOfTheSystem) {
+  char documents[MAX_PATH] = "";
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, documents), S_OK);
+  const std::string source = Path("home");
+  const std::string name = "nuvex-xavmigration-canary.txt";
+  ASSERT_TRUE(Write(source + "\\" + name, "x"));
+  CopyFolder(STRING(source.c_str()), STRING(documents));
+  EXPECT_FALSE(IsFile(std::string(documents) + "\\" + name));
+  EXPECT_FALSE(CopyOne(STRING((source + "\\" + name).c_str()),
+                       STRING((std::string(documents) + "\\" + name).c_str())));
+  EXPECT_FALSE(IsFile(std::string(documents) + "\\" + name));
+  DeleteFileA((std::string(documents) + "\\" + name).c_str());
+  // Below such a place is the product's own folder.
+  EXPECT_TRUE(CopyOne(STRING((source + "\\" + name).c_str()),
+                      STRING((Path("data\\Options") + "\\" + name).c_str())));
+}
+
 TEST_F(XavMigration, VersionSixTakesOverAVersionFourTree) {
   const std::string home = Path("Old XAV"), data = Path("Data");
   EarlierTree(home);
@@ -584,6 +603,29 @@ TEST_F(XavCleanUp, GroupsStayForVersionFiveTheNewGroupAndTheOwnEntry) {
     EXPECT_EQ(Read(group + "\\XAV.lnk"), "link");
     Forget();
   }
+}
+
+// An earlier version's program group that is the Programs folder itself (in any spelling)
+// survives the new installation with every shortcut in it.
+TEST_F(XavCleanUp, AnOlderGroupThatIsTheProgramsFolderStays) {
+  char programs[MAX_PATH] = "", shortname[MAX_PATH] = "";
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, programs), S_OK);
+  ASSERT_TRUE(GetShortPathNameA(programs, shortname, MAX_PATH));
+  const std::string canary = std::string(programs) + "\\nuvex-xavcleanup-canary.lnk";
+  for (const std::string& menu : {std::string(programs), std::string(shortname)}) {
+    SCOPED_TRACE(menu);
+    ASSERT_TRUE(Write(canary, "link"));
+    Older("XAV4", Path("Prog"), menu);
+    gDestDir = Path("Prog").c_str();
+    gProgramGroupDir = Path("New Group").c_str();
+    Hook(SETUP::NewSetupHookXAV6, NEWHOOK_GROUPBEFORE);
+    Hook(SETUP::NewSetupHookXAV6, NEWHOOK_GROUPAFTER);
+    EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, Entry("XAV4")));
+    EXPECT_EQ(Read(canary), "link");
+    EXPECT_TRUE(IsDir(programs));
+    Forget();
+  }
+  DeleteFileA(canary.c_str());
 }
 
 // ---- Data-folder removal offer ----------------------------------------------------------------
