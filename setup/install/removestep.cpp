@@ -122,6 +122,12 @@ int WhatRemains(const FILENAME& folder) {
 // holds the uninstaller's own files besides goes with them afterwards (RemoveOwnFiles).
 void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
   if (folder.IsEmpty() || !folder.IsDirectory()) return;
+  // A place of the system or its users is never handed to the system for deletion, empty or
+  // not, nor is anything in it (UninstallPath naming the Favorites or the Programs folder).
+  if (REMOVALRULES::HoldsSystemFolder(folder)) {
+    Left(left, folder, IDS_LEFT_FOLDER);
+    return;
+  }
   STRINGARRAY entries(16);
   OSYS::ListFiles(folder.CharPtr(), "*", &entries, true);
   for (int i = 0; i < entries.NumItems(); i++) {

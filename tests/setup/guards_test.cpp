@@ -406,6 +406,26 @@ TEST_F(Guards, UninstallPathAtAProtectedPlaceDeletesNothingThere) {
   EXPECT_EQ(GetFileAttributesW(other.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// An empty place of the system or its users named by UninstallPath is not handed to the
+// system for deletion at the next start either.
+TEST_F(Guards, AnEmptyProtectedPlaceIsNotDeletedAtTheNextStart) {
+  // An empty folder directly in the folder of all profiles: a profile to come.
+  const std::wstring profiles = Parent(Known(FOLDERID_Profile));
+  const std::wstring profile = profiles + L"\\nuvex-guards-" + W(Key);
+  ASSERT_TRUE(MakeFolder(profile));
+  Canaries.push_back(profile);
+  for (int way = 0; way < 2; way++) {
+    SCOPED_TRACE(WayName(way));
+    StandardEntry(profile, L"nuvex-guards-recorded.txt");
+    Remove(RemovesData(way));
+    EXPECT_NE(GetFileAttributesW(profile.c_str()), INVALID_FILE_ATTRIBUTES) << RunLog();
+    const std::vector<std::string> pending = REGTEST::PendingDeletionsIn(ToUtf8(profiles));
+    for (const std::string& name : pending)
+      EXPECT_EQ(name.find("nuvex-guards-"), std::string::npos) << name << "\n" << RunLog();
+  }
+  REGTEST::DropPendingDeletions(ToUtf8(profiles));
+}
+
 // Random trees of hostile names under the product folder, removed with the data; the victim
 // beside it never changes.
 TEST_F(Guards, RandomHostileTreesNeverReachTheVictim) {
