@@ -11,9 +11,11 @@
 #include "approot/logit.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
+#include "framework/files/pathidentity.h"
 #include "framework/firewall/firewall.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/utf8.h"
 #include "lang/ids.h"
 #include "setup/install/installlog.h"
@@ -79,6 +81,35 @@ void DeleteNamed(const STRING& folder, const STRING& name, STRINGARRAY& left,
   DeleteRecorded(folder, Utf8FromCp1252(name.CharPtr()), left, shellfolder);
 }
 
+// The folders the installation created, as its entry lists them (relative, "/" between
+// folders, "." for the installed folder), kept from the removal for the uninstaller's own
+// files that go afterwards; gCreatedListed false for an entry of an earlier version.
+STRINGARRAY gCreated(16);
+bool gCreatedListed = false;
+const STRINGARRAY* Created() { return gCreatedListed ? &gCreated : nullptr; }
+
+// Whether a folder below or at the installed folder may be handed to the system for deletion
+// at its next start: a folder of its own (no link) that the installation created.
+bool MayGoAtRestart(const FILENAME& folder) {
+  const WIDEPATH wide(folder.CharPtr());
+  if (!wide.Text() || PATHIDENTITY::Inspect(wide.Text()).Kind != PATHIDENTITY::ENTRY_FOLDER)
+    return false;
+  if (!gCreatedListed) return true;
+  const WIDEPATH root(gInstalledDir.CharPtr());
+  if (!root.Text()) return false;
+  const std::wstring resolved = PATHIDENTITY::Resolve(wide.Text());
+  const std::wstring base = PATHIDENTITY::Resolve(root.Text());
+  for (int i = 0; i < gCreated.NumItems(); i++) {
+    STRING item = *gCreated.Get(i);
+    item.NonNull().Replace("/", "\\");
+    const std::wstring made = item == "." ? base
+                                          : PATHIDENTITY::Resolve(
+                                                base + L"\\" + PATHIDENTITY::FromUtf8(item.CharPtr()));
+    if (PATHIDENTITY::Same(made, resolved)) return true;
+  }
+  return false;
+}
+
 bool IsScheduled(const STRING& path) {
   FILENAME name;
   name = Utf8FromPathText(path.Buffer);
@@ -133,14 +164,17 @@ void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
   for (int i = 0; i < entries.NumItems(); i++) {
     FILENAME below;
     below = *entries.Get(i);
-    if (!below.IsDirectory() || IsScheduled(below) || WhatRemains(below) != 1) continue;
+    if (!below.IsDirectory() || IsScheduled(below) || WhatRemains(below) != 1 ||
+        !MayGoAtRestart(below))
+      continue;
     if (REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(below.CharPtr())))
       gScheduled.Add(Utf8FromPathText(below.Buffer));
   }
   const int remains = WhatRemains(folder);
   if (remains == 0) {
     Logit("SETUP::ActualRemove %s goes with the uninstaller's own files\n", folder.CharPtr());
-  } else if (remains == 1 && REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(folder.CharPtr()))) {
+  } else if (remains == 1 && MayGoAtRestart(folder) &&
+             REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(folder.CharPtr()))) {
     gScheduled.Add(Utf8FromPathText(folder.Buffer));
     Left(left, folder, IDS_LEFT_RESTART);
   } else {
@@ -327,7 +361,7 @@ int RemoveOwnFiles() {
   gOwnFilesAfterwards = false;
   for (int i = 0; i < gOwnFiles.NumItems(); i++)
     DeleteNamed(gInstalledDir, *gOwnFiles.Get(i), left);
-  REMOVALRULES::RemoveEmptyFolders(gInstalledDir);
+  REMOVALRULES::RemoveEmptyFolders(gInstalledDir, Created());
   FILENAME installed;
   installed = gInstalledDir;
   if (installed.IsDirectory())
@@ -358,6 +392,8 @@ int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
   const bool listed = entry.Has(UNINSTALLVALUE::UninstallFolders) != 0;
   const STRINGARRAY folders = entry.ReadList(UNINSTALLVALUE::UninstallFolders);
   const STRINGARRAY* created = listed ? &folders : nullptr;
+  gCreated = folders;
+  gCreatedListed = listed;
   entry.Close();
   CallSetupHook(SETUPHOOK_REMOVEFOLDER, gInstalledDir.CharPtr());
   CallNewSetupHook(NEWHOOK_REMOVEENTRYREAD, 0, frame, progress, nullptr,

@@ -471,7 +471,7 @@ TEST_F(Guards, RandomHostileTreesNeverReachTheVictim) {
 }
 
 // The uninstaller's copy in the temporary folder is never written through a link planted
-// there, nor is what such a link names deleted at the next start.
+// there (it goes into a new folder of its own), nor is what such a link names deleted.
 TEST_F(Guards, TheRelocatedCopyNeverWritesThroughALink) {
   const std::string temp = Path("temp");
   ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
@@ -490,7 +490,6 @@ TEST_F(Guards, TheRelocatedCopyNeverWritesThroughALink) {
   SetEnvironmentVariableA("TEMP", saved);
   EXPECT_TRUE(Sum(Victim) == victim) << RunLog();
   EXPECT_EQ(Read(ToUtf8(Victim) + "\\keep.txt"), "victim");
-  EXPECT_NE(RunLog().find("not relocated"), std::string::npos) << RunLog();
   REGTEST::DropPendingDeletions(temp);
 }
 
@@ -570,6 +569,9 @@ TEST_F(GuardsInstall, FoldersThatWereThereBeforeStay) {
       EXPECT_NE(GetFileAttributesW((existing + folder).c_str()), INVALID_FILE_ATTRIBUTES)
           << ToUtf8(folder) << RunLog();
     }
+    // Nor are they left for the system to delete when it starts next.
+    EXPECT_TRUE(REGTEST::PendingDeletionsIn(ToUtf8(existing)).empty()) << RunLog();
+    REGTEST::DropPendingDeletions(ToUtf8(existing));
   }
   // A folder of its own goes with everything it made.
   const std::wstring fresh = W(Path("Fresh\\Demo"));
