@@ -4,7 +4,7 @@
 #include "framework/archive/zipresult.h"
 #include "framework/osys/sysport.h"
 
-int ZIPINPUT::Open(const char* path) {
+int ZIPINPUT::Open(const char* path, uint64_t start, uint64_t length) {
   Close();
   file_ = SYSPORT::OpenShared(path, "rb");
   if (!file_) return ZIP_ERR_OPEN;
@@ -15,7 +15,13 @@ int ZIPINPUT::Open(const char* path) {
     Close();
     return ZIP_ERR_READ;
   }
-  size_ = (uint64_t)size;
+  const uint64_t filesize = (uint64_t)size;
+  if (start > filesize || (length != WholeFile && filesize - start < length)) {
+    Close();
+    return ZIP_ERR_TRUNCATED;
+  }
+  base_ = start;
+  size_ = length == WholeFile ? filesize - start : length;
   return ZIP_OK;
 }
 
@@ -23,6 +29,7 @@ void ZIPINPUT::Close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
   size_ = 0;
+  base_ = 0;
   windowStart_ = 0;
   windowLen_ = 0;
 }
@@ -43,7 +50,7 @@ const unsigned char* ZIPINPUT::Get(uint64_t offset, size_t need, size_t* avail, 
   }
   size_t n = size_ - offset < windowSize_ ? (size_t)(size_ - offset) : windowSize_;
   windowLen_ = 0;
-  if (!SYSPORT::SeekFile(file_, (long long)offset) || std::fread(window_.data(), 1, n, file_) != n) {
+  if (!SYSPORT::SeekFile(file_, (long long)(base_ + offset)) || std::fread(window_.data(), 1, n, file_) != n) {
     *error = ZIP_ERR_READ;
     return nullptr;
   }
@@ -56,7 +63,7 @@ const unsigned char* ZIPINPUT::Get(uint64_t offset, size_t need, size_t* avail, 
 int ZIPINPUT::Read(uint64_t offset, void* buf, size_t n) {
   if (!file_ || offset > size_ || size_ - offset < n) return ZIP_ERR_TRUNCATED;
   if (n == 0) return ZIP_OK;
-  if (!SYSPORT::SeekFile(file_, (long long)offset) || std::fread(buf, 1, n, file_) != n)
+  if (!SYSPORT::SeekFile(file_, (long long)(base_ + offset)) || std::fread(buf, 1, n, file_) != n)
     return ZIP_ERR_READ;
   return ZIP_OK;
 }

@@ -145,7 +145,7 @@ const ZIPMEMBER& ZIPREADER::Member(size_t index) const {
 int ZIPREADER::Fail(ZIPEXTRACTOR& x, int code, const ZIPMEMBER* member, const char* detail) const {
   x.error = code;
   x.systemError = 0;
-  x.errorText = path_;
+  x.errorText = name_;
   if (member) x.errorText.Append(": member \"").Append(Text(member->name)).Append("\"");
   x.errorText.Append(": ").Append(detail ? detail : ZipResultText(code));
   return code;
@@ -162,16 +162,19 @@ void ZIPREADER::Close() {
   comment_.Free();
 }
 
-int ZIPREADER::Open(const char* path) {
+int ZIPREADER::Open(const char* path, uint64_t start, uint64_t length, const char* name) {
   Close();
   path_ = path ? path : "";
+  name_ = name ? name : path_.CharPtr();
+  start_ = start;
+  length_ = length;
   own_.error = ZIP_OK;
   Clear(own_.errorText);
-  int rc = own_.input.Open(path_.CharPtr());
+  int rc = own_.input.Open(path_.CharPtr(), start_, length_);
   if (rc != ZIP_OK) return Fail(own_, rc, nullptr, nullptr);
   rc = ReadDirectory();
   if (rc != ZIP_OK) Close();
-  Logit("ZIPREADER::Open archive=%s, members=%lu, error=%d%s%s\n", path_.CharPtr(),
+  Logit("ZIPREADER::Open archive=%s, members=%lu, error=%d%s%s\n", name_.CharPtr(),
         (unsigned long)members_.size(), rc, rc ? ", " : "", ErrorText());
   return rc;
 }
@@ -424,7 +427,7 @@ int ZIPREADER::ExtractMember(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPR
   if (!own_.input.IsOpen()) return Fail(x, ZIP_ERR_STATE, nullptr, nullptr);
   if (index >= members_.size()) return Fail(x, ZIP_ERR_NOTFOUND, nullptr, nullptr);
   const ZIPMEMBER& m = members_[index];
-  int rc = x.input.IsOpen() ? ZIP_OK : x.input.Open(path_.CharPtr());
+  int rc = x.input.IsOpen() ? ZIP_OK : x.input.Open(path_.CharPtr(), start_, length_);
   if (rc != ZIP_OK) return Fail(x, rc, &m, nullptr);
   if (m.encrypted)
     rc = Fail(x, ZIP_ERR_ENCRYPTED, &m, "the member is encrypted; encrypted members are not supported");

@@ -106,7 +106,11 @@ class ZIPREADER {
 
   // Opens an archive (path in code page 1252) and reads its listing. ZIP_OK or an error, which
   // ErrorText describes; on error the listing is empty.
-  int Open(const char* path);
+  int Open(const char* path) { return Open(path, 0, ZIPINPUT::WholeFile, nullptr); }
+  // The same for an archive that is the stretch of length bytes at start of the file path (a
+  // stored member of another archive, or the data appended to a program); offsets inside it
+  // count from start. name (may be null: path) is how texts and the log call the archive.
+  int Open(const char* path, uint64_t start, uint64_t length, const char* name);
   void Close();
 
   size_t Count() const { return members_.size(); }
@@ -177,6 +181,9 @@ class ZIPREADER {
 
   ZIPEXTRACTOR own_;  // the state of the reader's own calls; its file stays open until Close
   STRING path_;
+  STRING name_;       // the archive as texts name it
+  uint64_t start_ = 0;
+  uint64_t length_ = ZIPINPUT::WholeFile;
   std::vector<ZIPMEMBER> members_;
   std::vector<uint64_t> limits_;  // per member: where the next record begins
   uint64_t total_ = 0;

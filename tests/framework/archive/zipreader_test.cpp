@@ -145,6 +145,43 @@ TEST_F(ZipReaderTest, FindsArchivesBehindAProgramAndWithoutMembers) {
   EXPECT_STREQ(reader_.Comment(), "only a comment");
 }
 
+// An archive that is a stretch of a larger file (behind a program, before another archive) is
+// read within the stretch only: its offsets count from the stretch's start, the workers'
+// extractors read the same stretch, texts name it as asked, and a stretch that the file does
+// not hold, or that is cut short, is refused.
+TEST_F(ZipReaderTest, ReadsAnArchiveThatIsAStretchOfAFile) {
+  TESTZIPMEMBER stored, deflated, other;
+  stored.name = "setup.cfg", stored.data = Text(3000);
+  deflated.name = "lib/big.bin", deflated.data = Noise(300000), deflated.deflate = true;
+  other.name = "other.txt", other.data = "the archive after it";
+  const std::string inner = TestZipWrite({stored, deflated});
+  const std::string before = Noise(5000);
+  ASSERT_TRUE(TestWriteFile(Path("program.exe"), before + inner + TestZipWrite({other})));
+  const std::string file = Path("program.exe");
+
+  ASSERT_EQ(reader_.Open(file.c_str(), before.size(), inner.size(), "program.exe"), ZIP_OK)
+      << reader_.ErrorText();
+  ASSERT_EQ(reader_.Count(), 2u);
+  EXPECT_EQ(reader_.Find("other.txt"), -1);
+  for (const TESTZIPMEMBER* m : {&stored, &deflated}) {
+    ZIPMEMORYSINK sink;
+    ZIPEXTRACTOR worker;
+    const long index = reader_.Find(m->name.c_str());
+    ASSERT_GE(index, 0) << m->name;
+    ASSERT_EQ(reader_.Extract(worker, (size_t)index, sink, nullptr, nullptr), ZIP_OK) << worker.ErrorText();
+    EXPECT_TRUE(sink.data == m->data) << m->name;
+  }
+  ZIPMEMORYSINK none;
+  EXPECT_EQ(reader_.Extract(5, none, nullptr, nullptr), ZIP_ERR_NOTFOUND);
+  EXPECT_EQ(std::string(reader_.ErrorText()).rfind("program.exe", 0), 0u) << reader_.ErrorText();
+  reader_.Close();
+
+  // The file ends before the stretch does; the stretch lacks its last byte.
+  EXPECT_EQ(reader_.Open(file.c_str(), before.size(), inner.size() + 1000000, nullptr), ZIP_ERR_TRUNCATED);
+  EXPECT_NE(reader_.Open(file.c_str(), before.size(), inner.size() - 1, nullptr), ZIP_OK);
+  EXPECT_EQ(reader_.Count(), 0u);
+}
+
 TEST_F(ZipReaderTest, RefusesWhatIsNoArchive) {
   EXPECT_EQ(reader_.Open(Path("missing.zip").c_str()), ZIP_ERR_OPEN);
   EXPECT_NE(std::string(reader_.ErrorText()).find("missing.zip"), std::string::npos);
