@@ -131,6 +131,14 @@ bool HASH::Load(TEXTARG path) {
   return ok;
 }
 
+void HASH::LoadBytes(STRING bytes) {
+  bytes.NonNull();
+  bytes.Truncate(static_cast<int>(SYSPORT::TextModeOfBytes(bytes.Buffer, bytes.Length())));
+  HASH table(bytes);
+  if (!table.Key.Buffer) table.Key = Key;
+  *this = table;
+}
+
 // The first index whose key is equal to or greater than key: the look-up's stop position.
 // The caller holds the keys' lock.
 static int StopPosition(const STRINGARRAY& keys, const char* key) {

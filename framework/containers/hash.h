@@ -36,6 +36,9 @@ class HASH {
   // Reads and parses a setting file and replaces the whole table with it; a file without a
   // "#Key=" line keeps the current Key. False (table unchanged) when the file cannot be read.
   bool Load(TEXTARG path);
+  // The same for a setting file's bytes as they lie on disk (read in binary): the text-mode
+  // rules of Load ("\r\n" read as "\n", the data ending at a 0x1A byte) apply to them.
+  void LoadBytes(STRING bytes);
 
   // Index of the first key equal to key ignoring case, or -1. Two null keys are equal.
   int IndexOf(TEXTARG key) const;

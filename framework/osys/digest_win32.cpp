@@ -1,4 +1,4 @@
-// digest: MD5 and HMAC-MD5 through CNG (digest.h).
+// digest: MD5, HMAC-MD5 and SHA-256 through CNG (digest.h).
 #include "framework/osys/digest.h"
 
 #include <windows.h>
@@ -90,3 +90,43 @@ BINARY Hash(const BINARY* key, const BINARY& data) {
 BINARY DIGEST::Md5(const BINARY& data) { return Hash(nullptr, data); }
 
 BINARY DIGEST::HmacMd5(const BINARY& key, const BINARY& data) { return Hash(&key, data); }
+
+DIGEST::SHA256::SHA256() {
+  const CNG& c = Cng();
+  if (!c.Open || !c.Close || !c.Create || !c.Data || !c.Finish || !c.Destroy ||
+      c.Open(&alg_, L"SHA256", nullptr, 0) < 0) {
+    alg_ = nullptr;
+    failed_ = true;
+    return;
+  }
+  if (c.Create(alg_, &hash_, nullptr, 0, nullptr, 0, 0) < 0) {
+    hash_ = nullptr;
+    failed_ = true;
+  }
+}
+
+DIGEST::SHA256::~SHA256() {
+  const CNG& c = Cng();
+  if (hash_) c.Destroy(hash_);
+  if (alg_) c.Close(alg_, 0);
+}
+
+void DIGEST::SHA256::Add(const void* data, size_t size) {
+  const CNG& c = Cng();
+  auto* bytes = static_cast<UCHAR*>(const_cast<void*>(data));
+  while (!failed_ && size > 0) {
+    const ULONG piece = size > 0x40000000u ? 0x40000000u : static_cast<ULONG>(size);
+    if (c.Data(hash_, bytes, piece, 0) < 0) failed_ = true;
+    bytes += piece;
+    size -= piece;
+  }
+}
+
+BINARY DIGEST::SHA256::Finish() {
+  BINARY result;
+  UCHAR digest[32];
+  if (!failed_ && Cng().Finish(hash_, digest, sizeof(digest), 0) >= 0) result.Make(sizeof(digest), digest);
+  else Logit("DIGEST::SHA256 failed\n");
+  failed_ = true;  // a hash object is finished once
+  return result;
+}

@@ -4,6 +4,7 @@
 // handle instead.
 //   KERNELHANDLE     processes, threads, events (CloseHandle; null when empty)
 //   FINDHANDLE       file searches (FindClose; INVALID_HANDLE_VALUE when empty)
+//   FILEHANDLE       open files (CloseHandle; INVALID_HANDLE_VALUE when empty)
 //   REGKEYHANDLE     registry keys (RegCloseKey)
 //   DCHANDLE         device contexts the program created (DeleteDC)
 //   GLOBALMEMORY     global memory blocks (GlobalFree)
@@ -77,6 +78,7 @@ void CloseGdi(H h) {
 typedef HANDLEOWNER<HANDLEKIND<HANDLE, HANDLEKINDS::Null<HANDLE>, HANDLEKINDS::CloseKernel>>
     KERNELHANDLE;
 typedef HANDLEOWNER<HANDLEKIND<HANDLE, HANDLEKINDS::Invalid, HANDLEKINDS::CloseFind>> FINDHANDLE;
+typedef HANDLEOWNER<HANDLEKIND<HANDLE, HANDLEKINDS::Invalid, HANDLEKINDS::CloseKernel>> FILEHANDLE;
 typedef HANDLEOWNER<HANDLEKIND<HKEY, HANDLEKINDS::Null<HKEY>, HANDLEKINDS::CloseKey>> REGKEYHANDLE;
 typedef HANDLEOWNER<HANDLEKIND<HDC, HANDLEKINDS::Null<HDC>, HANDLEKINDS::CloseDc>> DCHANDLE;
 typedef HANDLEOWNER<HANDLEKIND<HGLOBAL, HANDLEKINDS::Null<HGLOBAL>, HANDLEKINDS::CloseGlobal>>

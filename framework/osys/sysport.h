@@ -63,6 +63,18 @@ int IsFolderUtf8(const char* name);
 // from a stream opened with "r", 0 at its end.
 size_t TextModeLength(char* data, size_t size);
 size_t ReadText(FILE* f, char* buffer, size_t size);
+// The same rules applied in place to data read in binary (a file's bytes as they are, on
+// either system); the bytes that remain.
+inline size_t TextModeOfBytes(char* data, size_t size) {
+  size_t out = 0;
+  for (size_t i = 0; i < size; i++) {
+    const char c = data[i];
+    if (c == 0x1A) break;
+    if (c == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
+    data[out++] = c;
+  }
+  return out;
+}
 
 unsigned long CurrentThreadId();
 unsigned long CurrentProcessId();

@@ -89,16 +89,7 @@ int IsFolderUtf8(const char* name) {
   return name && stat(name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-size_t TextModeLength(char* data, size_t size) {
-  size_t out = 0;
-  for (size_t i = 0; i < size; i++) {
-    const char c = data[i];
-    if (c == 0x1A) break;
-    if (c == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
-    data[out++] = c;
-  }
-  return out;
-}
+size_t TextModeLength(char* data, size_t size) { return TextModeOfBytes(data, size); }
 
 size_t ReadText(FILE* f, char* buffer, size_t size) {
   for (;;) {
