@@ -1,7 +1,8 @@
 // approot: AppRootMain, the life of the process from WinMain to the exit code. It splits the
-// command line, reads the "commandline.ini" side files into gArgs (applying the log switches
-// as it meets them), settles gLocale, calls the main routine and, afterwards, logs the exit
-// and releases the process-wide singletons. It knows nothing of installing.
+// command line, finds where the program's files come from (programfiles.h), reads the
+// "commandline.ini" side files into gArgs (applying the log switches as it meets them),
+// settles gLocale, calls the main routine and, afterwards, logs the exit and releases the
+// process-wide singletons. It knows nothing of installing.
 #define NUVEX_SOURCE_NAME "approot"
 #include "approot/approot.h"
 
@@ -18,9 +19,11 @@
 #include "approot/languagelibrary.h"
 #include "approot/logit.h"
 #include "approot/programdir.h"
+#include "approot/programfiles.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/sysport.h"
 #include "framework/osys/systemlibrary.h"
 #include "framework/osys/widepath.h"
 #include "framework/strings/strings.h"
@@ -39,6 +42,7 @@ STRING gStartDir(".");
 STRING gProgramDir(".");
 
 constexpr int kLowFragmentationHeap = 2;
+constexpr int kExitDamaged = 1;  // as an installation that could not start
 constexpr size_t kSmallBlockThreshold = 1016;
 
 // Switches the process heap to the low-fragmentation heap unless a debugger is attached;
@@ -82,6 +86,7 @@ void SideFiles(const STRING& programpath, STRINGARRAY* files) {
     ownname = name.Left(name.Length() - 4) || "_commandline.ini";
   const STRING* dirs[] = {&gProgramDir, &gStartDir};
   int dircount = stricmp(gStartDir.CharPtr(), gProgramDir.CharPtr(), true) != 0 ? 2 : 1;
+  if (PROGRAMFILES::Form() != PROGRAMFILES::FOLDER) dircount = 1;
   for (int d = 0; d < dircount; ++d) {
     files->Add(FILENAME(*dirs[d], "commandline.ini"));
     if (ownname.Buffer) files->Add(FILENAME(*dirs[d], ownname));
@@ -89,13 +94,28 @@ void SideFiles(const STRING& programpath, STRINGARRAY* files) {
 }
 
 // Appends the lines of one side file to gArgs; a file that is missing or unreadable adds
-// nothing.
+// nothing. In the one-file and the listed forms the side files are the program's own files of
+// those names (from its appended archive, or named by its signed list), never files found in
+// the program's or the start folder.
 void ReadSideFile(const STRING& path, bool servicemode) {
-  FILENAME file;
-  file = path;
-  if (!file.Exists() || file.IsDirectory()) return;
   STRINGARRAY lines(64);
-  lines.Load(path);
+  if (PROGRAMFILES::Form() == PROGRAMFILES::FOLDER) {
+    FILENAME file;
+    file = path;
+    if (!file.Exists() || file.IsDirectory()) return;
+    lines.Load(path);
+  } else {
+    STRING text;
+    if (PROGRAMFILES::Read(FILENAME(path).NamePart().CharPtr(), text) != PROGRAMFILES::READ_OK)
+      return;
+    text.Truncate(static_cast<int>(SYSPORT::TextModeOfBytes(text.Buffer, text.Length())));
+    for (int at = 0; at < text.Length();) {
+      int end = text.Pos("\n", at);
+      if (end < 0) end = text.Length();
+      lines.Add(text.Mid(at, end - at));
+      at = end + 1;
+    }
+  }
   for (int i = 0; i < lines.NumItems(); ++i) {
     STRING line = *lines[i];
     if (line.IsEmpty()) continue;
@@ -175,6 +195,28 @@ void ExitSequence(int result) {
 
 }  // namespace
 
+void StopDamagedInstaller() {
+  const STRING& program = PROGRAMFILES::ProgramFile();
+  Logit("NUVEXAPP %s is damaged or incomplete (%s), exiting\n", program.CharPtr(),
+        PROGRAMFILES::Problem().CharPtr());
+  STRING text;
+  if (PROGRAMFILES::Form() == PROGRAMFILES::LISTED && !PROGRAMFILES::Damaged())
+    text.Format("A file of the installer %s does not match its signature (%s).\r\rPlease obtain "
+                "a new copy of the installer.",
+                program.CharPtr(), PROGRAMFILES::Problem().CharPtr());
+  else
+    text.Format("The installer %s is damaged or incomplete.\r\rPlease download it again.",
+                program.CharPtr());
+  if (gUnattended)
+    Logit("NUVEXAPP unattended run, message not shown: %s\n", text.CharPtr());
+  else
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(WSTRING(text.CharPtr()).Buffer),
+                L"NuVex Setup", MB_OK | MB_ICONERROR);
+  LogitSetup("/LOGITCLOSE");
+  PROGRAMFILES::Close();
+  exit(kExitDamaged);
+}
+
 HMODULE& GetKernel32() {
   if (!gKernel32) gKernel32 = LoadLibraryW(L"kernel32");
   return gKernel32;
@@ -212,7 +254,10 @@ int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
         static_cast<unsigned>(reinterpret_cast<uintptr_t>(instance)),
         static_cast<unsigned>(GetCurrentThreadId()));
 
+  PROGRAMFILES::Open();
   AcquireArguments(slots, count, static_cast<int>(GetThreadLocale() & 0x3FF));
+  Logit("NUVEXAPP %s\n", PROGRAMFILES::Description().CharPtr());
+  if (PROGRAMFILES::Damaged()) StopDamagedInstaller();
   Logit("NUVEXAPP library search %s\n",
         search == SYSTEMLIBRARY::SEARCH_SYSTEM_ONLY   ? "restricted to the system folder"
         : search == SYSTEMLIBRARY::SEARCH_NO_CURRENT ? "without the current folder"
@@ -233,6 +278,7 @@ int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
     gKernel32 = nullptr;
   }
   ReleaseLanguageLibrary();
+  PROGRAMFILES::Close();
   ReleaseCrashReserve();
   return result;
 }

@@ -52,6 +52,12 @@ int AppMain(int argc, char** argv, char** envp);
 // The whole life of the process; returns the exit code.
 int AppRootMain(HINSTANCE instance, APPMAINPROC appmain);
 
+// Ends the process with exit code 1 when the program's appended files are cut short or damaged
+// (an incomplete download), or a file its signed list names differs: a built-in message naming
+// the program file and the file refused (the language library may be what is damaged), only
+// logged in an unattended run.
+[[noreturn]] void StopDamagedInstaller();
+
 // Argument queries over gArgs; each logs its arguments and result. Names compare ignoring case;
 // only elements beginning with "/" or "-" can match.
 //   TestArg:      "-name" or "/name" exactly.                                        -> 1/0

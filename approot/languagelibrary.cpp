@@ -1,6 +1,7 @@
 // languagelibrary: choosing and loading "<prefix><language>.dll" beside the program, with the
 // fall-back to English and, when even that is missing or damaged, the built-in "DLL not found"
-// or "DLL damaged" box.
+// or "DLL damaged" box. In the one-file and the listed forms the library is one of the
+// program's checked files (programfiles.h), loaded by its full path as resources only.
 #define NUVEX_SOURCE_NAME "approot"
 #include "approot/languagelibrary.h"
 
@@ -12,6 +13,7 @@
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "approot/programdir.h"
+#include "approot/programfiles.h"
 #include "framework/osys/widepath.h"
 #include "framework/strings/strings.h"
 
@@ -49,6 +51,7 @@ bool Present(const STRING& path) {
   else
     MessageBoxA(nullptr, text.CharPtr(), "NuVex Application", MB_OK | MB_ICONERROR);
   LogitSetup("/LOGITCLOSE");
+  PROGRAMFILES::Close();
   exit(99);
 }
 
@@ -70,12 +73,27 @@ int LoadLanguageLibrary(const STRING& programpath, const STRING& prefix, const S
   for (;;) {
     const char* name = LibraryName(gLocale);
     STRING path = base || name;
-    HMODULE library = LoadLibraryW(WIDEPATH(path));
+    HMODULE library = nullptr;
+    if (PROGRAMFILES::AsData()) {
+      // Never run as code: only its resources are used.
+      std::wstring full;
+      STRING member = prefix || name;
+      const PROGRAMFILES::READRESULT read = PROGRAMFILES::Library(member.CharPtr(), full);
+      if (read == PROGRAMFILES::READ_REFUSED) StopDamagedInstaller();
+      if (read == PROGRAMFILES::READ_OK)
+        library = LoadLibraryExW(full.c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+      Logit("NUVEXAPP language library %s of the program's own files %s, gLocale= %d\n",
+            member.CharPtr(), library ? "loaded as resources" : "not usable", gLocale);
+    } else {
+      library = LoadLibraryW(WIDEPATH(path));
+    }
     if (library) {
       if (gLanguageLibraryLoaded) FreeLibrary(gResourceInstance);
       gResourceInstance = library;
       gLanguageLibraryLoaded = true;
-      Logit("NUVEXAPP language library %s loaded, gLocale= %d\n", path.CharPtr(), gLocale);
+      if (!PROGRAMFILES::AsData())
+        Logit("NUVEXAPP language library %s loaded, gLocale= %d\n", path.CharPtr(), gLocale);
       return 1;
     }
     if (strcmp(name, LibraryName(NUVEX_LANG_ENGLISH)) == 0) LibraryMissing(path);

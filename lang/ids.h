@@ -140,6 +140,11 @@
 #define IDS_SETTINGS_INIKEY 3465
 #define IDS_REMOVAL_RUNNING 3466
 #define IDS_SETTINGS_BADESCAPES 3480
+// The installer's own files refused before the wizard: the one-file installer damaged or cut
+// short ("$FILE" the installer, "$REASON" what is wrong), a file beside a signed installer
+// that its list does not match ("$FILE").
+#define IDS_INSTALLER_DAMAGED 3474
+#define IDS_INSTALLER_FILE_REFUSED 3475
 
 // The pages of the main product line's hooks: data folder and subsystems (templates, step
 // texts), the question whether an earlier version's settings are taken over (one "%s": the

@@ -2,6 +2,7 @@
 #include "setup/advertpage.h"
 
 #include "approot/logit.h"
+#include "approot/programfiles.h"
 #include "framework/containers/hash.h"
 #include "framework/printer/fonts.h"
 #include "framework/windows/control.h"
@@ -58,10 +59,12 @@ namespace SETUP {
 int __stdcall AdvertPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   const STRING file = GetSetting(SETUPKEY::Advertise);
   HASH advert;
-  if (file.IsEmpty() || !advert.Load(file)) {
+  STRING bytes;
+  if (file.IsEmpty() || PROGRAMFILES::Read(file.CharPtr(), bytes) != PROGRAMFILES::READ_OK) {
     Logit("SETUP::AdvertPage no advertisement (%s), step passed\n", file.CharPtr());
     return NAV_NEXT;
   }
+  advert.LoadBytes(bytes);
   LocalizeSettings(advert, LanguageSuffix());
   STRING url = GetSetting(ADVERTKEY::Url, advert);
   const STRING teaser1 = GetSetting(ADVERTKEY::Teaser1, advert);

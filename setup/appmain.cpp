@@ -10,6 +10,7 @@
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "approot/programdir.h"
+#include "approot/programfiles.h"
 #include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/dllinterface.h"
@@ -29,9 +30,11 @@ int AppMain(int argc, char** argv, char** envp) {
   if (TestArg("AUTODIR")) ChDir(FILENAME("<self>").DirPart());
 
   // Only the library beside the program is taken, by its full path, never one found through
-  // the system's search order.
+  // the system's search order; and only in the plain folder form: a one-file or signed
+  // installer runs no code that its signature does not cover.
   FILENAME hookpath(ProgramDirOf(programpath), "SETUPHOOK.dll");
-  DLLINTERFACE hooklibrary(hookpath.CharPtr());
+  const bool hookallowed = PROGRAMFILES::Form() == PROGRAMFILES::FOLDER;
+  DLLINTERFACE hooklibrary(hookallowed ? hookpath.CharPtr() : nullptr);
   if (hooklibrary.Library) {
     fpSetupHook = reinterpret_cast<SETUPHOOKPROC>(hooklibrary.GetFunction("SetupHook"));
     ASSERTCHECK(fpSetupHook);

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "approot/logit.h"
+#include "approot/programfiles.h"
 #include "framework/osys/dllinterface.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/sysport.h"
 #include "framework/printer/printer.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
@@ -72,15 +74,24 @@ const char* LicenceFileName(int language) {
   return "LICENSE.TXT";
 }
 
+// The licence file of that name, one of the program's files, as a text file reads.
+bool LoadLicence(const char* file, STRING& text) {
+  STRING bytes;
+  if (PROGRAMFILES::Read(file, bytes) != PROGRAMFILES::READ_OK) return false;
+  bytes.Truncate(static_cast<int>(SYSPORT::TextModeOfBytes(bytes.Buffer, bytes.Length())));
+  text = bytes;
+  return true;
+}
+
 STRING LicenceText(int language, const STRING& product) {
   const char* file = LicenceFileName(language);
   STRING text;
-  bool fromfile = text.Load(file, "r");
+  bool fromfile = LoadLicence(file, text);
   // The product's own licence, in English, before the installer's built-in agreement: that
   // one is only for products that ship no licence file at all.
   if (!fromfile && std::strcmp(file, LicenceFileName(0)) != 0) {
     file = LicenceFileName(0);
-    fromfile = text.Load(file, "r");
+    fromfile = LoadLicence(file, text);
   }
   if (!fromfile)
     text = LICENCETEXT::Unpacked(language == LICENCE_GERMAN);

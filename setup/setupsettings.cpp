@@ -3,8 +3,10 @@
 #include "setup/setupsettings.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "approot/logit.h"
+#include "approot/programfiles.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/sysport.h"
 #include "lang/ids.h"
@@ -14,18 +16,20 @@ HASH gSettings;
 namespace SETUP {
 
 int LoadSettings(const char* path) {
-  int ok = gSettings.Load(path) ? 1 : 0;
+  STRING bytes;
+  const int ok = path && PROGRAMFILES::Read(path, bytes) == PROGRAMFILES::READ_OK ? 1 : 0;
+  if (ok) gSettings.LoadBytes(bytes);
   Logit("SETUP::LoadSettings file=%s, ok=%d, keys=%d\n", path ? path : "<NULL>", ok,
         gSettings.Keys().NumItems());
   return ok;
 }
 
 bool SettingsAreUtf16(const char* path) {
-  FILE* file = path ? SYSPORT::OpenShared(path, "rb") : nullptr;
-  if (!file) return false;
+  STRING bytes;
+  if (!path || PROGRAMFILES::Read(path, bytes) != PROGRAMFILES::READ_OK) return false;
   unsigned char head[4] = {1, 1, 1, 1};
-  const size_t n = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
+  const size_t n = bytes.Length() < 4 ? static_cast<size_t>(bytes.Length()) : 4;
+  std::memcpy(head, bytes.Buffer, n);
   if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
     return true;
   // Without a mark: "A\0B\0" (little endian) or "\0A\0B" (big endian).

@@ -28,8 +28,9 @@ extern HASH gSettings;
 
 namespace SETUP {
 
-// Replaces gSettings with the settings file (the HASH text format). 0, with gSettings left
-// as it was, when the file cannot be read.
+// Replaces gSettings with the settings file (the HASH text format), one of the program's
+// files (approot/programfiles.h). 0, with gSettings left as it was, when the file cannot be
+// read or is refused.
 int LoadSettings(const char* path = SETUP_SETTINGS_FILE);
 
 // Whether the settings file is UTF-16 text (a UTF-16 byte-order mark, or the zero bytes of

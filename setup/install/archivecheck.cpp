@@ -2,6 +2,7 @@
 #include "setup/install/archivecheck.h"
 
 #include "approot/logit.h"
+#include "approot/programfiles.h"
 #include "framework/archive/zipreader.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
@@ -26,13 +27,13 @@ STRING Message(int id, const char* archive, const STRING& reason) {
 // Checks one archive and adds what it holds to the facts. 1 when it is usable.
 int CheckArchive(const char* name, STRING& message) {
   ZIPREADER reader;
-  const int rc = reader.Open(name);
+  const int rc = PROGRAMFILES::OpenArchive(name, reader);
   Logit("SETUP::CheckArchives %s result=%d, members=%lu, bytes=%llu%s%s\n", name, rc,
         (unsigned long)reader.Count(), (unsigned long long)reader.TotalSize(),
         rc == ZIP_OK ? "" : ", ", reader.ErrorText());
   if (rc != ZIP_OK) {
     message = Message(rc == ZIP_ERR_OPEN ? IDS_ARCHIVE_MISSING : IDS_ARCHIVE_DAMAGED, name,
-                      STRING(reader.ErrorText()));
+                      STRING(*reader.ErrorText() ? reader.ErrorText() : ZipResultText(rc)));
     return 0;
   }
   size_t first = 0, second = 0;
@@ -64,9 +65,7 @@ namespace SETUP {
 int CheckArchives(STRING& message) {
   gFacts = ARCHIVEFACTS();
   if (!CheckArchive("setup.fil", message)) return 0;
-  FILENAME custom;
-  custom = "custom.fil";
-  return !custom.Exists() || CheckArchive("custom.fil", message);
+  return !PROGRAMFILES::Exists("custom.fil") || CheckArchive("custom.fil", message);
 }
 
 const ARCHIVEFACTS& ArchiveFacts() { return gFacts; }

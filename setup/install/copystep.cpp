@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "approot/logit.h"
+#include "approot/programfiles.h"
 #include "framework/archive/zipfilesink.h"
 #include "framework/files/filename.h"
 #include "framework/files/findfile.h"
@@ -310,7 +311,7 @@ int OpenArchives(COPYRUN& run) {
   for (int index = 0; index < 2; index++) {
     FILENAME archive;
     archive = kArchives[index];
-    if (index == 1 && !archive.Exists()) {
+    if (index == 1 && !PROGRAMFILES::Exists(archive.CharPtr())) {
       Logit("SETUP::ActualCopy %s not present\n", archive.CharPtr());
       continue;
     }
@@ -373,12 +374,14 @@ int ExtractArchives(COPYRUN& run) { return ExtractArchive(0, run) && ExtractArch
 // receives the system's text otherwise.
 COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, const STRING& keepas,
                           COPYJOURNAL& journal, STRING& reason) {
-  FILE* in = SYSPORT::OpenShared(source.CharPtr(), "rb");
-  if (!in) {
+  // One of the installer's own files: beside it, or in the archive appended to it.
+  STRING bytes;
+  const PROGRAMFILES::READRESULT read = PROGRAMFILES::Read(source.CharPtr(), bytes);
+  if (read != PROGRAMFILES::READ_OK) {
     const int error = SYSPORT::LastError();
-    reason = SystemReason(error);
+    reason = read == PROGRAMFILES::READ_REFUSED ? PROGRAMFILES::Problem() : SystemReason(error);
     const COPYFAILURE cause = CopyFailureOf(ZIP_ERR_WRITE, error);
-    return cause == COPYFAIL_INUSE ? cause : COPYFAIL_MISSING;
+    return cause == COPYFAIL_INUSE && read == PROGRAMFILES::READ_MISSING ? cause : COPYFAIL_MISSING;
   }
   STRING folder(target.CharPtr());
   int slash = folder.Length() - 1;
@@ -388,19 +391,8 @@ COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, const 
   sink.KeepAs(keepas.CharPtr());
   int ok = (slash <= 0 || MakeFolders(folder.Left(slash), journal)) &&
            sink.Open(Utf8FromCp1252(target.CharPtr()).CharPtr()) == ZIP_OK;
-  char buffer[16 * 1024];
-  while (ok) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, in);
-    if (n > 0 && !sink.Write(buffer, n)) ok = 0;
-    if (n < sizeof buffer) break;
-  }
-  const bool readfailed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (ok && readfailed) {
-    sink.Discard();
-    reason = SystemReason(SYSPORT::LastError());
-    return COPYFAIL_MISSING;
-  }
+  if (ok && bytes.Length() > 0 && !sink.Write(bytes.Buffer, static_cast<size_t>(bytes.Length())))
+    ok = 0;
   if (ok) ok = sink.Finish();
   if (!ok) {
     const int error = SYSPORT::LastError();

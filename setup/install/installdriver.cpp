@@ -10,6 +10,7 @@
 
 #include "approot/approot.h"
 #include "approot/logit.h"
+#include "approot/programfiles.h"
 #include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/dllinterface.h"
@@ -209,6 +210,21 @@ namespace SETUP {
 int Install() {
   SETUPSTEP steps[SETUPSTEP_TABLESIZE];
   BuildSteps(steps);
+
+  // Every file the installer will read, checked before anything is read from it: the members
+  // of a one-file installer (its archives looked at as windows, their members checked as they
+  // are extracted), or the files a signed list names.
+  STRING culprit;
+  const char* const archives[] = {"setup.fil", "custom.fil", nullptr};
+  const PROGRAMFILES::READRESULT checked = PROGRAMFILES::CheckAll(archives, culprit);
+  if (checked != PROGRAMFILES::READ_OK) {
+    const bool onefile = PROGRAMFILES::Form() == PROGRAMFILES::ONEFILE;
+    STRING text = Text(onefile ? IDS_INSTALLER_DAMAGED : IDS_INSTALLER_FILE_REFUSED);
+    ReplacePlaceholder(text, PLACEHOLDER::File, onefile ? PROGRAMFILES::ProgramFile() : culprit);
+    ReplacePlaceholder(text, PLACEHOLDER::Reason, PROGRAMFILES::Problem());
+    StopWithMessage(text);
+    return SETUPEXIT::CouldNotStart;
+  }
 
   if (SettingsAreUtf16()) {
     StopWithError(IDS_SETTINGS_UTF16);

@@ -10,6 +10,7 @@
 
 #include "approot/approot.h"
 #include "approot/logit.h"
+#include "approot/programfiles.h"
 #include "framework/archive/zipreader.h"
 #include "framework/containers/indexsort.h"
 #include "framework/osys/osys.h"
@@ -229,7 +230,7 @@ int UninstallEntry::ArchiveKiB() {
   uint64_t bytes = 0;
   for (const char* archive : {"setup.fil", "custom.fil"}) {
     ZIPREADER reader;
-    if (reader.Open(archive) == ZIP_OK) bytes += reader.TotalSize();
+    if (PROGRAMFILES::OpenArchive(archive, reader) == ZIP_OK) bytes += reader.TotalSize();
   }
   const uint64_t kib = (bytes + 1023) / 1024;
   Logit("UninstallEntry::ArchiveKiB bytes=%lu, KiB=%lu\n", (unsigned long)bytes, (unsigned long)kib);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "approot/logit.h"
+#include "approot/programfiles.h"
 #include "framework/archive/zipfilesink.h"
 #include "framework/archive/zipnamecheck.h"
 #include "framework/archive/zipresult.h"
@@ -77,9 +78,10 @@ UNZIPPER::UNZIPPER(const char* archive, const STRING& overwrite, const STRING& p
     : Archive(archive), Overwrite(overwrite), Protect(protect) {
   Overwrite.Replace("\\", "/");
   Protect.Replace("\\", "/");
-  Opened = Reader.Open(Archive.CharPtr());
+  Opened = PROGRAMFILES::OpenArchive(Archive.CharPtr(), Reader);
   if (Opened != ZIP_OK) {
     Error = Reader.ErrorText();
+    if (Error.IsEmpty()) Error = Archive || ": " || ZipResultText(Opened);
     Cause = CopyFailureOf(Opened, 0);
   }
   Logit("UNZIPPER::UNZIPPER archive=%s, members=%lu, total=%lld, result=%d%s%s\n",
