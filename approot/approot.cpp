@@ -210,7 +210,7 @@ void StopDamagedInstaller() {
   if (gUnattended)
     Logit("NUVEXAPP unattended run, message not shown: %s\n", text.CharPtr());
   else
-    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(WSTRING(text.CharPtr()).Buffer),
+    MessageBoxW(nullptr, WIDEPATH(text),
                 L"NuVex Setup", MB_OK | MB_ICONERROR);
   LogitSetup("/LOGITCLOSE");
   PROGRAMFILES::Close();

@@ -17,6 +17,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/digest.h"
 #include "framework/osys/handleowner.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
 
@@ -73,17 +74,8 @@ STRING Key(const char* name) {
 uint32_t Get16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 uint32_t Get32(const unsigned char* p) { return Get16(p) | (Get16(p + 2) << 16); }
 
-const wchar_t* Wide(const WSTRING& text) { return reinterpret_cast<const wchar_t*>(text.Buffer); }
-
-// A wide path in code page 1252, for the log.
-STRING Narrow(const wchar_t* text) {
-  STRING result("");
-  const int n = WideCharToMultiByte(1252, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return result;
-  result.Make(n - 1);
-  WideCharToMultiByte(1252, 0, text, -1, result.Buffer, n, nullptr, nullptr);
-  return result;
-}
+// A path from the system as the program's texts hold paths, for the log.
+STRING Narrow(const wchar_t* text) { return PathTextFromSystem(text); }
 
 bool ReadAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
   LARGE_INTEGER at;
@@ -95,8 +87,7 @@ bool ReadAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
 
 // Opens a file for reading; others may read it too, but not write, replace or remove it.
 HANDLE OpenForReading(const STRING& path) {
-  WSTRING wide(path.CharPtr());
-  return CreateFileW(Wide(wide), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  return CreateFileW(WIDEPATH(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
@@ -278,8 +269,7 @@ READRESULT Unpack(const char* name, std::wstring& path) {
   if (read != READ_OK) return read;
   if (!MakeUnpackFolder()) return READ_MISSING;
   FILENAME file(name);
-  const WSTRING leaf(file.NamePart().CharPtr());
-  std::wstring target = State().Unpacked + L"\\" + Wide(leaf);
+  std::wstring target = State().Unpacked + L"\\" + WIDEPATH(file.NamePart()).Text();
   FILEHANDLE out(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
@@ -455,10 +445,10 @@ READRESULT Library(const char* name, std::wstring& path) {
     if (!entry) return READ_MISSING;
     const READRESULT checked = CheckListed(*entry);
     if (checked != READ_OK) return checked;
-    path = Wide(WSTRING((State().Folder || "\\" || entry->Name).CharPtr()));
+    path = WIDEPATH(State().Folder || "\\" || entry->Name).Text();
     return READ_OK;
   }
-  path = Wide(WSTRING((ProgramDirOf(ProgramFile()) || "\\" || name).CharPtr()));
+  path = WIDEPATH(ProgramDirOf(ProgramFile()) || "\\" || name).Text();
   return READ_OK;
 }
 
