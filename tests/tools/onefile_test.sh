@@ -33,7 +33,6 @@ key=NuVexOneFileTest$$
 entry="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key"
 dest="C:\\NuVex OneFile Test $$"
 dest_unix="$WINEPREFIX/drive_c/NuVex OneFile Test $$"
-temp_unix=$(dirname -- "$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -iname temp -type d | head -n 1)/x")
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The product: the demo product under its own key and name, without shortcuts or file types.
@@ -73,7 +72,16 @@ clean() {
   wine reg delete "HKCU\\Software\\$key" /f >/dev/null 2>&1
   rm -rf -- "$dest_unix"
 }
-unpacked_left() { find "$temp_unix" -maxdepth 1 -name 'NuVexSetup-*' 2>/dev/null | head -n 1; }
+# The folder that the run logged in $1 unpacked its library into, when it is still there
+# (other tests' installers may unpack into the same TEMP meanwhile).
+unpacked_left() {
+  local folder
+  folder=$(sed -n 's/.*PROGRAMFILES unpacking into \(.*\)\r\?$/\1/p' "$1" | tr -d '\r' | head -n 1)
+  [ -n "$folder" ] || return 0
+  folder="$WINEPREFIX/drive_c/${folder#[Cc]:\\}"
+  folder=${folder//\\//}
+  if [ -e "$folder" ]; then echo "$folder"; fi
+}
 # An installer that must be refused before anything is written: exit code 1, no destination, no
 # entry, nothing left under TEMP.
 refused() { # what, folder
@@ -83,7 +91,7 @@ refused() { # what, folder
   [ "$rc" -eq 1 ] || fail "$what: exit code $rc, not 1"
   [ ! -e "$dest_unix" ] || fail "$what: the destination was written"
   if entry_exists; then fail "$what: an uninstall entry was written"; fi
-  [ -z "$(unpacked_left)" ] || fail "$what: $(unpacked_left) left under TEMP"
+  [ -z "$(unpacked_left "$folder.log")" ] || fail "$what: $(unpacked_left "$folder.log") left under TEMP"
   clean
 }
 # Changes one byte in the middle of an archive member's data inside file $1 (the archive may
@@ -106,7 +114,6 @@ open(path, "wb").write(data)
 EOT
 }
 clean
-leftover=$(unpacked_left)
 
 # 1. The same installs in every form: install, update over it, and an update whose archive
 # member is damaged, which rolls back to the earlier installation (exit code 4). The signed
@@ -117,6 +124,7 @@ for form in "${forms[@]}"; do
   [ "$rc" -eq 0 ] || fail "$form: install ended with $rc: $(grep -a 'refused\|failed' "$form.log" | head -3)"
   cmp -s -- "$dest_unix/readme.txt" product/files/readme.txt || fail "$form: readme.txt not installed"
   entry_exists || fail "$form: no uninstall entry"
+  [ -z "$(unpacked_left "$form.log")" ] || fail "$form: $(unpacked_left "$form.log") left under TEMP"
   install "$form"
   rc=$?
   [ "$rc" -eq 0 ] || fail "$form: the update ended with $rc"
@@ -138,13 +146,14 @@ for form in "${forms[@]}"; do
     onefile*)
       grep -qa 'one-file form: .* files beside the program are ignored' "$form.log" ||
         fail "$form: the log does not say which form it runs"
+      grep -qa 'PROGRAMFILES unpacking into .*NuVexSetup-' "$form.log" ||
+        fail "$form: the log names no folder for the library under TEMP"
       cmp -s -- "$dest_unix/setup.exe" <(unzip -p "$form/setup.exe" setup.exe) ||
         fail "$form: the installed setup.exe is not the plain program of the archive"
       ;;
   esac
   clean
 done
-[ "$(unpacked_left)" = "$leftover" ] || fail "a folder left under TEMP: $(unpacked_left)"
 
 # 2. The installed setup.exe of the signed one-file form is the plain program, signed.
 install onefile-signed || fail "onefile-signed: install failed"
