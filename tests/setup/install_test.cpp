@@ -7,7 +7,9 @@
 // 32-bit registry view, the shortcuts in the Wine user's program group and on the desktop (read
 // back through IShellLinkA and from the internet shortcut's file), the file type, the firewall
 // calls (Wine's firewall keeps no list, so they are read from the log) and the exit code.
-// Everything it installed is removed again afterwards.
+// Everything it installed is removed again afterwards. With NUVEX_INSTALLER_FORM=onefile
+// (test_setup_install_onefile) every install starts the one-file installer of the same
+// product (tools/stampfiles at build time) from a folder holding nothing else.
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
@@ -127,11 +129,18 @@ BOOL CALLBACK FindFrameWindow(HWND window, LPARAM param) {
 class InstallTest : public SETUPRUN {
  protected:
   void SetUp() override {
-    Prepare({"setupenglish.dll", "setupgerman.dll", "setupfrench.dll", "setuphungarian.dll"});
-    // The rest of the installer folder, as tools/package assembles it.
     const std::string installer = TESTWIN::WindowsPath(NUVEX_DEMO_INSTALLER);
-    for (const char* name : {"setup.cfg", "setup.fil", "LICENSE.TXT", "advert.cfg"})
-      ASSERT_TRUE(TESTWIN::CopyInto(installer + "\\" + name, Dir)) << name;
+    if (OneFile()) {
+      // Nothing but the one-file installer in its folder.
+      Prepare({});
+      ASSERT_TRUE(CopyFileA((TESTWIN::WindowsPath(NUVEX_DEMO_ONEFILE) + "\\setup.exe").c_str(),
+                            Exe.c_str(), FALSE));
+    } else {
+      Prepare({"setupenglish.dll", "setupgerman.dll", "setupfrench.dll", "setuphungarian.dll"});
+      // The rest of the installer folder, as tools/package assembles it.
+      for (const char* name : {"setup.cfg", "setup.fil", "LICENSE.TXT", "advert.cfg"})
+        ASSERT_TRUE(TESTWIN::CopyInto(installer + "\\" + name, Dir)) << name;
+    }
     Members = Split(LogLines(installer + "\\members.txt"), '\n');
     ASSERT_FALSE(Members.empty());
     Product = TESTWIN::WindowsPath(NUVEX_DEMO_PRODUCT);
@@ -177,6 +186,12 @@ class InstallTest : public SETUPRUN {
     if (!ended) TerminateProcess(process, 1);
     CloseHandle(process);
     return ended;
+  }
+  // Whether this run installs from the one-file installer.
+  static bool OneFile() {
+    char form[16] = "";
+    GetEnvironmentVariableA("NUVEX_INSTALLER_FORM", form, sizeof(form));
+    return std::string(form) == "onefile";
   }
   static std::string EntryPath() { return std::string(UninstallEntry::KeyPath) + "\\" + kIniKey; }
 
@@ -887,6 +902,7 @@ TEST_F(InstallTest, HelpSwitchShowsTheSwitches) {
 // keeps the user's version; a file in use is replaced when the system starts next, and the run
 // ends with 3010.
 TEST_F(SilentInstallTest, SafeAnswersAndTheRestartCode) {
+  if (OneFile()) GTEST_SKIP() << "changes setup.cfg beside setup.exe, which the one-file form ignores";
   const std::string record = Dir + "\\record.log";
   const std::string shipped = TESTWIN::ReadFileBytes(Product + "\\files\\readme.txt");
   ASSERT_FALSE(shipped.empty());
@@ -950,6 +966,8 @@ TEST_F(SilentInstallTest, SafeAnswersAndTheRestartCode) {
 // A member that cannot be extracted at all ends a silent run with the copy-failed code, without
 // a question and without going on to the shortcuts.
 TEST_F(SilentInstallTest, DamagedMemberEndsWithCopyFailed) {
+  // tests/tools/onefile_test.sh damages a member inside the one-file installer.
+  if (OneFile()) GTEST_SKIP() << "writes setup.fil beside setup.exe, which the one-file form ignores";
   TESTZIPMEMBER good, damaged;
   good.name = "good.txt";
   good.data = "good";
