@@ -97,9 +97,7 @@ bool ReadWhole(HANDLE file, STRING& bytes) {
   if (!GetFileSizeEx(file, &size) || size.QuadPart > 0x7FFFFFF0) return false;
   const int length = static_cast<int>(size.QuadPart);
   bytes.Make(length);
-  DWORD got = 0;
-  if (length > 0 && (!ReadAt(file, 0, bytes.Buffer, static_cast<DWORD>(length)))) return false;
-  (void)got;
+  if (length > 0 && !ReadAt(file, 0, bytes.Buffer, static_cast<DWORD>(length))) return false;
   bytes.Buffer[length] = 0;
   return true;
 }
