@@ -4,7 +4,7 @@
 # installation): the folder form and the one-file form (--onefile), each unsigned and signed
 # with a code-signing certificate made here with openssl. Each form installs silently, installs
 # again over itself (an update) and fails an update whose archive member is damaged, keeping
-# the earlier installation (rolled back). The one-file installer runs from a folder holding
+# the earlier installation (rolled back), and is removed through its entry. The one-file installer runs from a folder holding
 # nothing else, ignores a setup.cfg and a language library planted beside it, runs from a
 # folder it cannot write to, and is refused before anything is written (exit code 1) when it is
 # cut short or a byte of one of its files is changed; its signature verifies and breaks with one
@@ -115,9 +115,10 @@ EOT
 }
 clean
 
-# 1. The same installs in every form: install, update over it, and an update whose archive
-# member is damaged, which rolls back to the earlier installation (exit code 4). The signed
-# folder form refuses the changed setup.fil before anything (exit code 1).
+# 1. The same installs in every form: install, update over it, an update whose archive member
+# is damaged, which rolls back to the earlier installation (exit code 4; the signed folder form
+# refuses the changed setup.fil before anything, exit code 1), and the removal through the
+# entry.
 for form in "${forms[@]}"; do
   install "$form"
   rc=$?
@@ -152,6 +153,17 @@ for form in "${forms[@]}"; do
         fail "$form: the installed setup.exe is not the plain program of the archive"
       ;;
   esac
+  # Removal through the entry, without any window (the signed folder form's installed
+  # setup.exe checks its libraries against its list again).
+  quiet=$(wine reg query "$entry" /v QuietUninstallString 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+  [ "$quiet" = "\"$dest\\Setup.exe\" -remove \"$key\" /SILENT" ] ||
+    fail "$form: the entry's QuietUninstallString is $quiet"
+  (cd "$scratch" && "$source_dir/tools/wine-run" "$dest\\Setup.exe" -remove "$key" /VERYSILENT \
+    "/LOGIT:$(winpath "$scratch/$form-removal.log")" >/dev/null 2>&1)
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "$form: the removal through the entry ended with $rc"
+  if entry_exists; then fail "$form: the removal left the entry"; fi
+  [ ! -e "$dest_unix/readme.txt" ] || fail "$form: the removal left readme.txt"
   clean
 done
 
