@@ -5,6 +5,7 @@
 // vendors, and the order and data of the hook calls. Also the keep-data page's hand-over to the
 // ActiveSync manager (the stand-in CEAppMgr.exe, registered under App Paths).
 #include <windows.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -354,14 +355,25 @@ TEST_F(RemoveStep, TheProgramGroupGoesWithItsSubFolders) {
   EXPECT_FALSE(IsDir(group + "\\Sub"));
   EXPECT_FALSE(IsDir(group));
 
+  // The Programs folder, and a folder of the user's that holds nothing else (Contacts): only
+  // the product's shortcut goes.
+  PWSTR known = nullptr;
+  ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_Contacts, 0, nullptr, &known), S_OK);
+  char contacts[MAX_PATH] = "";
+  WideCharToMultiByte(CP_ACP, 0, known, -1, contacts, MAX_PATH, nullptr, nullptr);
+  CoTaskMemFree(known);
   const std::string shortcut = "nuvex-removestep-" + Key;
-  ASSERT_TRUE(Write(programs + "\\" + shortcut + ".LNK", "l"));
-  Entry("UninstallPath", Installed);
-  Entry("UninstallStartmenu", programs);
-  Entry("UninstallStartmenuFiles", shortcut);
-  Remove();
-  EXPECT_FALSE(IsFile(programs + "\\" + shortcut + ".LNK"));
-  EXPECT_TRUE(IsDir(programs));
+  for (const std::string& place : {programs, std::string(contacts)}) {
+    SCOPED_TRACE(place);
+    ASSERT_TRUE(Write(place + "\\" + shortcut + ".LNK", "l"));
+    Entry("UninstallPath", Installed);
+    Entry("UninstallStartmenu", place);
+    Entry("UninstallStartmenuFiles", shortcut);
+    Remove();
+    EXPECT_FALSE(IsFile(place + "\\" + shortcut + ".LNK"));
+    EXPECT_TRUE(IsDir(place));
+    CreateDirectoryA(place.c_str(), nullptr);  // the prefix as found, whatever happened
+  }
 }
 
 // A removal key that could name another folder ("..") names no data folder: nothing of the
