@@ -510,8 +510,9 @@ class GuardsInstall : public Guards {
                line.rfind("Advertise=", 0) && line.rfind("DesktopIcon=", 0))
         settings += line + "\n";
     }
-    ASSERT_TRUE(TESTWIN::WriteFileBytes(Installer + "\\setup.cfg", settings));
+    ASSERT_TRUE(TESTWIN::WriteFileBytes(Installer + "\\setup.cfg", settings + Extra));
   }
+  std::string Extra;  // more lines of setup.cfg, set before SetUp
   static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t at = 0;
@@ -578,6 +579,26 @@ TEST_F(GuardsInstall, FoldersThatWereThereBeforeStay) {
   ASSERT_EQ(Install(fresh), SETUPEXIT::Installed) << RunLog();
   Remove(true);
   EXPECT_EQ(GetFileAttributesW(fresh.c_str()), INVALID_FILE_ATTRIBUTES) << RunLog();
+}
+
+// DeleteAfterExtract deletes files of the destination only: a name that climbs out of it
+// names nothing.
+class GuardsDeleteAfterExtract : public GuardsInstall {
+ protected:
+  void SetUp() override {
+    Extra = "DeleteAfterExtract=..\\\\..\\\\AppData\\\\keep.txt|readme.txt\r\n";
+    GuardsInstall::SetUp();
+  }
+};
+
+TEST_F(GuardsDeleteAfterExtract, OnlyFilesOfTheDestinationGo) {
+  const std::wstring dest = W(Path("Fresh\\Demo"));
+  const TREESUM victim = Sum(Victim);
+  ASSERT_EQ(Install(dest), SETUPEXIT::Installed) << RunLog();
+  EXPECT_TRUE(Sum(Victim) == victim) << RunLog();
+  EXPECT_EQ(GetFileAttributesW((dest + L"\\readme.txt").c_str()), INVALID_FILE_ATTRIBUTES)
+      << RunLog();
+  EXPECT_NE(GetFileAttributesW((dest + L"\\demo.cmd").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
