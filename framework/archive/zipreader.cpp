@@ -381,13 +381,21 @@ long ZIPREADER::FindExact(const char* name) const {
 
 STRING ZIPREADER::TargetKey(const STRING& exact) {
   const unsigned char* s = (const unsigned char*)(exact.Buffer ? exact.Buffer : "");
-  size_t len = (size_t)exact.Length();
-  while (len > 0 && (s[len - 1] == '.' || s[len - 1] == ' ')) len--;
+  const size_t len = (size_t)exact.Length();
   STRING key(16);
   key = "";
-  for (size_t i = 0; i < len;) {
-    const uint32_t c = Utf8Decode(s, len, i);
-    Utf8Append(key, c == UTF8_DAMAGED ? (uint32_t)'_' : c == '\\' ? (uint32_t)'/' : Capital(c));
+  // Each part of the path without its trailing dots and blanks, as the system resolves names.
+  for (size_t from = 0; from <= len;) {
+    size_t end = from;
+    while (end < len && s[end] != '/' && s[end] != '\\') end++;
+    size_t kept = end;
+    while (kept > from && (s[kept - 1] == '.' || s[kept - 1] == ' ')) kept--;
+    for (size_t i = from; i < kept;) {
+      const uint32_t c = Utf8Decode(s, kept, i);
+      Utf8Append(key, c == UTF8_DAMAGED ? (uint32_t)'_' : Capital(c));
+    }
+    if (end < len) key.Append("/");
+    from = end + 1;
   }
   return key;
 }

@@ -129,8 +129,9 @@ class ZIPREADER {
   // blanks dropped); first and second (may be null) receive such a pair, in archive order.
   bool FindCollision(size_t* first, size_t* second) const;
   // The key of the file an exact name (UTF-8) lands on, by which FindCollision compares: "\"
-  // read as "/", every letter in its capital, trailing dots and blanks dropped. Two names of
-  // one key name one file of a Windows folder.
+  // read as "/", every letter in its capital, the trailing dots and blanks of every part of
+  // the path dropped ("dir./a.txt" is "dir/a.txt"). Two names of one key name one file of a
+  // Windows folder.
   static STRING TargetKey(const STRING& exact);
 
   // Extracts one member into a sink: the sink gets Finish when size and CRC-32 matched, Discard

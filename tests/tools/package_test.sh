@@ -139,6 +139,15 @@ echo one >"$cased/files/docs/ReadMe.txt"
 refused "names that differ only in case" "would be written to one file on Windows" "$cased"
 grep -qF "docs/README.TXT" log && grep -qF "docs/ReadMe.txt" log ||
   fail "names that differ only in case: not both named in: $(cat log)"
+# A folder's trailing dot names the same folder: "docs./x.txt" is "docs/x.txt".
+dotted="$scratch/dotted"
+cp -r -- "$product" "$dotted"
+mkdir -p "$dotted/files/docs."
+echo one >"$dotted/files/docs/x.txt"
+echo other >"$dotted/files/docs./x.txt"
+refused "a folder's trailing dot" "would be written to one file on Windows" "$dotted"
+grep -qF "docs./x.txt" log && grep -qF "docs/x.txt" log ||
+  fail "a folder's trailing dot: not both named in: $(cat log)"
 # Greek letters have case too; distinct Greek names are two files.
 greek="$scratch/greek"
 cp -r -- "$product" "$greek"

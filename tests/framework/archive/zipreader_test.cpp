@@ -285,7 +285,7 @@ TEST_F(ZipReaderTest, ExtractToMakesFoldersAndReplacesExistingFiles) {
 }
 
 // Names that land on one file of a Windows folder: case (of accented, Greek and Cyrillic letters
-// too), the kind of slash and trailing dots or blanks do not tell files apart; folders may
+// too), the kind of slash and trailing dots or blanks (of any part) do not tell files apart; folders may
 // repeat. Names outside code page 1252 are told apart by their exact form (UTF-8 names), also
 // when their code page 1252 forms are alike.
 TEST_F(ZipReaderTest, FindCollisionComparesNamesAsWindowsDoes) {
@@ -303,6 +303,9 @@ TEST_F(ZipReaderTest, FindCollisionComparesNamesAsWindowsDoes) {
       {{"\xCE\xB1.txt", "\xCE\xB2.txt", "\xE6\xBC\xA2.txt", "\xE5\xAD\x97.txt"}, -1, -1},  // α β 漢 字
       {{"\xD0\xB0.txt", "a.txt"}, -1, -1},  // Cyrillic а is no Latin a
       {{"name.", "name"}, 0, 1},
+      {{"dir./a.txt", "b", "dir/a.txt"}, 0, 2},
+      {{"dir .\\sub. /a.txt", "DIR/SUB/A.TXT"}, 0, 1},
+      {{"dir./a.txt", "dir/b.txt"}, -1, -1},
       {{"dir", "dir/"}, -1, -1},
   };
   for (const auto& c : cases) {
