@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "approot/logit.h"
@@ -189,6 +191,10 @@ void COPYJOURNAL::Commit() {
         DeleteCreated(Root, change.Kept))
       kept++;
   }
+  // This run's own temporary files are its kept originals, deleted above; the sweep takes only
+  // what earlier runs left.
+  char own[32];
+  std::snprintf(own, sizeof own, "~nvx%lx_", (unsigned long)GetCurrentProcessId());
   const STRINGARRAY folders = Folders.Keys();
   for (int i = 0; i < folders.NumItems(); i++) {
     const STRING& folder = *folders.Get(i);
@@ -201,6 +207,7 @@ void COPYJOURNAL::Commit() {
       if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
         continue;
       const STRING name = Utf8FromWide(reinterpret_cast<const uint16_t*>(found.cFileName));
+      if (name.Left((int)std::strlen(own)) == own) continue;
       if (DeleteCreated(Root, folder || "\\" || name)) stale++;
     }
     if (find != INVALID_HANDLE_VALUE) FindClose(find);

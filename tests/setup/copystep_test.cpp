@@ -876,11 +876,21 @@ TEST_F(CopyStepTest, SuccessLeavesNoTemporaryFiles) {
 }
 
 // The uninstall entry is part of the copy: when it cannot be written (a key name longer than
-// the system allows), the files go again and no entry stays.
+// the system allows), the files go again and no entry stays; nor do the file types this new
+// installation registered.
 TEST_F(CopyStepTest, EntryThatCannotBeWrittenRollsTheCopyBack) {
   Archive("setup.fil", {Member("app.exe", "app")});
   gSettings["IniKey"] = std::string(300, 'K').c_str();
+  const std::string ext = "." + REGTEST::UniqueName("nvxcopy");
+  const std::string cls = REGTEST::UniqueName("NvxCopy") + ".Doc";
+  gSettings["FileTypes"] = (ext + ";" + cls + "=Copy test document;app.exe %1;app.exe,0").c_str();
   Run();
+  for (const std::string& key : {ext, cls}) {
+    HKEY open = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &open), ERROR_SUCCESS)
+        << key << " stays";
+    if (open) RegCloseKey(open);
+  }
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_TRUE(Contains(Boxes[0].Text, "KKKK")) << Boxes[0].Text;
   EXPECT_EQ(Read("app.exe"), "<missing>");
