@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "approot/logit.h"
 #include "framework/osys/registry.h"
 #include "framework/strings/unicode.h"
@@ -22,6 +24,7 @@ const wchar_t kReplacing = L'!';
 struct WIDE {
   explicit WIDE(const char* path) : Text(path ? path : "", -1, CODEPAGE_UTF8) {}
   operator const wchar_t*() const { return reinterpret_cast<const wchar_t*>(Text.Buffer); }
+  std::wstring Copy() const { return Text.Buffer ? std::wstring(*this) : std::wstring(); }
   const WSTRING Text;
 };
 
@@ -107,19 +110,43 @@ int CancelSource(const char* path, int* dropped) {
   return ok;
 }
 
-int CancelTarget(const char* path, std::vector<STRING>* sources) {
-  const WIDE own(path);
-  std::vector<STRING> found;
-  const int ok = Rewrite(
+std::vector<MOVE> List() {
+  std::vector<MOVE> moves;
+  std::vector<STRING> none;
+  Rewrite(
       [&](const wchar_t* from, const wchar_t* to) {
-        return *to ? SameName(to, own) : SameName(from, own);
+        moves.push_back(MOVE{Utf8FromWide(reinterpret_cast<const uint16_t*>(Bare(from))),
+                             Utf8FromWide(reinterpret_cast<const uint16_t*>(*to ? Bare(to) : L""))});
+        return false;
       },
-      found);
-  for (const STRING& source : found)
-    Logit("RESTARTMOVES::CancelTarget %s: the move of %s at the next start taken back, ok=%d\n",
-          Shown(path).CharPtr(), Shown(source.CharPtr()).CharPtr(), ok);
-  if (sources) sources->insert(sources->end(), found.begin(), found.end());
+      none);
+  return moves;
+}
+
+int Cancel(const std::vector<MOVE>& moves) {
+  if (moves.empty()) return 1;
+  std::vector<std::wstring> from, to;
+  for (const MOVE& move : moves) {
+    from.push_back(WIDE(move.From.CharPtr()).Copy());
+    to.push_back(WIDE(move.To.CharPtr()).Copy());
+  }
+  const auto named = [&](const wchar_t* source, const wchar_t* target) {
+    for (size_t i = 0; i < from.size(); i++) {
+      const wchar_t* f = from[i].c_str();
+      const wchar_t* t = to[i].c_str();
+      if (SameName(source, f) && (*target ? *t && SameName(target, t) : !*t)) return true;
+    }
+    return false;
+  };
+  std::vector<STRING> dropped;
+  const int ok = Rewrite(named, dropped);
+  for (const MOVE& move : moves)
+    Logit("RESTARTMOVES::Cancel %s%s%s taken back from the next start, ok=%d\n",
+          Shown(move.From.CharPtr()).CharPtr(), move.To.IsEmpty() ? " (deletion)" : " over ",
+          Shown(move.To.CharPtr()).CharPtr(), ok);
   return ok;
 }
+
+const STRING& Replaced(const MOVE& move) { return move.To.IsEmpty() ? move.From : move.To; }
 
 }  // namespace RESTARTMOVES

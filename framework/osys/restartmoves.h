@@ -21,11 +21,23 @@ int Schedule(const char* from, const char* to);
 // there was none); 0 when the list could not be read or written.
 int CancelSource(const char* path, int* dropped = nullptr);
 
-// Takes out every move whose target is path (a file that a later start would replace), and
-// every deletion of path. The sources of the moves taken out are given in sources (may be
-// null), so that the caller can delete the files that would have replaced path. 1 when none is
-// left.
-int CancelTarget(const char* path, std::vector<STRING>* sources = nullptr);
+// One move of the list: its source and its target ("" for a deletion of the source), UTF-8,
+// without the system's prefixes.
+struct MOVE {
+  STRING From;
+  STRING To;
+};
+
+// The moves as the system has them listed, in order (none when the list cannot be read).
+std::vector<MOVE> List();
+
+// Takes exactly these moves out of the list (source and target compared as the system
+// compares names), each logged. 1 when none of them is left.
+int Cancel(const std::vector<MOVE>& moves);
+
+// The path a move replaces or deletes at the next start: its target, or the source of a
+// deletion.
+const STRING& Replaced(const MOVE& move);
 
 }  // namespace RESTARTMOVES
 

@@ -30,6 +30,7 @@
 #include "setup/install/copyjournal.h"
 #include "setup/install/filetypes.h"
 #include "setup/install/installlog.h"
+#include "setup/install/ownedmoves.h"
 #include "setup/install/storedjournal.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/install/unzipper.h"
@@ -159,6 +160,9 @@ struct COPYRUN {
   HASH Before;       // the entry as it was
   int Existed = 0;   // whether it existed
   STRING Classes;    // the file types registered
+  bool Pending = false;  // the system lists moves at its next start below the destination
+  std::unordered_set<std::string> Paths;  // then the keys (OWNEDMOVES::Key) of the paths it writes
+  std::vector<RESTARTMOVES::MOVE> Taken;  // earlier runs' moves at the next start for them
 };
 
 // For the fault tests: NUVEXCOPYPAUSE names a point of the copy ("member": after the first
@@ -505,12 +509,15 @@ void PlanArchive(int index, const std::unordered_set<std::string>& existing,
          at = name.find_first_of("/\\", at + 1)) {
       const std::string folder = name.substr(0, at);
       const std::string key = KeyOf(folder);
-      if (existing.count(key) || !planned.insert(key).second) continue;
-      run.Stored.PlanFolder(UNZIPPER::TargetOf(folder.c_str(), gDestDir.CharPtr()));
+      if (!planned.insert(key).second) continue;
+      const STRING path = UNZIPPER::TargetOf(folder.c_str(), gDestDir.CharPtr());
+      if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(path));
+      if (!existing.count(key)) run.Stored.PlanFolder(path);
     }
     if (unzipper.IsFolder(i)) continue;
-    run.Numbers[index][i] = run.Stored.PlanFile(
-        UNZIPPER::TargetOf(name.c_str(), gDestDir.CharPtr()), existing.count(KeyOf(name)) > 0);
+    const STRING target = UNZIPPER::TargetOf(name.c_str(), gDestDir.CharPtr());
+    if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(target));
+    run.Numbers[index][i] = run.Stored.PlanFile(target, existing.count(KeyOf(name)) > 0);
   }
 }
 
@@ -522,6 +529,7 @@ void PlanLooseFiles(COPYRUN& run) {
     if (entry.IsEmpty()) continue;
     const STRING target = Utf8FromCp1252(FILENAME(gDestDir, entry).CharPtr());
     PlanMissingFolders(ParentOf(target), run);
+    if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(target));
     run.LooseNumbers.push_back(run.Stored.PlanFile(target, ExistsUtf8(target)));
   }
 }
@@ -532,6 +540,7 @@ void PlanLooseFiles(COPYRUN& run) {
 int PlanCopy(COPYRUN& run) {
   std::unordered_set<std::string> existing, planned;
   const STRING root = Utf8FromCp1252(gDestDir.CharPtr());
+  run.Pending = OWNEDMOVES::AnyBelow(root);
   if (!run.Fresh) ListExisting(root, "", existing);
   PlanMissingFolders(root, run);
   for (int index = 0; index < 2; index++) PlanArchive(index, existing, planned, run);
@@ -539,9 +548,16 @@ int PlanCopy(COPYRUN& run) {
   if (!run.IniKey.IsEmpty()) run.Before = UninstallEntry::SaveInstallValues(run.IniKey, run.Existed);
   run.Stored.PlanEntry(run.Before, run.Existed);
   if (!run.Existed) run.Stored.PlanClasses(FILETYPES::Classes(SETUP::GetSetting(SETUPKEY::FileTypes)));
-  if (run.Stored.Begin()) return 1;
-  ReportCopyFailure(COPYFAIL_OTHER, STRING(STOREDJOURNAL::KeyPath), STRING(""));
-  return 0;
+  // The moves that earlier runs left for these paths would undo this run at the next start.
+  run.Paths.insert(OWNEDMOVES::Key(root));
+  run.Taken = OWNEDMOVES::For(run.Paths);
+  run.Stored.PlanTakenMoves(OWNEDMOVES::Text(run.Taken));
+  if (!run.Stored.Begin()) {
+    ReportCopyFailure(COPYFAIL_OTHER, STRING(STOREDJOURNAL::KeyPath), STRING(""));
+    return 0;
+  }
+  OWNEDMOVES::Take(run.Taken);
+  return 1;
 }
 
 // The destination and its missing parents.
@@ -589,7 +605,7 @@ void RestartService(const COPYRUN& run) {
 // Undoes the run and hands the wizard back with Back and Cancel: the user may choose another
 // folder or give up. The earlier installation is back in place: so is its service.
 void FailCopy(COPYRUN& run) {
-  const int restored = run.Journal.Rollback();
+  const int restored = run.Journal.Rollback() & OWNEDMOVES::PutBack(run.Taken);
   Logit("SETUP::ActualCopy failed and rolled back, complete=%d\n", restored);
   // What could not be undone stays in the stored journal for the next run.
   if (restored) run.Stored.Drop();
@@ -606,6 +622,7 @@ void CommitCopy(COPYRUN& run) {
   run.Stored.MarkComplete();
   PauseAt("commit");
   run.Journal.Commit();
+  OWNEDMOVES::DeleteWaitingFiles(run.Taken);
   run.Stored.Drop();
   gCopyDone = true;
 }

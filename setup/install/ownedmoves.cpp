@@ -36,6 +36,17 @@ std::string Key(const STRING& path) {
   return std::string(ZIPREADER::TargetKey(text).CharPtr());
 }
 
+bool AnyBelow(const STRING& folder) {
+  const std::string key = Key(folder);
+  for (const RESTARTMOVES::MOVE& move : RESTARTMOVES::List()) {
+    const std::string replaced = Key(RESTARTMOVES::Replaced(move));
+    if (replaced.compare(0, key.size(), key) == 0 &&
+        (replaced.size() == key.size() || replaced[key.size()] == '/'))
+      return true;
+  }
+  return false;
+}
+
 std::vector<RESTARTMOVES::MOVE> For(const std::unordered_set<std::string>& keys) {
   std::vector<RESTARTMOVES::MOVE> found;
   if (keys.empty()) return found;

@@ -19,6 +19,8 @@ namespace OWNEDMOVES {
 // The key of a path (UTF-8) as the system compares names (ZIPREADER::TargetKey).
 std::string Key(const STRING& path);
 
+// Whether a listed move replaces or deletes a path below folder (UTF-8) or folder itself.
+bool AnyBelow(const STRING& folder);
 // The listed moves that replace or delete a path of one of these keys.
 std::vector<RESTARTMOVES::MOVE> For(const std::unordered_set<std::string>& keys);
 

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "approot/logit.h"
 #include "framework/containers/stringarray.h"
@@ -19,6 +22,7 @@
 #include "framework/strings/utf8.h"
 #include "lang/ids.h"
 #include "setup/install/installlog.h"
+#include "setup/install/ownedmoves.h"
 #include "setup/install/removalrules.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/install/workerpage.h"
@@ -193,9 +197,27 @@ void RemoveService() {
   }
 }
 
+// The moves at the next start that earlier runs left for the installed files (an update's file
+// waiting to replace one, a deletion) are taken out first: the removal owns these paths now,
+// and a waiting file would bring a file back into the removed folder.
+void TakeEarlierMoves(const STRINGARRAY& files) {
+  const STRING folder = Utf8FromCp1252(gInstalledDir.CharPtr());
+  std::unordered_set<std::string> keys;
+  keys.insert(OWNEDMOVES::Key(folder));
+  for (int i = 0; i < files.NumItems(); i++)
+    keys.insert(OWNEDMOVES::Key(folder || "\\" || *files.Get(i)));
+  for (int i = 0; i < gOwnFiles.NumItems(); i++)
+    keys.insert(OWNEDMOVES::Key(folder || "\\" || Utf8FromCp1252(gOwnFiles.Get(i)->CharPtr())));
+  const std::vector<RESTARTMOVES::MOVE> moves = OWNEDMOVES::For(keys);
+  if (moves.empty()) return;
+  OWNEDMOVES::Take(moves);
+  OWNEDMOVES::DeleteWaitingFiles(moves);
+}
+
 // created: the folders the installation made (null for an entry written without that list).
 void RemoveFiles(const STRINGARRAY& files, const STRING& protect, const STRINGARRAY* created,
                  STRINGARRAY& left) {
+  TakeEarlierMoves(files);
   for (int i = 0; i < files.NumItems(); i++) {
     STRING item = *files.Get(i);
     item.Strip('B', " \t");

@@ -14,6 +14,8 @@
 #include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
 #include "setup/install/filetypes.h"
+#include "setup/install/installlog.h"
+#include "setup/install/ownedmoves.h"
 #include "setup/install/removalrules.h"
 #include "setup/install/uninstallentry.h"
 
@@ -27,6 +29,7 @@ const char kClasses[] = "Classes";    // the file types a new installation regis
 const char kFolders[] = "Folders";    // the folders the run may create, one a line
 const char kFiles[] = "Files";        // Files0, Files1, ...: "E" or "N" and a path below Root
 const char kMoves[] = "Moves";        // the files left for the next start of the system
+const char kTaken[] = "Taken";        // earlier runs' moves at the next start, taken out
 const char kComplete[] = "Complete";  // REG_DWORD 1: the copy and the entry are done
 // One value of the files' list holds at most this many bytes (large values are slow to change).
 const size_t kFilesChunk = 256 * 1024;
@@ -164,6 +167,7 @@ struct LOADED {
   bool HasClasses = false;
   STRING Classes;
   std::vector<std::string> Folders, Files, Moves;
+  std::vector<RESTARTMOVES::MOVE> Taken;
   bool Complete = false;
 };
 
@@ -192,6 +196,7 @@ void Load(REGISTRY& key, LOADED& journal) {
   }
   if (ReadText(key, kFolders, text)) journal.Folders = Lines(text);
   if (ReadText(key, kMoves, text)) journal.Moves = Lines(text);
+  if (ReadText(key, kTaken, text)) journal.Taken = OWNEDMOVES::FromText(text);
   for (int chunk = 0;; chunk++) {
     char name[16];
     std::snprintf(name, sizeof name, "%s%d", kFiles, chunk);
@@ -248,6 +253,7 @@ int RollBack(const STRING& inikey, LOADED& journal) {
           Shown(pending).CharPtr(), cancelled, deleted ? 1 : 0);
     ok &= cancelled && deleted;
   }
+  ok &= OWNEDMOVES::PutBack(journal.Taken);
   // The last file first: a file written twice gets its first original back last.
   int files = 1;
   for (size_t i = journal.Files.size(); i-- > 0;) files &= PutBack(journal, i);
@@ -310,6 +316,7 @@ int Finish(LOADED& journal) {
     else
       ok = 0;
   }
+  OWNEDMOVES::DeleteWaitingFiles(journal.Taken);
   Logit("STOREDJOURNAL::Recover the copy was complete: committed, originals deleted=%d, ok=%d\n",
         kept, ok);
   return ok;
@@ -385,7 +392,7 @@ int STOREDJOURNAL::Begin() {
   // The entry first: a journal cut short before it never touches the entry.
   ok = ok && WriteText(journal, kRoot, Root.CharPtr()) && journal.Write(kProcess, (int)Process) &&
        WriteText(journal, kEntry, Entry) && WriteText(journal, kClasses, Classes) &&
-       WriteText(journal, kFolders, Folders);
+       WriteText(journal, kFolders, Folders) && WriteText(journal, kTaken, Taken);
   int chunks = 0;
   for (size_t from = 0; ok && from < Files.size(); chunks++) {
     size_t end = std::min(Files.size(), from + kFilesChunk);
@@ -453,8 +460,14 @@ int STOREDJOURNAL::Recover(const STRING& inikey) {
   if (!ok) {
     Logit("STOREDJOURNAL::Recover key=%s incomplete: the journal stays for the next run\n",
           key.CharPtr());
+    INSTALLLOG::Line("An earlier run that stopped while copying into %s could not be undone "
+                     "completely; the next run tries again", Shown(journal.Root).CharPtr());
     return 0;
   }
+  INSTALLLOG::Line(journal.Complete
+                       ? "An earlier run that stopped after copying into %s was completed"
+                       : "An earlier run that stopped while copying into %s was undone",
+                   Shown(journal.Root).CharPtr());
   const int dropped = DeleteKey(key);
   Logit("STOREDJOURNAL::Recover key=%s done, journal deleted=%d\n", key.CharPtr(), dropped);
   return dropped;

@@ -53,6 +53,9 @@ class STOREDJOURNAL {
   // new installation will register (FILETYPES::Register's list).
   void PlanEntry(HASH& saved, int existed);
   void PlanClasses(const STRING& classes);
+  // The moves at the next start that earlier runs left for the run's paths, taken out after
+  // Begin (OWNEDMOVES::Text): a rollback puts them back, a commit deletes their waiting files.
+  void PlanTakenMoves(const std::string& moves) { Taken = moves; }
 
   // Writes the plan and flushes it to disk. 1 on success; 0 when it could not be written (the
   // run must then change nothing).
@@ -84,6 +87,7 @@ class STOREDJOURNAL {
   std::string Moves;
   std::string Entry;
   std::string Classes;
+  std::string Taken;
   int Planned = 0;
 };
 

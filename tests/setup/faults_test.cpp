@@ -650,6 +650,8 @@ TEST_P(KilledRun, NextRunLeavesTheMachineExact) {
       << LogLines(Log);
   if (!row.Removal) {
     EXPECT_EQ(code, SETUPEXIT::CopyFailed) << LogLines(Record);
+    EXPECT_TRUE(Contains(LogLines(Record), complete ? "was completed" : "was undone"))
+        << LogLines(Record);
     if (complete) {
       EXPECT_EQ(Tree(Dest), shipped);
       EXPECT_EQ(EntryText(Entry(Key), "DisplayVersion"), "2.0");
@@ -667,6 +669,72 @@ TEST_P(KilledRun, NextRunLeavesTheMachineExact) {
   EXPECT_EQ(PendingMoves(), moves);
   EXPECT_TRUE(REGTEST::Values(HKEY_LOCAL_MACHINE, "Software\\NuVex Setup\\Journals\\" + Key).empty())
       << "the journal stays";
+}
+
+// Nothing that one run leaves for the next start of the system undoes a later run: the later
+// run takes the earlier moves and deletions of its paths out (and the files that waited), and
+// after the restart the newest version is there, whole. A restart is stood in for by carrying
+// out the moves below the destination (REGTEST::ApplyPendingRenames).
+class RestartRun : public FAULTRUN {
+ protected:
+  void SetUp() override { Use(::testing::UnitTest::GetInstance()->current_test_info()->name(), ""); }
+  int Install(int version) {
+    MakeProduct(version, PRODUCT_PLAIN);
+    Start(false);
+    return WaitUnattended();
+  }
+  void ExpectNewestAfterTheRestart(int version) {
+    REGTEST::ApplyPendingRenames(Dest);
+    EXPECT_EQ(Tree(Dest), Shipped);
+    EXPECT_EQ(EntryText(Entry(Key), "DisplayVersion"), std::to_string(version) + ".0");
+    EXPECT_FALSE(Contains(PendingMoves(), Lower(Dest))) << "a move at the next start stays";
+  }
+};
+
+TEST_F(RestartRun, UpdateWaitingForTheRestartThenAnotherUpdate) {
+  ClearDest();
+  ASSERT_EQ(Install(1), SETUPEXIT::Installed) << LogLines(Record);
+  {
+    HOLDER holder;
+    ASSERT_TRUE(holder.Hold(Dest + "\\app.exe"));
+    ASSERT_EQ(Install(2), SETUPEXIT::RestartNeeded) << LogLines(Record);
+    EXPECT_EQ(holder.LetGo(), 0);
+  }
+  ASSERT_EQ(Install(3), SETUPEXIT::Installed) << LogLines(Record);
+  EXPECT_TRUE(Contains(LogLines(Log), "taken back from the next start")) << LogLines(Log);
+  ExpectNewestAfterTheRestart(3);
+}
+
+TEST_F(RestartRun, RemovalWaitingForTheRestartThenAReinstallation) {
+  ClearDest();
+  ASSERT_EQ(Install(1), SETUPEXIT::Installed) << LogLines(Record);
+  {
+    HOLDER holder;
+    ASSERT_TRUE(holder.Hold(Dest + "\\app.exe"));
+    Start(false, "-remove " + Key);
+    ASSERT_EQ(WaitUnattended(), SETUPEXIT::RestartNeeded) << LogLines(Log);
+    ASSERT_TRUE(Contains(PendingMoves(), Lower(Dest + "\\app.exe"))) << PendingMoves();
+    EXPECT_EQ(holder.LetGo(), 0);
+  }
+  ASSERT_EQ(Install(2), SETUPEXIT::Installed) << LogLines(Record);
+  EXPECT_TRUE(Contains(LogLines(Log), "taken back from the next start")) << LogLines(Log);
+  ExpectNewestAfterTheRestart(2);
+}
+
+TEST_F(RestartRun, RemovalBeforeTheRestartTakesTheWaitingFileWithIt) {
+  ClearDest();
+  ASSERT_EQ(Install(1), SETUPEXIT::Installed) << LogLines(Record);
+  {
+    HOLDER holder;
+    ASSERT_TRUE(holder.Hold(Dest + "\\app.exe"));
+    ASSERT_EQ(Install(2), SETUPEXIT::RestartNeeded) << LogLines(Record);
+    EXPECT_EQ(holder.LetGo(), 0);
+  }
+  Start(false, "-remove " + Key);
+  ASSERT_EQ(WaitUnattended(), SETUPEXIT::Installed) << LogLines(Log);
+  REGTEST::ApplyPendingRenames(Dest);
+  EXPECT_EQ(Tree(Top), TREE());
+  EXPECT_TRUE(Entry(Key).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, KilledRun, ::testing::ValuesIn(kKillRows),
@@ -736,6 +804,20 @@ TEST_F(UnattendedRun, NothingWaitsForAnAnswer) {
           << LogLines(Record);
     }
   }
+}
+
+// "dir./a.txt" and "dir/a.txt" name one file of one folder: such an archive is refused before
+// the wizard, naming both, and nothing is written.
+TEST_F(UnattendedRun, ArchiveNamingOneFileTwiceThroughAFolderIsRefused) {
+  MakeProduct(1, PRODUCT_PLAIN);
+  ClearDest();
+  ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil", TestZipWrite({Member("dir./a.txt", "one"),
+                                                               Member("dir/a.txt", "two")})));
+  Start(false);
+  EXPECT_EQ(WaitUnattended(), SETUPEXIT::CouldNotStart) << LogLines(Log);
+  EXPECT_TRUE(Contains(LogLines(Record) + LogLines(Log), "dir./a.txt")) << LogLines(Log);
+  EXPECT_EQ(Tree(Top), TREE());
+  EXPECT_TRUE(Entry(Key).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(kRows),

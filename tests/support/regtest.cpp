@@ -155,4 +155,20 @@ void DropPendingDeletions(const std::string& folder) {
   RegCloseKey(key);
 }
 
+void ApplyPendingRenames(const std::string& folder) {
+  const std::string below = Lower(folder) + "\\";
+  for (const auto& pair : PendingRenames()) {
+    if (Lower(pair.first).rfind(below, 0) != 0) continue;
+    std::string to = pair.second;
+    if (to.compare(0, 1, "!") == 0) to = to.substr(1);
+    if (to.compare(0, 4, "\\??\\") == 0) to = to.substr(4);
+    if (to.empty()) {
+      if (!DeleteFileA(pair.first.c_str())) RemoveDirectoryA(pair.first.c_str());
+    } else {
+      MoveFileExA(pair.first.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+  }
+  DropPendingDeletions(folder);
+}
+
 }  // namespace REGTEST

@@ -44,6 +44,10 @@ std::string InstalledProgramsList();
 std::vector<std::string> PendingDeletionsIn(const std::string& folder);
 // Takes the entries of files below folder out of PendingFileRenameOperations again.
 void DropPendingDeletions(const std::string& folder);
+// Stands in for a restart of the system for the files below folder: their moves and deletions
+// of PendingFileRenameOperations are carried out in order (a move replaces its target) and
+// taken out of the list.
+void ApplyPendingRenames(const std::string& folder);
 
 }  // namespace REGTEST
 
