@@ -1,6 +1,7 @@
 // winnuvex: the message boxes of WINNUVEX and the text preparation they share
 // (ReflowMessageText). Language texts are written with hard line breaks; the boxes join the
-// lines of a paragraph so that the system wraps them to the box.
+// lines of a paragraph so that the system wraps them to the box. A line holding a tab is a row
+// of a table (a switch and what it does) and keeps its own line.
 #include "approot/winnuvex.h"
 
 #include <windows.h>
@@ -32,6 +33,16 @@ int Show(const char* kind, HWND window, const char* title, const char* text, UIN
   }
   STRING body = ReflowMessageText(STRING(NullTextGuard(text, "WINNUVEX text")), kMessageWidth, 0);
   return MessageBoxA(OwnerOf(window), body.CharPtr(), caption.CharPtr(), style);
+}
+
+// Whether the line of s around position at (up to its line ends "\r") holds a tab: a row of a
+// table, which stands on a line of its own.
+bool IsTableRow(const char* s, int length, int at) {
+  int from = at;
+  while (from > 0 && s[from - 1] != '\r') --from;
+  for (int i = from; i < length && s[i] != '\r'; ++i)
+    if (s[i] == '\t') return true;
+  return false;
 }
 
 }  // namespace
@@ -72,7 +83,8 @@ STRING ReflowMessageText(const STRING& text, int width, int force) {
     bool keep = true;
     if (c == '\r') {
       char before = s[i - 1], after = s[i + 1];
-      if (before == '\r' || after == '\r' || after == ' ' || after == '\t')
+      if (before == '\r' || after == '\r' || after == ' ' || after == '\t' ||
+          IsTableRow(s, length, i - 1) || IsTableRow(s, length, i + 1))
         column = 0;
       else if (before == ' ')
         keep = false;

@@ -32,6 +32,8 @@ TEST(ReflowMessageText, Table) {
       {"paragraph\n\nnext", 55, 0, "paragraph\r\rnext"},
       {"list:\n  indented\n\tand tab", 55, 0, "list:\r  indented\r\tand tab"},
       {"\nfirst and last\n", 55, 0, "\rfirst and last\r"},
+      // Rows of a table (a tab inside) keep their lines; the prose around them is joined.
+      {"Switches:\n/A\tone\n/B\ttwo\nEnd of\nlist", 55, 0, "Switches:\r/A\tone\r/B\ttwo\rEnd of list"},
       {"x", 55, 0, "x"},
       {"", 55, 0, ""},
       // Wrapping only when forced here (the system is newer than XP).
