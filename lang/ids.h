@@ -43,6 +43,8 @@
 #define IDS_REMOVE_DESC 2937
 #define IDS_REMOVE_DONE 2938
 #define IDS_REMOVE_DATAGONE 2939
+#define IDS_REMOVE_DONE_DESC 2940  // the last removal page: its description and its text
+#define IDS_REMOVE_DONE_TEXT 2941
 #define IDS_REMOVE_QUESTION 2989
 #define IDS_REMOVE_CANCEL_QUESTION 2997
 #define IDS_REMOVEDATA_QUESTION 3008
@@ -71,11 +73,12 @@
 #define IDS_REGISTRY_WRITE_FAILED 3302
 #define IDS_REGISTRY_WRITTEN 3303
 
-// The wizard frame: its template and header icon, the Finish caption of Cancel on the final step, and its
+// The wizard frame: its template and header icons, the Finish caption of Cancel on the final step, and its
 // controls (heading, description, header icon, header area, page area that receives the page,
 // a control hidden by the frame, Back and Next; Cancel is IDCANCEL).
 #define IDD_SETUPFRAME 10702
 #define IDI_SETUPFRAME 10702
+#define IDI_REMOVALFRAME 10703  // the header icon of the removal's pages
 #define IDS_FINISH 3000
 #define IDC_FRAME_HEADING 666
 #define IDC_FRAME_DESCRIPTION 667

@@ -74,18 +74,49 @@ LRESULT CALLBACK SETUPDIALOGBOX::ColourProc(HWND hwnd, UINT message, WPARAM wpar
   return (LRESULT)gHeaderBrush.Get();
 }
 
+// Whether a frame button can be pressed now.
+static bool Pressable(HWND button) {
+  return button && IsWindowEnabled(button) && IsWindowVisible(button);
+}
+
 INT_PTR SETUPDIALOGBOX::DlgProc(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
-    // Enter means Next, but only while Next could be pressed: while a step keeps Next disabled
-    // or hidden, the key does nothing.
-    HWND next = GetDlgItem(hWnd, IDC_FRAME_NEXT);
-    if (!next || !IsWindowEnabled(next) || !IsWindowVisible(next)) return 1;
-    wparam = MAKEWPARAM(IDC_FRAME_NEXT, HIWORD(wparam));
-    lparam = (LPARAM)next;
+  const int command = LOWORD(wparam);
+  if (message == WM_COMMAND && command == IDOK) {
+    // Enter means the default button, Next, or Finish (the Cancel button) on the last page; but
+    // only while it could be pressed: while a step keeps it disabled or hidden, the key does
+    // nothing.
+    const LRESULT defid = SendMessageA(hWnd, DM_GETDEFID, 0, 0);
+    const int target =
+        HIWORD(defid) == DC_HASDEFID && LOWORD(defid) == IDCANCEL ? IDCANCEL : IDC_FRAME_NEXT;
+    HWND button = GetDlgItem(hWnd, target);
+    if (!Pressable(button)) return 1;
+    wparam = MAKEWPARAM(target, BN_CLICKED);
+    lparam = (LPARAM)button;
+  } else if (message == WM_COMMAND && lparam &&
+             (command == IDC_FRAME_BACK || command == IDC_FRAME_NEXT || command == IDCANCEL) &&
+             (HWND)lparam == GetDlgItem(hWnd, command) && !Pressable((HWND)lparam)) {
+    // A button that is disabled or hidden cannot be pressed, not even by a posted click.
+    Logit("SETUPDIALOGBOX::DlgProc button %d is not available, ignored\n", command);
+    return 1;
   } else if (message == WMX_FOCUSCONTROL) {
     CONTROL(hWnd, (int)wparam).SetFocus();
   }
   return DATADIALOGBOX::DlgProc(message, wparam, lparam);
+}
+
+int SETUPDIALOGBOX::PreTranslateMessage(MSG* message) {
+  if (message->message != WM_KEYDOWN || message->wParam != VK_RETURN) return 0;
+  // Ctrl+Enter still makes a line break where the text takes several lines.
+  if (GetKeyState(VK_CONTROL) & 0x8000) return 0;
+  HWND focus = message->hwnd;
+  char kind[16] = "";
+  ::GetClassNameA(focus, kind, sizeof kind);
+  const LONG style = GetWindowLongA(focus, GWL_STYLE);
+  if (lstrcmpiA(kind, "Edit") != 0 || !(style & ES_MULTILINE) || (style & ES_WANTRETURN) ||
+      !IsChild(hWnd, focus))
+    return 0;
+  PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return 1;
 }
 
 DATADIALOG* SETUPDIALOGBOX::ShowPage(int dialogId, HINSTANCE module, const char* heading,
@@ -145,6 +176,13 @@ int SETUPDIALOGBOX::RunPage() {
 void SETUPDIALOGBOX::ClosePage() {
   delete pSubDlg;
   pSubDlg = nullptr;
+}
+
+void SETUPDIALOGBOX::SetHeaderIcon(int iconId) {
+  // A shared icon of the system's icon size, as the template's own icon is loaded.
+  HICON icon = LoadIconA(gResourceInstance, MAKEINTRESOURCEA(iconId));
+  Logit("SETUPDIALOGBOX::SetHeaderIcon %d %s\n", iconId, icon ? "shown" : "not found");
+  if (icon) SendDlgItemMessageA(hWnd, IDC_FRAME_ICON, STM_SETICON, (WPARAM)icon, 0);
 }
 
 // Makes the button the dialog's default button, with the default button's look.

@@ -46,9 +46,16 @@ class SETUPDIALOGBOX : public DATADIALOGBOX {
   int RunPage();
   // Deletes the page.
   void ClosePage();
+  // Shows the icon of the language library in the header (the removal's own icon).
+  void SetHeaderIcon(int iconId);
 
-  // Enter (IDOK) means Next; WMX_FOCUSCONTROL focuses a frame control.
+  // Enter (IDOK) presses the default button (Next, or Finish on the last page) while it can be
+  // pressed; a click on a disabled or hidden Back, Next or Cancel does nothing; WMX_FOCUSCONTROL
+  // focuses a frame control.
   INT_PTR DlgProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+  // Enter in a page's multi-line text that takes no line breaks (the feedback reason, the list
+  // of what a removal left) is Enter for the frame, as in any other control of the page.
+  int PreTranslateMessage(MSG* message) override;
 
  private:
   // Gives the header's texts and icon a white background.

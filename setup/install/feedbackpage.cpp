@@ -15,8 +15,6 @@ namespace {
 
 // The reason typed on the page, at most this long.
 constexpr int kReasonLength = 1024;
-// The header icon of the removal wizard in the program file.
-constexpr int kFeedbackIcon = 2;
 
 STRING gReason("");
 STRING gSendButton("");
@@ -31,8 +29,6 @@ int SendAction(intptr_t, intptr_t parameter, HWND dialog, STRING&) {
 namespace SETUP {
 
 int __stdcall FeedbackPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
-  HICON icon = LoadIconA(gInstance, MAKEINTRESOURCEA(kFeedbackIcon));
-  if (icon) SendDlgItemMessageA(frame->hWnd, IDC_FRAME_ICON, STM_SETICON, (WPARAM)icon, 0);
   page->AddItem(new DATAENTRY(IDC_PAGE_TEXT2, gReason, kReasonLength));
   page->AddItem(new DATAPUSH(IDC_PAGE_SEND, gSendButton, SendAction, 0, IDC_PAGE_TEXT2));
   // No reason, nothing to send.

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -56,8 +57,9 @@ STRINGARRAY gScheduled(16);
 STRING Text(int id) { return OSYS::GetStringFromResource(id); }
 
 // One line of what stays: where, and why in the user's language.
-void Left(STRINGARRAY& left, const STRING& where, int reason) {
-  const STRING line = where || " (" || Text(reason) || ")";
+void Left(STRINGARRAY& left, const STRING& where, int reason, const STRING& detail = STRING("")) {
+  const STRING line =
+      where || " (" || Text(reason) || (detail.IsEmpty() ? STRING("") : ": " || detail) || ")";
   Logit("SETUP::ActualRemove left %s\n", line.CharPtr());
   INSTALLLOG::Line("Left %s", line.CharPtr());
   left.Add(line);
@@ -150,6 +152,26 @@ int WhatRemains(const FILENAME& folder) {
   return remains;
 }
 
+// The files still in folder (entries as OSYS::ListFiles gives them), named below the folder in
+// code page 1252 and in the order of their names: the first few, then "...".
+STRING LeftFileNames(const FILENAME& folder, const STRINGARRAY& entries) {
+  constexpr size_t kNamed = 4;
+  const STRING prefix = Cp1252FromUtf8(Utf8FromPathText(folder.Buffer).CharPtr()) || "\\";
+  std::vector<std::string> files;
+  for (int i = 0; i < entries.NumItems(); i++) {
+    STRING entry = Cp1252FromUtf8(Utf8FromPathText(entries.Get(i)->Buffer).CharPtr());
+    if (FILENAME(entry.CharPtr()).IsDirectory()) continue;
+    if (entry.Length() > prefix.Length() && entry.Left(prefix.Length()) == prefix)
+      entry = entry.Mid(prefix.Length());
+    files.push_back(entry.CharPtr());
+  }
+  std::sort(files.begin(), files.end());
+  STRING names("");
+  for (size_t i = 0; i < files.size() && i <= kNamed; i++)
+    names = names || (i ? ", " : "") || (i == kNamed ? "..." : files[i].c_str());
+  return names;
+}
+
 // A folder that is still there is noted. One that is empty but could not be removed (a
 // program has it as its working folder), or that holds only files that go when the system
 // starts next, goes then too: the system deletes in the order it was told, files first, and
@@ -182,7 +204,9 @@ void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
     gScheduled.Add(Utf8FromPathText(folder.Buffer));
     Left(left, folder, IDS_LEFT_RESTART);
   } else {
-    Left(left, folder, IDS_LEFT_FOLDER);
+    STRINGARRAY entries(16);
+    OSYS::ListFiles(folder.CharPtr(), "*", &entries, true);
+    Left(left, folder, IDS_LEFT_FOLDER, LeftFileNames(folder, entries));
   }
 }
 
@@ -468,7 +492,9 @@ unsigned __stdcall ActualRemove(void* argument) {
   ReportLastProgress(record.Progress, 100);
   if (!UNATTENDED::Silent()) OSYS::Sleep(kBarStepPause);
   SetItemText(record.Frame, IDC_FRAME_HEADING, Text(IDS_REMOVE_DONE));
-  SetItemText(record.Frame, IDC_FRAME_DESCRIPTION, STRING(""));
+  SetItemText(record.Frame, IDC_FRAME_DESCRIPTION, Text(IDS_REMOVE_DONE_DESC));
+  // What the page said would happen is told as done.
+  SetItemText(record.Page, IDC_PAGE_TEXT, Text(IDS_REMOVE_DONE_TEXT));
   if (gRemoveUserData == "1") {
     SetItemText(record.Page, IDC_PAGE_TEXT2, Text(IDS_REMOVE_DATAGONE));
     ShowWindow(GetDlgItem(record.Page, IDC_PAGE_TEXT2), SW_SHOW);
@@ -480,9 +506,11 @@ unsigned __stdcall ActualRemove(void* argument) {
     SetItemText(record.Page, IDC_PAGE_LIST, list);
     ShowWindow(GetDlgItem(record.Page, IDC_PAGE_LIST), SW_SHOW);
   }
-  SendMessageA(record.Frame, WMX_FOCUSCONTROL, IDCANCEL, 0);
+  // Finish takes the focus once it can be pressed, so that Enter finishes (the list of what
+  // stayed does not keep it).
   EnableButton(record.Frame, IDC_FRAME_BACK);
   EnableButton(record.Frame, IDCANCEL);
+  SendMessageA(record.Frame, WMX_FOCUSCONTROL, IDCANCEL, 0);
   return 0;
 }
 

@@ -172,6 +172,7 @@ int RunWizard(const REMOVALRUN& run) {
   BuildSteps(steps);
   ChooseProductHook();
   SETUPDIALOGBOX frame(run.Title.CharPtr(), Text(IDS_REMOVE_CANCEL_QUESTION).CharPtr(), -1);
+  frame.SetHeaderIcon(IDI_REMOVALFRAME);
   SETUP::CallNewSetupHook(NEWHOOK_REMOVALSTART, 0, frame.hWnd, nullptr, nullptr,
                    reinterpret_cast<intptr_t>(gRemoveKey.CharPtr()));
   frame.pfnHook = NewSetupHook;

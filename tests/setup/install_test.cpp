@@ -34,6 +34,7 @@
 #include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/setuphook.h"
+#include "setup/setupstep.h"
 #include "tests/support/screenpicture.h"
 #include "tests/support/testwin.h"
 #include "tests/setup/grouptest.h"
@@ -628,7 +629,13 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
       EXPECT_TRUE(Contains(got[0], "\r\n\r\nJust trying it out.\r\n")) << got[0];
       EXPECT_TRUE(Contains(got[0], "From: anonymous@example.com\r\n")) << got[0];
     }
-    Press(IDC_FRAME_NEXT);
+    if (removedata) {
+      // Enter in the reason is Next: it types no line break.
+      ASSERT_EQ(WIZARDTEST::FocusOf(Frame), reason);
+      WIZARDTEST::PostEnter(reason);
+    } else {
+      Press(IDC_FRAME_NEXT);
+    }
 
     // Keep or remove: keep is preset; removing asks once more.
     page = WIZARDTEST::WaitForPage(pid, LanguageString(IDS_KEEPDATA_TITLE), &Frame, kTimeout, log);
@@ -663,21 +670,32 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(WaitFor([&] { return Enabled(IDCANCEL); }));
     EXPECT_EQ(ControlText(Frame, IDCANCEL), LanguageString(IDS_FINISH));
-    EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION), "");
+    EXPECT_EQ(ControlText(Frame, IDC_FRAME_DESCRIPTION), LanguageString(IDS_REMOVE_DONE_DESC));
+    if (!removedata) {
+      EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT), LanguageString(IDS_REMOVE_DONE_TEXT));
+    }
     EXPECT_EQ(SendMessageA(GetDlgItem(page, IDC_PAGE_PROGRESS), PBM_GETPOS, 0, 0), 100);
     EXPECT_EQ(IsWindowVisible(GetDlgItem(page, IDC_PAGE_TEXT2)) != 0, removedata);
     EXPECT_EQ(IsWindowVisible(GetDlgItem(page, IDC_PAGE_TEXT)) != 0, !removedata);
     if (removedata) {
       EXPECT_EQ(ControlText(page, IDC_PAGE_TEXT2), LanguageString(IDS_REMOVE_DATAGONE));
     }
-    // What stays is listed: with the data kept, the installed folder and its folder "docs".
+    // What stays is listed: with the data kept, the installed folder, naming the user's files
+    // that keep it (below it, in its folder "docs" too).
     const std::string left = ControlText(page, IDC_PAGE_LIST);
     EXPECT_EQ(IsWindowVisible(GetDlgItem(page, IDC_PAGE_LIST)) != 0, !removedata) << left;
     if (!removedata) {
-      EXPECT_EQ(left, LanguageString(IDS_REMOVE_LEFT) + "\r\n" + Dest + " (" +
-                          LanguageString(IDS_LEFT_FOLDER) + ")");
+      const std::string head =
+          LanguageString(IDS_REMOVE_LEFT) + "\r\n" + Dest + " (" + LanguageString(IDS_LEFT_FOLDER) + ": ";
+      EXPECT_EQ(left.substr(0, head.size()), head) << left;
+      EXPECT_TRUE(Contains(left, "My notes.txt")) << left;
+      EXPECT_TRUE(Contains(left, "docs\\user.ini")) << left;
+      EXPECT_EQ(left.back(), ')') << left;
+      EXPECT_EQ(left.find("\r\n", head.size()), std::string::npos) << left;
     }
-    Press(IDCANCEL);
+    // Enter finishes: the focus is on Finish, not in the list.
+    ASSERT_TRUE(WaitFor([&] { return WIZARDTEST::FocusOf(Frame) == GetDlgItem(Frame, IDCANCEL); }));
+    WIZARDTEST::PostEnter(GetDlgItem(Frame, IDCANCEL));
     ASSERT_EQ(WaitForSingleObject(copy, kTimeout), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeProcess(copy, &code);
@@ -702,6 +720,10 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
                                       std::string(removedata ? "1" : "0")))
         << removal;
     EXPECT_FALSE(Contains(removal, "*** ASSERTION FAILED")) << removal;
+    // The reason as typed, Enter added nothing to it.
+    EXPECT_TRUE(Contains(removal, "SETUP::FeedbackPage code=" + std::to_string(NAV_NEXT) +
+                                      ", reason of 19 characters"))
+        << removal;
     // The hooks of the removal in their order: before the wizard, the removal thread's start,
     // the entry read, its end, after the wizard.
     size_t at = 0;

@@ -150,8 +150,9 @@ TEST_F(RemoveStep, DeletesOnlyItsOwnFilesInsideTheFolder) {
   for (const char* kept : {"docs\\demo.ini", "settings.ini", "user.txt"})
     EXPECT_TRUE(IsFile(Installed + "\\" + kept)) << kept;
   EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");
+  // The folder names the files that keep it, in the order of their names.
   EXPECT_EQ(left, std::vector<std::string>{Installed + " (" + LanguageText(IDS_LEFT_FOLDER) +
-                                           ")"});
+                                           ": docs\\demo.ini, settings.ini, user.txt)"});
   EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, EntryPath()));
 }
 
@@ -176,7 +177,10 @@ TEST_F(RemoveStep, AFileInUseIsListedAndTheRestGoes) {
     EXPECT_TRUE(IsFile(Installed + "\\busy.dll"));
     const std::vector<std::string> expected = {
         Installed + "\\busy.dll (" + LanguageText(IDS_LEFT_RESTART) + ")",
-        Installed + " (" + LanguageText(userfile ? IDS_LEFT_FOLDER : IDS_LEFT_RESTART) + ")"};
+        Installed + " (" +
+            (userfile ? LanguageText(IDS_LEFT_FOLDER) + ": busy.dll, mine.txt"
+                      : LanguageText(IDS_LEFT_RESTART)) +
+            ")"};
     EXPECT_EQ(left, expected);
     EXPECT_EQ(REGTEST::PendingDeletionsIn(Installed), std::vector<std::string>{"busy.dll"});
     std::vector<std::string> pending = {"installed\\busy.dll"};

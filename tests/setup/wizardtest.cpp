@@ -77,4 +77,18 @@ HWND WaitForPage(DWORD pid, const std::string& heading, HWND* frame, int timeout
   return found ? CurrentPage(*frame) : nullptr;
 }
 
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+void PostEnter(HWND window) {
+  const LPARAM scan = 0x001C0001;  // repeat count 1, the Enter key's scan code
+  PostMessageA(window, WM_KEYDOWN, VK_RETURN, scan);
+  PostMessageA(window, WM_CHAR, '\r', scan);
+  PostMessageA(window, WM_KEYUP, VK_RETURN, scan | 0xC0000000);
+}
+
 }  // namespace WIZARDTEST

@@ -34,6 +34,13 @@ HWND CurrentPage(HWND frame);
 HWND WaitForPage(DWORD pid, const std::string& heading, HWND* frame, int timeout,
                  const std::string& log);
 
+// The window of window's thread (another process's) that has the keyboard focus; null when
+// none.
+HWND FocusOf(HWND window);
+// Enter as the keyboard gives it (key down, character, key up) to window, through its thread's
+// message loop.
+void PostEnter(HWND window);
+
 }  // namespace WIZARDTEST
 
 #endif
