@@ -121,6 +121,7 @@
 #define IDS_ERROR_NODAO 2986
 #define IDS_CANCEL_QUESTION 2987
 #define IDS_INSTALL_DONE 2994
+#define IDS_CANCEL_AFTER_COPY 2996  // Cancel once the copy is done: the product stays installed
 // The copy step's failures, one text per cause ("$FILE", "$REASON": the system's reason), the
 // page text after a rolled-back copy, the checks made before the wizard (archives, a second
 // installer, the settings file) and the destination page's checks ("$DIR", "$NEEDED", "$FREE").

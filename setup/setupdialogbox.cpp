@@ -24,6 +24,8 @@ SETUPDIALOGBOX::SETUPDIALOGBOX(const char* title, const char* cancelQuestion,
       descriptionFontSize(descriptionFontSize),
       cancelQuestion(cancelQuestion),
       pfnHook(nullptr),
+      done(nullptr),
+      doneNote(""),
       upperSeparator(hWnd, 100),
       lowerSeparator(hWnd, 101) {
   Logit("SETUPDIALOGBOX::SETUPDIALOGBOX title=%s, fontsize=%d\n", title ? title : "<NULL>",
@@ -257,6 +259,11 @@ int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
       if (isFinal) return 1;
       if (code == NAV_NEXT) {
         step++;
+      } else if (done && done()) {
+        // Nothing is left to cancel: the user learns that the work stays done.
+        Logit("SETUPDIALOGBOX::RunSteps cancelled at step=%d after the work was done\n", step);
+        SETUP::Tell(hWnd, GetText(), doneNote);
+        return 0;
       } else if (SETUP::AskYesNo(QUESTION_CANCEL, hWnd, GetText(), cancelQuestion)) {
         Logit("SETUPDIALOGBOX::RunSteps cancelled at step=%d\n", step);
         return 0;

@@ -27,6 +27,11 @@ class SETUPDIALOGBOX : public DATADIALOGBOX {
   int32_t descriptionFontSize;  // points of the description, -1 keeps the template's font
   STRING cancelQuestion;        // asked when the user cancels
   NEWSETUPHOOKPROC pfnHook;     // set by the driver after construction; null calls no hook
+  // Set by the driver: once done() is true (the work the wizard is for is done, so there is
+  // nothing left to cancel), Cancel tells doneNote instead of asking cancelQuestion and ends
+  // the wizard.
+  bool (*done)();
+  STRING doneNote;
   HLINE3D upperSeparator;       // id 100, under the header
   HLINE3D lowerSeparator;       // id 101, between the page area and the buttons
 

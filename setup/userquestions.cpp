@@ -27,4 +27,10 @@ void ReportFailure(HWND owner, const STRING& title, const STRING& text) {
   if (!UNATTENDED::Silent()) WINNUVEX::ErrorMsgBox(owner, title.CharPtr(), text.CharPtr());
 }
 
+void Tell(HWND owner, const STRING& title, const STRING& text) {
+  Logit("SETUP::Tell %s\n", text.CharPtr());
+  INSTALLLOG::Line("%s", text.CharPtr());
+  if (!UNATTENDED::Silent()) WINNUVEX::InfoMsgBox(owner, title.CharPtr(), text.CharPtr());
+}
+
 }  // namespace SETUP

@@ -22,6 +22,9 @@ namespace SETUP {
 int AskYesNo(SETUPQUESTION question, HWND owner, const STRING& title, const STRING& text);
 // Reports a failure in an error box owned by owner (may be null); logged as well.
 void ReportFailure(HWND owner, const STRING& title, const STRING& text);
+// Tells the user what happened in an information box owned by owner (may be null); logged as
+// well. An unattended run only logs it.
+void Tell(HWND owner, const STRING& title, const STRING& text);
 
 }  // namespace SETUP
 

@@ -289,6 +289,9 @@ int Install() {
   caption.Replace("NuVex", appname.CharPtr());
   frame.SetText(caption.CharPtr());
   frame.pfnHook = NewSetupHook;
+  frame.done = CopyDone;
+  frame.doneNote = Text(IDS_CANCEL_AFTER_COPY);
+  ReplacePlaceholder(frame.doneNote, PLACEHOLDER::Program, appname);
   const int result = frame.RunSteps(steps, STEPFINISH);
   Logit("SETUP::Install wizard result=%d, gInstallMode=%s, gDestDir=%s\n", result,
         gInstallMode.CharPtr(), gDestDir.CharPtr());
@@ -298,15 +301,18 @@ int Install() {
   DeleteTemporaryFiles();
   frame.Show(SW_HIDE);
 
+  // Over an earlier installation the finish page's word is enough and the program group is
+  // the one the user knows: neither a closing box nor the group's window follows.
+  const bool over = gInstallMode.atoi() != 0;
   if (result) {
-    if (!GetSettingInt(SETUPKEY::NoFinalPopup) && !UNATTENDED::Silent()) {
+    if (!GetSettingInt(SETUPKEY::NoFinalPopup) && !UNATTENDED::Silent() && !over) {
       STRING done = Text(IDS_INSTALL_DONE);
       ReplacePlaceholder(done, PLACEHOLDER::Program, appname);
       WINNUVEX::InfoMsgBox(nullptr, (Text(IDS_SETUP_TITLE) || " " || appname).CharPtr(),
                            done.CharPtr());
     }
     StartProgramAfterInstall();
-    if (!UNATTENDED::Silent()) OpenProgramGroup();
+    if (!UNATTENDED::Silent() && !over) OpenProgramGroup();
     CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
   }
   // Cancelled on or after the copy page once the copy was done: the files and the uninstall

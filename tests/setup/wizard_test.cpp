@@ -365,8 +365,11 @@ TEST_F(WizardRun, CancelAfterTheCopyKeepsTheProductAndSaysSo) {
       Press(IDC_FRAME_NEXT);
       ASSERT_TRUE(WaitForPage(LanguageString(IDS_PROGRAMGROUP_TITLE)));
     }
+    // Nothing is left to cancel: the wizard says that the product is installed and ends.
     Press(IDCANCEL);
-    EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
+    EXPECT_EQ(AnswerBox(IDOK),
+              Replaced(Replaced(LanguageString(IDS_CANCEL_AFTER_COPY, Library), "$PROGRAM", kAppName),
+                       "\n", " "));
     EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Installed) << LogLines(Log);
     EXPECT_EQ(TESTWIN::ReadFileBytes(Dest + "\\readme.txt"), "Read me");
     EXPECT_EQ(UninstallEntry(STRING(kIniKey)).Read(UNINSTALLVALUE::UninstallPath).CharPtr(), Dest);
@@ -374,6 +377,32 @@ TEST_F(WizardRun, CancelAfterTheCopyKeepsTheProductAndSaysSo) {
         "Installed (the wizard was cancelled after the copy) in " + Dest + ", exit code 0";
     EXPECT_TRUE(Contains(LogLines(record), line)) << LogLines(record);
   }
+}
+
+// An installation over an earlier version ends with its finish page: no closing box follows and
+// the program group's folder window does not open again.
+TEST_F(WizardRun, UpdateEndsWithTheFinishPage) {
+  RecordInstalled("0.90", Dest);
+  WriteSettings("");
+  Start();
+  ASSERT_TRUE(WaitForPage(WelcomeHeading()));
+  const std::string finish = LanguageString(IDS_FINISH_TITLE);
+  for (int pages = 0; ControlText(Frame, IDC_FRAME_HEADING) != finish; pages++) {
+    ASSERT_LT(pages, 8) << LogLines(Log);
+    const std::string heading = ControlText(Frame, IDC_FRAME_HEADING);
+    HWND page = CurrentPage();
+    ASSERT_TRUE(page);
+    if (heading == LanguageString(IDS_LICENCE_TITLE)) TESTWIN::PressButton(page, IDC_PAGE_CHECK);
+    ASSERT_TRUE(WaitFor([&] { return NextEnabled(); })) << heading << LogLines(Log);
+    Press(IDC_FRAME_NEXT);
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage() && CurrentPage() != page; })) << heading;
+  }
+  Press(IDCANCEL);  // Finish
+  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::Installed) << LogLines(Log);
+  const std::string log = LogLines(Log);
+  EXPECT_TRUE(Contains(log, "SETUP::Install wizard result=1, gInstallMode=2")) << log;
+  EXPECT_FALSE(Contains(log, "WINNUVEX::InfoMsgBox")) << log;
+  EXPECT_FALSE(Contains(log, "SETUP::Install program group")) << log;
 }
 
 // Cancel answered with No shows the same page again, as the user left it.
