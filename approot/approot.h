@@ -83,8 +83,9 @@ int LoadLanguageLibrary(const STRING& programpath, const STRING& prefix, const S
 HMODULE& GetKernel32();
 
 // Joins the hard-wrapped lines of a message so that the system can wrap them; keeps paragraph
-// breaks, breaks before indented lines and the breaks around a line holding a tab (a table row). All line ends become "\r". When force is set (or on
-// systems older than Vista with width other than -1) blanks past width columns become breaks.
+// breaks, breaks before indented lines and the breaks around a line holding a tab (a table row).
+// All line ends become "\r". When force is set (or on systems older than Vista with width other
+// than -1) blanks past width columns become breaks.
 STRING ReflowMessageText(const STRING& text, int width, int force);
 
 #endif
