@@ -143,6 +143,7 @@
 #define IDS_SETTINGS_BADLINES 3464
 #define IDS_SETTINGS_INIKEY 3465
 #define IDS_REMOVAL_RUNNING 3466
+#define IDS_ARCHIVE_MEMBERLONG 3467  // the reason of a damaged archive: a member no folder can hold
 #define IDS_SETTINGS_BADESCAPES 3480
 // The installer's own files refused before the wizard: the one-file installer damaged or cut
 // short ("$FILE" the installer, "$REASON" what is wrong), a file beside a signed installer

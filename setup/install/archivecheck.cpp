@@ -16,6 +16,11 @@ namespace {
 
 ARCHIVEFACTS gFacts;
 
+// The system's limit of a path (MAX_PATH, its terminating zero included) and the shortest
+// folder a member could go into ("C:\x"), with the separator after it.
+constexpr int kPathLimit = 260;
+constexpr int kShortestFolder = 5;
+
 STRING Message(int id, const char* archive, const STRING& reason) {
   STRING text = OSYS::GetStringFromResource(id);
   SETUP::ReplacePlaceholder(text, PLACEHOLDER::File, STRING(archive));
@@ -50,6 +55,16 @@ int CheckArchive(const char* name, STRING& message) {
     const STRING& member = reader.Member(i).name;
     // The system counts a path in 16-bit units: a character beyond U+FFFF takes two.
     const int length = WSTRING(reader.Member(i).exact.CharPtr(), -1, CODEPAGE_UTF8).StrLen / 2;
+    if (kShortestFolder + length >= kPathLimit) {
+      // No folder can take it: the package is damaged, whatever folder the user chooses.
+      Logit("SETUP::CheckArchives %s: member %s is %d units long, no folder can hold it\n", name,
+            member.CharPtr(), length);
+      STRING reason = OSYS::GetStringFromResource(IDS_ARCHIVE_MEMBERLONG);
+      SETUP::ReplacePlaceholder(reason, PLACEHOLDER::File, member);
+      message = Message(IDS_ARCHIVE_DAMAGED, name, reason);
+      gFacts.Unfit = true;
+      return 0;
+    }
     if (length <= gFacts.LongestName) continue;
     gFacts.LongestName = length;
     gFacts.Longest = STRING(member.CharPtr());

@@ -14,12 +14,14 @@ struct ARCHIVEFACTS {
   int64_t Bytes = 0;       // sum of the members' uncompressed sizes, both archives
   int LongestName = 0;     // length of the longest member name, in 16-bit units
   STRING Longest = STRING("");  // that name, "\" between folders
+  bool Unfit = false;      // a member's own path is longer than any folder could hold
 };
 
 namespace SETUP {
 
 // Checks the archives in the current folder. 1 when they are usable; 0 with the message for
-// the user (in the library's language) when one is missing, damaged or holds colliding names.
+// the user (in the library's language) when one is missing, damaged or holds colliding names,
+// or a member whose path alone passes the system's path limit (damaged too; facts' Unfit).
 int CheckArchives(STRING& message);
 
 // What the last CheckArchives learnt.

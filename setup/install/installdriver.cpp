@@ -262,7 +262,8 @@ int Install() {
   STRING archiveproblem;
   if (!CheckArchives(archiveproblem)) {
     StopWithMessage(archiveproblem);
-    return SETUPEXIT::CouldNotStart;
+    // A member no folder can hold is a file that cannot be copied.
+    return ArchiveFacts().Unfit ? SETUPEXIT::CopyFailed : SETUPEXIT::CouldNotStart;
   }
   ChooseProductHook();
 

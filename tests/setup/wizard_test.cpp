@@ -658,11 +658,15 @@ TEST_F(WizardRun, UnusableArchiveStopsBeforeTheWizard) {
     std::string Bytes;  // empty: no setup.fil
     int Text;
     const char* Shown;  // part of the message beside the archive's name
+    int Exit = SETUPEXIT::CouldNotStart;
   } cases[] = {
       {"missing", "", IDS_ARCHIVE_MISSING, "setup.fil"},
       {"cut", sound.substr(0, sound.size() / 2), IDS_ARCHIVE_DAMAGED, "cut short"},
       {"collision", TestZipWrite({{"Docs/ReadMe.txt", "1"}, {"docs\\README.TXT", "2"}}),
        IDS_ARCHIVE_COLLISION, "Docs/ReadMe.txt docs/README.TXT"},
+      // A member whose path alone no folder can hold: damaged, named, no folder question.
+      {"unfit member", TestZipWrite({{std::string(200, 'd') + "/" + std::string(60, 'f'), "x"}}),
+       IDS_ARCHIVE_DAMAGED, "ffffffffff", SETUPEXIT::CopyFailed},
   };
   WriteSettings("");
   for (const auto& c : cases) {
@@ -681,7 +685,8 @@ TEST_F(WizardRun, UnusableArchiveStopsBeforeTheWizard) {
     EXPECT_TRUE(Contains(text, c.Shown)) << text;
     EXPECT_FALSE(FrameShowing());
     ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
-    EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CouldNotStart);
+    EXPECT_EQ(Child->Wait(kTimeout), c.Exit);
+    EXPECT_FALSE(Contains(text, LanguageString(IDS_DEST_PATHLONG).substr(0, 10))) << text;
     EXPECT_EQ(HookCalls(), "");
     EXPECT_FALSE(Contains(LogLines(Log), "ASSERT")) << LogLines(Log);
     EXPECT_EQ(GetFileAttributesA(Dest.c_str()), INVALID_FILE_ATTRIBUTES);
