@@ -145,6 +145,7 @@
 #define IDS_REMOVAL_RUNNING 3466
 #define IDS_ARCHIVE_MEMBERLONG 3467  // the reason of a damaged archive: a member no folder can hold
 #define IDS_SETTINGS_BADESCAPES 3480
+#define IDS_SETTINGS_NOT1252 3481  // setup.cfg in UTF-8 with characters code page 1252 lacks
 // The installer's own files refused before the wizard: the one-file installer damaged or cut
 // short ("$FILE" the installer, "$REASON" what is wrong), a file beside a signed installer
 // that its list does not match ("$FILE").

@@ -10,6 +10,7 @@
 #include "framework/containers/indexsort.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/encodings.h"
+#include "framework/strings/utf8.h"
 
 namespace {
 
@@ -58,17 +59,36 @@ HASH& HASH::operator=(const HASH& source) {
   ValueList = source.ValueList;
   RejectedLines = source.RejectedLines;
   BadEscapeLines = source.BadEscapeLines;
+  UnconvertibleLines = source.UnconvertibleLines;
   Key = source.Key;
   return *this;
 }
 
 HASH::~HASH() {}
 
-void HASH::Parse(const STRING& source) {
-  // A byte-order mark would become part of the first key.
+STRING HASH::Cp1252Text(const STRING& source, STRINGARRAY* unconvertible) {
   const bool bom = source.Length() >= 3 && (unsigned char)source.Buffer[0] == 0xEF &&
                    (unsigned char)source.Buffer[1] == 0xBB && (unsigned char)source.Buffer[2] == 0xBF;
-  const STRING text = bom ? source.Mid(3) : source;
+  if (!bom) return source;
+  // Line by line, so that a character 1252 lacks is told with its line.
+  STRINGARRAY lines(source.Mid(3), "\n");
+  STRING text("");
+  for (int i = 0; i < lines.NumItems(); i++) {
+    bool lossy = false;
+    const STRING line = Cp1252FromUtf8(lines.Get(i)->CharPtr(), &lossy);
+    text.Append(i ? "\n" : "").Append(line);
+    if (!lossy || !unconvertible) continue;
+    const int eq = line.Pos("=");
+    STRING where;
+    where.Format("line %d: %s", i + 1, (eq > 0 ? line.Left(eq) : line.Left(80)).CharPtr());
+    unconvertible->Add(where);
+  }
+  return text;
+}
+
+void HASH::Parse(const STRING& source) {
+  // A byte-order mark would become part of the first key; the text after it is UTF-8.
+  const STRING text = Cp1252Text(source, &UnconvertibleLines);
   STRINGARRAY lines(text, "\n");
   // The pairs in file order, then sorted by key; the sort is stable, so equal keys keep the
   // order of the file.

@@ -56,6 +56,14 @@ class HASH {
   const STRINGARRAY& Rejected() const { return RejectedLines; }
   // The lines whose value held an unknown escape, as "line N: " and the line's first 80 bytes.
   const STRINGARRAY& BadEscapes() const { return BadEscapeLines; }
+  // A text that begins with the UTF-8 byte-order mark is read as UTF-8 and converted to code
+  // page 1252, the installer's own; the lines holding a character that 1252 lacks, as
+  // "line N: KEY" (the key, or the line's first 80 bytes when it has no "="), in file order.
+  // Such a table must not be used: those characters became "_".
+  const STRINGARRAY& Unconvertible() const { return UnconvertibleLines; }
+  // The text as the parser reads it: without the mark and converted when it has one; lines
+  // (may be null) gets the unconvertible lines as above.
+  static STRING Cp1252Text(const STRING& text, STRINGARRAY* lines);
 
   int32_t Handle;  // set by a "#Handle=" line; 0 otherwise
 
@@ -66,6 +74,7 @@ class HASH {
   STRINGARRAY ValueList;  // "HASH-VALUES"
   STRINGARRAY RejectedLines;
   STRINGARRAY BadEscapeLines;
+  STRINGARRAY UnconvertibleLines;
 
  public:
   STRING Key;  // set by a "#Key=" line; null otherwise

@@ -86,9 +86,8 @@ void StopWithMessage(const STRING& text) {
 void StopWithError(int textid) { StopWithMessage(Text(textid)); }
 
 // Lines of setup.cfg that the reader found faulty (textid says how), all in one message: the
-// first ten and how many more; the installation goes on.
-void ReportLines(const STRINGARRAY& lines, int textid) {
-  if (lines.NumItems() == 0) return;
+// first ten and how many more.
+STRING LinesMessage(const STRINGARRAY& lines, int textid) {
   const int kShown = 10;
   // Each listed line begins with blanks: the boxes join a text's lines into paragraphs, but keep
   // the break before an indented line, so every settings line stands on a line of its own.
@@ -99,7 +98,13 @@ void ReportLines(const STRINGARRAY& lines, int textid) {
   STRING text = Text(textid);
   SETUP::ReplacePlaceholder(text, PLACEHOLDER::Reason, list);
   Logit("SETUP::Install %d faulty lines of the settings, message %d\n", lines.NumItems(), textid);
-  SETUP::ReportFailure(nullptr, Text(IDS_SETUP_TITLE), text);
+  return text;
+}
+
+// The same message of lines the reader could still use; the installation goes on.
+void ReportLines(const STRINGARRAY& lines, int textid) {
+  if (lines.NumItems() == 0) return;
+  SETUP::ReportFailure(nullptr, Text(IDS_SETUP_TITLE), LinesMessage(lines, textid));
 }
 
 STRING ReadSharedTools(const char* subkey, const char* name) {
@@ -232,6 +237,12 @@ int Install() {
   }
   if (!LoadSettings() || gSettings.Keys().NumItems() == 0) {
     StopWithError(IDS_ERROR_NOSETTINGS);
+    return SETUPEXIT::CouldNotStart;
+  }
+  // UTF-8 (with its mark) is read; a character that the installer's code page lacks would show
+  // as "_" in the program list and the Start menu: such a file is refused.
+  if (gSettings.Unconvertible().NumItems() > 0) {
+    StopWithMessage(LinesMessage(gSettings.Unconvertible(), IDS_SETTINGS_NOT1252));
     return SETUPEXIT::CouldNotStart;
   }
   ReportLines(gSettings.Rejected(), IDS_SETTINGS_BADLINES);

@@ -651,6 +651,27 @@ TEST_F(WizardRun, UnreadableSettingsStopWithTheErrorBox) {
 // The archives are opened and their directories checked before the wizard: a missing, cut or
 // colliding archive gets one message naming it, ends with the could-not-start code, and
 // nothing is written.
+// setup.cfg saved as UTF-8 with its mark is read as UTF-8: its letters show as written; one
+// that the installer's code page lacks refuses the file, naming the line and the key.
+TEST_F(WizardRun, Utf8SettingsAreReadAsUtf8) {
+  const std::string head = "\xEF\xBB\xBF" "AppName=Wizard T\xC3\xA9st\nAppVersion=1.00\nIniKey=" +
+                           std::string(kIniKey) + "\nInstallPath=*" + Escaped(Dest) + "\n";
+  ASSERT_TRUE(WriteFileBytes(Dir + "\\setup.cfg", head + "StartmenuName=Wizard\n"));
+  Start();
+  ASSERT_TRUE(WaitForPage(LanguageString(IDS_WELCOME_TITLE) + "Wizard T\xE9st 1.00"));
+  EXPECT_EQ(ControlText(Frame), Replaced(LanguageString(IDS_SETUP_TITLE), "NuVex", "Wizard T\xE9st"));
+  CancelWizard();
+
+  ASSERT_TRUE(WriteFileBytes(Dir + "\\setup.cfg", head + "StartmenuName=Wizard \xE2\x9C\x93\n"));
+  Start();
+  const std::string text = AnswerBox(IDOK);
+  const std::string lead = LanguageString(IDS_SETTINGS_NOT1252);
+  EXPECT_TRUE(Contains(text, lead.substr(0, lead.find('\n')))) << text;
+  EXPECT_TRUE(Contains(text, "line 5: StartmenuName")) << text;
+  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CouldNotStart);
+  EXPECT_FALSE(FrameShowing());
+}
+
 TEST_F(WizardRun, UnusableArchiveStopsBeforeTheWizard) {
   const std::string sound = TestZipWrite({{"readme.txt", "Read me"}, {"docs/a.txt", "a"}});
   const struct {

@@ -138,6 +138,9 @@ const CASE kCases[] = {
       "every accented letter as two or three others (\"N\xC3\x83\xC2\xB6tes\" for \"N\xC3\xB6tes\"): "
       "save the file as Windows-1252"}},
     {"Windows-1252 text", "StartmenuName=Acme N\xF6tes \xC3\n", {}},
+    {"UTF-8 with its mark", "\xEF\xBB\xBF" "StartmenuName=Acme N\xC3\xB6tes\nFinishMsg.ger=Fertig \xE2\x9C\x93\n",
+     {"line 2: FinishMsg.ger: UTF-8 text with a character that Windows-1252 lacks; the installer "
+      "refuses the file: replace the character"}},
     {"a trailing blank in InstallPath", "InstallPath=Acme Notes \nInstallPath.ger=Acme\n",
      {"line 1: \"InstallPath\": ends in a blank, which Windows drops from folder names, so "
       "copying fails midway; remove it [.eng]"}},

@@ -424,8 +424,16 @@ void WholeFileProblems(const HASH& table, const std::vector<SETLINE>& lines,
 
 }  // namespace
 
-STRINGARRAY CFGCHECK::Check(const STRING& text, const STRINGARRAY& suffixes, CFGFILE kind) {
+STRINGARRAY CFGCHECK::Check(const STRING& source, const STRINGARRAY& suffixes, CFGFILE kind) {
   STRINGARRAY report;
+  // A file with the UTF-8 mark is read as UTF-8, as the installer reads it; a character that
+  // code page 1252 lacks makes the installer refuse the file.
+  STRINGARRAY unconvertible;
+  const STRING text = HASH::Cp1252Text(source, &unconvertible);
+  for (int i = 0; i < unconvertible.NumItems(); i++)
+    report.Add(*unconvertible.Get(i) ||
+               ": UTF-8 text with a character that Windows-1252 lacks; the installer refuses the "
+               "file: replace the character");
   const HASH table = Parse(text, nullptr);
   const STRINGARRAY keys = table.Keys();
 

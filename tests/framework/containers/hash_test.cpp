@@ -59,6 +59,10 @@ TEST_F(Hash, SettingFileLines) {
       {"single backslash in a path", "Path=C:\\Data\n", {{"Path", "C:Data"}}, 0},
       {"line without equal sign", "x\nok=1\n", {{"ok", "1"}}, 0},
       {"utf-8 byte-order mark", "\xEF\xBB\xBF" "AppName=Demo\n", {{"AppName", "Demo"}}, 0},
+      {"utf-8 after its mark becomes code page 1252", "\xEF\xBB\xBF" "AppName=Acme N\xC3\xB6tes\n",
+       {{"AppName", "Acme N\xF6tes"}}, 0},
+      {"code page 1252 without the mark stays", "AppName=Acme N\xC3\xB6tes\n",
+       {{"AppName", "Acme N\xC3\xB6tes"}}, 0},
       {"last line without line end", "a=1\nb=2", {{"a", "1"}, {"b", "2"}}, 0},
       {"crlf line ends", "a=1\r\nb=2\r\n", {{"a", "1"}, {"b", "2"}}, 0},
       {"cr-only line ends make one line", "a=1\rb=2\r", {{"a", "1\rb=2\r"}}, 0},
@@ -114,6 +118,17 @@ TEST_F(Hash, LinesWithoutEqualSignAreListedWithTheirNumbers) {
 
 // A backslash before a letter it cannot escape is dropped as before, but told once for the
 // whole file: its lines are listed, no report is made per escape.
+// Characters that code page 1252 lacks in a UTF-8 file are listed with their lines and keys.
+TEST_F(Hash, UnconvertibleLinesAreListedWithTheirKeys) {
+  const HASH table(STRING("\xEF\xBB\xBF" "a=\xC3\xA9t\xC3\xA9\nTitle=\xCE\xA9mega\nno equals \xE2\x9C\x93\nb=2\n"));
+  ASSERT_EQ(table.Unconvertible().NumItems(), 2);
+  EXPECT_STREQ(table.Unconvertible().Get(0)->CharPtr(), "line 2: Title");
+  EXPECT_STREQ(table.Unconvertible().Get(1)->CharPtr(), "line 3: no equals _");
+  EXPECT_EQ(HASH(STRING("a=\xCE\xA9\n")).Unconvertible().NumItems(), 0);  // no mark: 1252
+  const HASH copy = table;
+  EXPECT_EQ(copy.Unconvertible().NumItems(), 2);
+}
+
 TEST_F(Hash, BadEscapesAreListedWithTheirNumbers) {
   HASH table(STRING("a=C:\\Data\\x\nb=ok\\n\nc=\\q\\q\\q\nd=\\xZZ end\ne=={{\\q}}\n"));
   EXPECT_TRUE(ASSERTLOG::Take().empty());
