@@ -18,6 +18,7 @@
 #include "approot/crashhandler.h"
 #include "approot/languagelibrary.h"
 #include "approot/logit.h"
+#include "approot/unattended.h"
 #include "approot/programdir.h"
 #include "approot/programfiles.h"
 #include "framework/containers/stringarray.h"
@@ -176,7 +177,8 @@ void AcquireArguments(char* slots[], int count, int defaultlanguage) {
   else
     gLocale = defaultlanguage;
   Logit("NUVEXAPP gLocale= %d\n", gLocale);
-  gUnattended = TestArg("SILENT") || TestArg("VERYSILENT") ? 1 : 0;
+  // The switches of an unattended run are read once, for the whole program (UNATTENDED).
+  gUnattended = UNATTENDED::Silent() ? 1 : 0;
 }
 
 // The exit sequence: the log's farewell, then the framework's process-wide singletons.

@@ -38,7 +38,7 @@ extern STRING gProgramVersion;      // "0.00" until LoadLanguageLibrary sets it
 extern STRING gVendorName;          // "NuVex"
 extern HINSTANCE gInstance;         // the program file's module (icons)
 extern HINSTANCE gResourceInstance; // strings, dialog templates, menus: the language library once loaded
-extern int gUnattended;             // 1 when nobody answers: /SILENT or /VERYSILENT in gArgs; no
+extern int gUnattended;             // 1 when nobody answers (UNATTENDED::Silent(), read once); no
                                     // message box or assertion question waits then, each is logged
 
 // The program's main routine: argument count, argument texts (gArgs, then a null pointer),

@@ -21,7 +21,7 @@
 #include "setup/install/installdriver.h"
 #include "setup/install/uninstalldriver.h"
 #include "setup/setuphook.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 int AppMain(int argc, char** argv, char** envp) {
   const STRING programpath(argv[0]);

@@ -18,7 +18,7 @@
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 #include "setup/userquestions.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "setup/programcommand.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

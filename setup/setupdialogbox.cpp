@@ -7,7 +7,7 @@
 #include "framework/osys/osys.h"
 #include "framework/printer/fonts.h"
 #include "framework/windows/control.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 #include "setup/userquestions.h"
 
 static_assert(NAV_BACK == IDC_FRAME_BACK && NAV_NEXT == IDC_FRAME_NEXT,

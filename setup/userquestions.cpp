@@ -4,7 +4,7 @@
 #include "approot/logit.h"
 #include "approot/winnuvex.h"
 #include "setup/install/installlog.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace SETUP {
 

@@ -8,7 +8,7 @@
 #include "setup/install/copystep.h"
 #include "setup/install/workerpage.h"
 #include "setup/setupdialogbox.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace SETUP {
 

@@ -41,7 +41,7 @@
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
 #include "setup/userquestions.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

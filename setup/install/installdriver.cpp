@@ -43,7 +43,7 @@
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
 #include "setup/userquestions.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 #include "setup/welcomepage.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "framework/osys/semaphores.h"
 #include "framework/strings/strings.h"
 #include "framework/osys/widepath.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

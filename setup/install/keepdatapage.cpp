@@ -14,7 +14,7 @@
 #include "setup/installstate.h"
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "setup/placeholders.h"
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "setup/exitcodes.h"
 #include "setup/install/productlock.h"
 #include "setup/install/removalrules.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

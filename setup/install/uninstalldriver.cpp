@@ -33,7 +33,7 @@
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 #include "setup/userquestions.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "setup/install/installlog.h"
 #include "setup/install/removalrules.h"
 #include "setup/setupsettings.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

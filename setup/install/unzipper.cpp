@@ -24,7 +24,7 @@
 #include "lang/ids.h"
 #include "setup/userquestions.h"
 #include "setup/install/installlog.h"
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // unattended: reading the switches of an unattended run.
-#include "setup/unattended.h"
+#include "approot/unattended.h"
 
 #include "approot/approot.h"
 #include "approot/logit.h"

@@ -10,9 +10,11 @@
 // dropped ("/DIR=C:\Program Files\Acme", quoted as a whole, arrives as one argument anyway).
 //
 // Every part of the installer that would ask or show something asks Level() first: a silent
-// run takes the wizard's defaults and the safe answer to every question, and logs them.
-#ifndef NUVEX_SETUP_UNATTENDED_H
-#define NUVEX_SETUP_UNATTENDED_H
+// run takes the wizard's defaults and the safe answer to every question, and logs them. The
+// switches are read once, here, for the whole program: the application root's boxes, its
+// assertion reports and its start-up messages (gUnattended) take them from Run() too.
+#ifndef NUVEX_APPROOT_UNATTENDED_H
+#define NUVEX_APPROOT_UNATTENDED_H
 
 #include "framework/containers/stringarray.h"
 #include "framework/strings/strings.h"
