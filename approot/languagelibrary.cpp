@@ -14,12 +14,33 @@
 #include "approot/logit.h"
 #include "approot/programdir.h"
 #include "approot/programfiles.h"
+#include "approot/unattended.h"
+#include "framework/osys/osys.h"
 #include "framework/osys/widepath.h"
 #include "framework/strings/strings.h"
 
 namespace {
 
 bool gLanguageLibraryLoaded = false;
+
+// The exit code of a run without any usable language library.
+constexpr int kNoLanguageLibrary = 99;
+
+// The run's record (/LOG=file) gets the reason too: without a library nothing else writes it.
+void RecordFailure(const STRING& line) {
+  const STRING& path = UNATTENDED::Run().LogFile;
+  if (path.IsEmpty()) return;
+  HANDLE file = CreateFileW(WIDEPATH(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Logit("NUVEXAPP cannot open the record %s, error=%lu\n", path.CharPtr(), GetLastError());
+    return;
+  }
+  const STRING text = OSYS::DateTimeString() || " " || line || "\r\n";
+  DWORD written = 0;
+  WriteFile(file, text.CharPtr(), (DWORD)text.Length(), &written, nullptr);
+  CloseHandle(file);
+}
 
 const char* LibraryName(int locale) {
   switch (locale) {
@@ -50,9 +71,13 @@ bool Present(const STRING& path) {
           damaged ? "DLL damaged:" : "DLL not found:", path.CharPtr());
   else
     MessageBoxA(nullptr, text.CharPtr(), "NuVex Application", MB_OK | MB_ICONERROR);
+  STRING record;
+  record.Format("Setup could not start: the language library %s is %s, exit code %d",
+                path.CharPtr(), damaged ? "damaged" : "missing", kNoLanguageLibrary);
+  RecordFailure(record);
   LogitSetup("/LOGITCLOSE");
   PROGRAMFILES::Close();
-  exit(99);
+  exit(kNoLanguageLibrary);
 }
 
 }  // namespace

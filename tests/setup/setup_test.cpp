@@ -350,7 +350,8 @@ TEST_F(SetupRun, RunsFromAFolderNamedOutsideTheCodePage) {
 
 // Without a usable English library the built-in box names it, as missing or as damaged (a
 // file that is no library), and the run ends with 99. An unattended run shows no box and waits
-// for nobody: the message is in the log and the exit code is the same.
+// for nobody: the message is in the log and the exit code is the same. The /LOG record says
+// why the run could not start.
 TEST_F(SetupRun, WithoutEnglishLibraryTheBuiltInBoxEndsWith99) {
   const struct {
     const char* Garbage;  // bytes of setupenglish.dll and setupgerman.dll; null: both missing
@@ -369,11 +370,17 @@ TEST_F(SetupRun, WithoutEnglishLibraryTheBuiltInBoxEndsWith99) {
     }
     // German is not usable, nor is English: the box names the English library.
     TESTWIN::CHILDPROCESS setup;
-    ASSERT_TRUE(setup.Start(CommandLine(std::string("/LANG:GER ") + c.Switch), Dir));
+    const std::string record = Dir + "\\record.log";
+    DeleteFileA(record.c_str());
+    ASSERT_TRUE(setup.Start(CommandLine(std::string("/LANG:GER ") + c.Switch + " /LOG=" + record), Dir));
+    const std::string recorded = std::string("Setup could not start: the language library ") + Dir +
+                                 "\\setupenglish.dll is " + (c.Garbage ? "damaged" : "missing") +
+                                 ", exit code 99";
     if (*c.Switch) {
       const int code = setup.Wait(10000);
       if (code == -1) setup.Kill();
       EXPECT_EQ(code, 99) << "the unattended run waited for an answer";
+      EXPECT_NE(LogLines(record).find(recorded), std::string::npos) << LogLines(record);
       const std::string logged = std::string("NUVEXAPP unattended run, message not shown: ") +
                                  c.Box + " " + Dir + "\\setupenglish.dll\n";
       EXPECT_NE(LogLines(Log).find(logged), std::string::npos) << logged << LogLines(Log);
@@ -385,6 +392,7 @@ TEST_F(SetupRun, WithoutEnglishLibraryTheBuiltInBoxEndsWith99) {
     EXPECT_EQ(TESTWIN::MessageBoxText(box), c.Box + std::string("\r") + Dir + "\\setupenglish.dll");
     ASSERT_TRUE(TESTWIN::PressButton(box, IDOK));
     EXPECT_EQ(setup.Wait(10000), 99);
+    EXPECT_NE(LogLines(record).find(recorded), std::string::npos) << LogLines(record);
   }
 }
 
