@@ -123,11 +123,15 @@ class WizardRun : public SETUPRUN {
     EXPECT_TRUE(TESTWIN::WaitGone(box));
     return text;
   }
-  // Cancels the wizard (Cancel, then Yes) and waits for the end of setup.exe with code (after
-  // the copy the product stays installed).
+  // Cancels the wizard (Cancel, then Yes) and waits for the end of setup.exe with code; after
+  // the copy the product stays installed, and Cancel only says so.
   void CancelWizard(int code = SETUPEXIT::Cancelled) {
     Press(IDCANCEL);
-    EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
+    if (code == SETUPEXIT::Cancelled)
+      EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
+    else
+      EXPECT_EQ(AnswerBox(IDOK), Replaced(LanguageString(IDS_CANCEL_AFTER_COPY, Library),
+                                          "$PROGRAM", kAppName));
     EXPECT_EQ(Child->Wait(kTimeout), code);
   }
   std::string HookCalls() { return LogLines(Dir + "\\SETUPHOOK.log"); }
