@@ -11,7 +11,6 @@
 #include "approot/logit.h"
 #include "approot/programdir.h"
 #include "approot/programfiles.h"
-#include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/dllinterface.h"
 #include "framework/osys/osys.h"
@@ -21,6 +20,7 @@
 #include "setup/install/installdriver.h"
 #include "setup/install/uninstalldriver.h"
 #include "setup/setuphook.h"
+#include "setup/userquestions.h"
 #include "approot/unattended.h"
 
 int AppMain(int argc, char** argv, char** envp) {
@@ -49,8 +49,7 @@ int AppMain(int argc, char** argv, char** envp) {
     STRING text("");
     for (int id : {IDS_SWITCHES_HELP1, IDS_SWITCHES_HELP2, IDS_SWITCHES_HELP3, IDS_SWITCHES_HELP4})
       text.Append(id == IDS_SWITCHES_HELP1 ? "" : "\n").Append(OSYS::GetStringFromResource(id));
-    WINNUVEX::InfoMsgBox(nullptr, OSYS::GetStringFromResource(IDS_SETUP_TITLE).CharPtr(),
-                         text.CharPtr());
+    SETUP::Tell(nullptr, OSYS::GetStringFromResource(IDS_SETUP_TITLE), text);
   } else if (!RunCommandVerbs(exitcode) && !TestArgValue("ORDER", 0)) {
     if (TestArgValue("REMOVE", 0))
       exitcode = SETUP::Uninstall(programpath);

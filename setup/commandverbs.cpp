@@ -4,13 +4,13 @@
 
 #include "approot/approot.h"
 #include "approot/logit.h"
-#include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
 #include "framework/strings/encodings.h"
 #include "lang/ids.h"
 #include "setup/setuphook.h"
+#include "setup/userquestions.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ void ShowResult(bool error, int textid) {
   STRING title = OSYS::GetStringFromResource(IDS_SETUP_TITLE);
   STRING text = OSYS::GetStringFromResource(textid);
   if (error)
-    WINNUVEX::ErrorMsgBox(nullptr, title.CharPtr(), text.CharPtr());
+    SETUP::ReportFailure(nullptr, title, text);
   else
-    WINNUVEX::InfoMsgBox(nullptr, title.CharPtr(), text.CharPtr());
+    SETUP::Tell(nullptr, title, text);
 }
 
 // Hands the request to the SetupHook of an external hook library. The built-in SetupHook does

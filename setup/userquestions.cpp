@@ -6,12 +6,21 @@
 #include "setup/install/installlog.h"
 #include "approot/unattended.h"
 
+namespace {
+
+// The answer that an unattended run gives: 1 for Yes.
+int SafeAnswer(SETUPQUESTION question) {
+  return question == QUESTION_CANCEL || question == QUESTION_REMOVE ? 1 : 0;
+}
+
+}  // namespace
+
 namespace SETUP {
 
 int AskYesNo(SETUPQUESTION question, HWND owner, const STRING& title, const STRING& text) {
   // Nobody answers an unattended run: each question takes its safe answer.
   if (UNATTENDED::Silent()) {
-    const int safe = question == QUESTION_CANCEL ? 1 : 0;
+    const int safe = SafeAnswer(question);
     INSTALLLOG::Line("Answered %s (unattended): %s", safe ? "Yes" : "No", text.CharPtr());
     Logit("SETUP::AskYesNo question=%d, answer=%d (unattended)\n", (int)question, safe);
     return safe;
@@ -28,9 +37,11 @@ void ReportFailure(HWND owner, const STRING& title, const STRING& text) {
 }
 
 void Tell(HWND owner, const STRING& title, const STRING& text) {
-  Logit("SETUP::Tell %s\n", text.CharPtr());
-  INSTALLLOG::Line("%s", text.CharPtr());
-  if (!UNATTENDED::Silent()) WINNUVEX::InfoMsgBox(owner, title.CharPtr(), text.CharPtr());
+  if (UNATTENDED::Silent()) {
+    Logit("SETUP::Tell not shown, unattended run: %s\n", text.CharPtr());
+    return;
+  }
+  WINNUVEX::InfoMsgBox(owner, title.CharPtr(), text.CharPtr());
 }
 
 }  // namespace SETUP

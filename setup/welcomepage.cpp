@@ -5,7 +5,6 @@
 
 #include "approot/approot.h"
 #include "approot/logit.h"
-#include "approot/winnuvex.h"
 #include "framework/osys/osys.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
@@ -14,6 +13,7 @@
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setupsettings.h"
+#include "setup/userquestions.h"
 #include "approot/unattended.h"
 
 namespace {
@@ -82,10 +82,7 @@ int __stdcall WelcomePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
         gInstallMode.CharPtr());
 
   const STRING shown = WelcomeWarningText(warning, OSYS::DateString());
-  if (!shown.IsEmpty() && UNATTENDED::Silent())
-    Logit("SETUP::WelcomePage warning not shown in an unattended run: %s\n", shown.CharPtr());
-  else if (!shown.IsEmpty())
-    WINNUVEX::InfoMsgBox(page->hWnd, GetSetting(SETUPKEY::AppName).CharPtr(), shown.CharPtr());
+  if (!shown.IsEmpty()) SETUP::Tell(page->hWnd, GetSetting(SETUPKEY::AppName), shown);
 
   message.Replace("\r", "\n");
   CONTROL(frame->hWnd, IDC_FRAME_DESCRIPTION).SetText(message.GetLine(0, TOKEN_NONULL).CharPtr());

@@ -6,7 +6,6 @@
 #include <shlobj.h>
 
 #include "approot/logit.h"
-#include "approot/winnuvex.h"
 #include "framework/containers/hash.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
@@ -24,6 +23,7 @@
 #include "setup/installstate.h"
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
+#include "setup/userquestions.h"
 
 namespace XAVHOOK {
 
@@ -399,8 +399,8 @@ void CheckDestination4(FAMILYSTATE& state, HWND page) {
   } else if (!state.PreviousHome.IsEmpty() && FILENAME(state.PreviousHome).Exists() &&
              !(state.PreviousHome == dest)) {
     const STRING question = FormatOneString(Text(IDS_XAV_IMPORT_QUESTION), state.PreviousHome);
-    state.Import = WINNUVEX::YesNoMsgBox(GetParent(page), Text(IDS_SETUP_TITLE).CharPtr(),
-                                         question.CharPtr()) == 1;
+    state.Import =
+        SETUP::AskYesNo(QUESTION_IMPORT, GetParent(page), Text(IDS_SETUP_TITLE), question) == 1;
     state.EarlierData = false;
   }
   Logit("SETUP::NewSetupHookXAV destination %s, earlier data=%d, import=%d\n", dest.CharPtr(),
@@ -545,8 +545,7 @@ void OfferDataFolderRemoval(HWND owner, const char* key, intptr_t removeuserdata
   STRING question = Text(IDS_XAV_REMOVE_DATA1) || Text(IDS_XAV_REMOVE_DATA2);
   question.Replace("$PROGRAM", XAV_PRODUCTKEY);
   question.Replace("$DIR", user.CharPtr());
-  const int yes = WINNUVEX::YesNoMsgBox(owner, Text(IDS_UNINSTALL_TITLE).CharPtr(),
-                                        question.CharPtr());
+  const int yes = SETUP::AskYesNo(QUESTION_REMOVEDATA, owner, Text(IDS_UNINSTALL_TITLE), question);
   Logit("SETUP::NewSetupHookXAV remove data folder %s: %s\n", user.CharPtr(), yes ? "yes" : "no");
   if (yes == 1) {
     // Deleted as REMOVALSCOPE deletes: below the folder itself, links removed as links.

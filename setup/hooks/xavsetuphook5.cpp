@@ -4,7 +4,6 @@
 // the data folder for removal and starts the product.
 #define NUVEX_SOURCE_NAME "xavsetuphook5"
 #include "approot/logit.h"
-#include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "lang/ids.h"
@@ -12,6 +11,7 @@
 #include "setup/hooks/xavhooks.h"
 #include "setup/installstate.h"
 #include "setup/setupstep.h"
+#include "setup/userquestions.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ bool AskImport5(FAMILYSTATE& state, HWND owner, const STRING& destination) {
     return false;
   const STRING question =
       FormatOneString(OSYS::GetStringFromResource(IDS_XAV_IMPORT_QUESTION), state.PreviousHome);
-  return WINNUVEX::YesNoMsgBox(owner, OSYS::GetStringFromResource(IDS_SETUP_TITLE).CharPtr(),
-                               question.CharPtr()) == 1;
+  return SETUP::AskYesNo(QUESTION_IMPORT, owner, OSYS::GetStringFromResource(IDS_SETUP_TITLE),
+                         question) == 1;
 }
 
 }  // namespace

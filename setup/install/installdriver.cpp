@@ -11,7 +11,6 @@
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "approot/programfiles.h"
-#include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/dllinterface.h"
 #include "framework/osys/osys.h"
@@ -320,8 +319,7 @@ int Install() {
     if (!GetSettingInt(SETUPKEY::NoFinalPopup) && !UNATTENDED::Silent() && !over) {
       STRING done = Text(IDS_INSTALL_DONE);
       ReplacePlaceholder(done, PLACEHOLDER::Program, appname);
-      WINNUVEX::InfoMsgBox(nullptr, (Text(IDS_SETUP_TITLE) || " " || appname).CharPtr(),
-                           done.CharPtr());
+      SETUP::Tell(nullptr, Text(IDS_SETUP_TITLE) || " " || appname, done);
     }
     StartProgramAfterInstall();
     if (!UNATTENDED::Silent() && !over) OpenProgramGroup();

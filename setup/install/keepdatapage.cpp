@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include "approot/logit.h"
-#include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
@@ -14,6 +13,7 @@
 #include "setup/installstate.h"
 #include "setup/placeholders.h"
 #include "setup/setupdialogbox.h"
+#include "setup/userquestions.h"
 #include "approot/unattended.h"
 
 namespace {
@@ -72,8 +72,7 @@ int __stdcall KeepDataPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
     STRING message = Text(IDS_REMOVEDATA_QUESTION) || Text(IDS_REMOVEDATA_QUESTION2);
     ReplacePlaceholder(message, PLACEHOLDER::Program, gRemoveAppName);
     ReplacePlaceholder(message, PLACEHOLDER::Dir, gInstalledDir);
-    if (WINNUVEX::YesNoMsgBox(frame->hWnd, Text(IDS_UNINSTALL_TITLE).CharPtr(),
-                              message.CharPtr()))
+    if (SETUP::AskYesNo(QUESTION_REMOVEDATA, frame->hWnd, Text(IDS_UNINSTALL_TITLE), message))
       return code;
   }
 }

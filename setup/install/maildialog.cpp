@@ -8,13 +8,13 @@
 
 #include "approot/approot.h"
 #include "approot/logit.h"
-#include "approot/winnuvex.h"
 #include "framework/containers/stringarray.h"
 #include "framework/osys/osys.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
 #include "setup/install/email.h"
+#include "setup/userquestions.h"
 
 namespace {
 
@@ -78,8 +78,7 @@ int SendAction(intptr_t userDatum, intptr_t, HWND dialog, STRING&) {
   cancel.Enable(FALSE);
   Logit("EMAIL::SendDialog send pressed, text length= %d\n", mail->Body.Length());
   if (mail->Body.Length() > kShortestText) {
-    WINNUVEX::InfoMsgBox(nullptr, Message(MAILMSG_CONNECT_TITLE).CharPtr(),
-                         Message(MAILMSG_CONNECT_TEXT).CharPtr());
+    SETUP::Tell(nullptr, Message(MAILMSG_CONNECT_TITLE), Message(MAILMSG_CONNECT_TEXT));
     status.SetText(Message(MAILMSG_SENDING).CharPtr());
     const STRING title = WINDOW(dialog).GetText();
     SENDJOB job;
@@ -97,13 +96,13 @@ int SendAction(intptr_t userDatum, intptr_t, HWND dialog, STRING&) {
     }
     if (job.result) {
       status.SetText(Message(MAILMSG_SENT).CharPtr());
-      WINNUVEX::InfoMsgBox(dialog, title.CharPtr(), Message(MAILMSG_SENT).CharPtr());
+      SETUP::Tell(dialog, title, Message(MAILMSG_SENT));
       mail->Sent = 1;
     } else {
       status.SetText((Message(MAILMSG_ERROR_PREFIX) || job.message).CharPtr());
       STRING text = Message(MAILMSG_ERROR_TEXT);
       text.Replace("$error", job.message);
-      WINNUVEX::ErrorMsgBox(dialog, title.CharPtr(), text.CharPtr());
+      SETUP::ReportFailure(dialog, title, text);
       send.Enable(TRUE);
     }
   }

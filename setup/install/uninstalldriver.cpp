@@ -13,7 +13,6 @@
 
 #include "approot/approot.h"
 #include "approot/logit.h"
-#include "approot/winnuvex.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
@@ -115,28 +114,23 @@ int RefuseSecondRun(const REMOVALRUN& run, const PRODUCTLOCK& lock) {
 
 // An entry without its folder: nothing to remove.
 int ReportMissing(const REMOVALRUN& run) {
-  if (run.Silent)
-    Logit("SETUP::Uninstall %s: %s\n", kMissingTitle, kMissingText);
-  else
-    WINNUVEX::ErrorMsgBox(nullptr, kMissingTitle, kMissingText);
+  Logit("SETUP::Uninstall %s: %s\n", kMissingTitle, kMissingText);
+  SETUP::ReportFailure(nullptr, STRING(kMissingTitle), STRING(kMissingText));
   return SETUPEXIT::CouldNotStart;
 }
 
 // The user's consent (an unattended removal was asked for by its switch).
 bool Confirmed(const REMOVALRUN& run) {
-  if (run.Silent) return true;
   STRING question = Text(IDS_REMOVE_QUESTION);
   SETUP::ReplacePlaceholder(question, PLACEHOLDER::Program, gRemoveAppName);
-  if (WINNUVEX::YesNoMsgBox(nullptr, run.Title.CharPtr(), question.CharPtr())) return true;
+  if (SETUP::AskYesNo(QUESTION_REMOVE, nullptr, run.Title, question)) return true;
   Logit("SETUP::Uninstall the user keeps %s\n", gRemoveAppName.CharPtr());
   return false;
 }
 
 void ReportLocalRemoval(const REMOVALRUN& run) {
-  if (run.Silent)
-    Logit("SETUP::Uninstall %s: %s\n", kLocalTitle, kLocalText);
-  else
-    WINNUVEX::InfoMsgBox(nullptr, kLocalTitle, kLocalText);
+  Logit("SETUP::Uninstall %s: %s\n", kLocalTitle, kLocalText);
+  SETUP::Tell(nullptr, STRING(kLocalTitle), STRING(kLocalText));
 }
 
 // The uninstaller's own files in the installed folder: the names of the program file and of

@@ -765,7 +765,7 @@ TEST_F(UnattendedRun, NothingWaitsForAnAnswer) {
       {"assertion in a removal", "-remove NuVexFaultsNotInstalled", true, false,
        SETUPEXIT::CouldNotStart, "NUVEXAPP assertion not asked, unattended run", 0},
       {"the list of switches", "/?", false, false, 0,
-       "WINNUVEX::InfoMsgBox not shown, unattended run", 0},
+       "SETUP::Tell not shown, unattended run", 0},
       {"folder too long", "", false, true, SETUPEXIT::CopyFailed,
        "SETUP::DestinationPage returns 0", IDS_DEST_PATHLONG},
   };
