@@ -4,13 +4,13 @@
 // screen and waits for a line on its standard input (the demo script takes a picture meanwhile)
 // before it moves on like a user would: the licence accepted, copying waited for, Next, and
 // Finish on the last page; message boxes are answered with OK or Yes. Before it goes on from a
-// page it presses Cancel once there and answers the question No, so that the box each page
-// owns is pictured too; on the keep-data page it first asks for the data to go and answers
+// page before the copy it presses Cancel once there and answers the question No, so that the
+// box each page owns is pictured too (after the copy Cancel would end the wizard); on the keep-data page it first asks for the data to go and answers
 // that question No. With "--hold FILE" it keeps FILE open without sharing until a box names
 // it (the question whether to try again), then lets it go and answers Yes. With "--plain" it
 // only goes on from each page, as a user who asks nothing.
-// With "--remove KEY" it starts the uninstall entry's "UninstallString" instead, as the system's
-// program list does, and follows the removal to the copy that the uninstaller starts from the
+// With "--remove KEY [arguments ...]" it starts the uninstall entry's "UninstallString" (with the
+// arguments) instead, as the system's program list does, and follows the removal to the copy that the uninstaller starts from the
 // temporary folder: its pages are walked the same way, the removal page once it is done.
 //   PAGE <x> <y> <width> <height> <heading>
 //   BOX <x> <y> <width> <height> <text>
@@ -34,6 +34,7 @@ bool gPlain = false;  // --plain: no Cancel pressed, no keep-data question asked
 HANDLE gHeld = INVALID_HANDLE_VALUE;  // the file kept open with --hold
 std::string gHeldName;                 // its name without the folder
 std::set<std::string> gAsked;          // headings of the pages whose Cancel was pressed
+bool gCopied = false;  // the copy page was passed: Cancel no longer asks, it ends the wizard
 
 std::string Text(HWND window) {
   char text[1024] = "";
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "demowalk: no uninstall entry %s\n", argc > 2 ? argv[2] : "");
       return 2;
     }
+    // Further arguments go to the uninstaller as well (its language, say).
+    for (int i = 3; i < argc; i++) command += std::string(" \"") + argv[i] + "\"";
   }
   for (int i = 1; i < argc && !gRemoval; i++)
     command += std::string(i > 1 ? " \"" : "\"") + argv[i] + "\"";
@@ -219,19 +222,22 @@ int main(int argc, char** argv) {
     HWND page = found.Frame ? PageOf(found.Frame) : nullptr;
     if (!found.Box && page && page != lastpage) {
       HWND frame = found.Frame;
-      lastpage = page;
       const bool licence = GetDlgItem(page, kAccept) && GetDlgItem(page, kText) &&
                            GetDlgItem(page, kPrint);
       const bool copying = FindWindowExA(page, nullptr, "msctls_progress32", nullptr) != nullptr;
       // The removal's progress page is the last one: it is done when Finish comes on.
       const bool last = !IsWindowVisible(GetDlgItem(frame, kNext));
-      if (copying) WaitFor(last ? CancelEnabled : NextEnabled, frame);
+      // While the copy (or removal) runs, the loop answers the boxes it shows; the page is
+      // pictured once it is done.
+      if (copying && !(last ? CancelEnabled(frame) : NextEnabled(frame))) continue;
+      lastpage = page;
       Sleep(300);
       const std::string heading = Text(GetDlgItem(frame, kHeading));
       Report("PAGE", frame, heading);
       // The box the page owns: the question that Cancel asks, answered No (not on the progress
       // pages, whose Cancel stops the step, nor on the last page, where it is Finish).
-      if (!gPlain && !copying && !last && gAsked.insert(heading).second && CancelEnabled(frame)) {
+      if (copying) gCopied = true;
+      if (!gPlain && !gCopied && !last && gAsked.insert(heading).second && CancelEnabled(frame)) {
         page = AskCancel(frame, page);
         if (!page) continue;
         lastpage = page;
