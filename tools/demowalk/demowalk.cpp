@@ -16,6 +16,7 @@
 //   BOX <x> <y> <width> <height> <text>
 //   END <exit code of setup.exe, or of the removing copy>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <set>
@@ -224,12 +225,16 @@ int main(int argc, char** argv) {
       HWND frame = found.Frame;
       const bool licence = GetDlgItem(page, kAccept) && GetDlgItem(page, kText) &&
                            GetDlgItem(page, kPrint);
-      const bool copying = FindWindowExA(page, nullptr, "msctls_progress32", nullptr) != nullptr;
+      HWND bar = FindWindowExA(page, nullptr, "msctls_progress32", nullptr);
+      const bool copying = bar != nullptr;
       // The removal's progress page is the last one: it is done when Finish comes on.
       const bool last = !IsWindowVisible(GetDlgItem(frame, kNext));
       // While the copy (or removal) runs, the loop answers the boxes it shows; the page is
       // pictured once it is done.
-      if (copying && !(last ? CancelEnabled(frame) : NextEnabled(frame))) continue;
+      // (Next is on for a moment before the step takes the buttons: the bar's end counts too.)
+      if (copying && (SendMessageA(bar, PBM_GETPOS, 0, 0) < 100 ||
+                      !(last ? CancelEnabled(frame) : NextEnabled(frame))))
+        continue;
       lastpage = page;
       Sleep(300);
       const std::string heading = Text(GetDlgItem(frame, kHeading));
