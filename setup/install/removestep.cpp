@@ -204,8 +204,6 @@ void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
     gScheduled.Add(Utf8FromPathText(folder.Buffer));
     Left(left, folder, IDS_LEFT_RESTART);
   } else {
-    STRINGARRAY entries(16);
-    OSYS::ListFiles(folder.CharPtr(), "*", &entries, true);
     Left(left, folder, IDS_LEFT_FOLDER, LeftFileNames(folder, entries));
   }
 }
