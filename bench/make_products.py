@@ -5,7 +5,7 @@ the figures compare across machines (nothing is taken from the build machine's o
 five/     5 files of a few KiB to 200 KiB (a program, two libraries, a help text, a licence)
 vendor/   200 files in 12 folders: programs and libraries (code-like bytes), texts, pictures
           and sounds (incompressible), 24 MiB in all
-tree/     a realistic tree of 4,616 files and about 210 MB: text sources in a deep folder
+tree/     a realistic tree of 4,616 files and about 200 MB: text sources in a deep folder
           tree, compiled binaries, some media
 
 Each product folder holds files/ (the product) beside nothing else; the caller adds setup.cfg.
@@ -48,22 +48,40 @@ def source_text(rng, n):
     return "".join(lines).encode()[:n]
 
 
+_POOL = []
+
+
+def code_pool():
+    """The routines that compiled binaries share (a runtime, common libraries): one fixed pool,
+    so that binaries repeat each other as real ones do."""
+    if not _POOL:
+        rng = random.Random("code pool")
+        table = bytes(rng.randrange(256) for _ in range(48))
+        for _ in range(12000):
+            size = rng.randint(48, 640)
+            _POOL.append(bytes(table[min(int(rng.expovariate(0.18)), 47)] for _ in range(size)))
+    return _POOL
+
+
 def binary_code(rng, n):
-    """Bytes like a compiled binary: opcodes drawn from a skewed table, small immediates,
-    zero padding between sections and a table of strings."""
-    table = bytes(rng.randrange(256) for _ in range(64))
+    """Bytes like a compiled binary: routines drawn from the shared pool with a few bytes
+    changed (addresses, immediates), zero padding between sections, a table of strings and a
+    little incompressible data (resources, checksums)."""
+    pool = code_pool()
     out = bytearray()
     while len(out) < n:
         r = rng.random()
-        if r < 0.7:
-            run = rng.randint(8, 64)
-            out += bytes(table[min(int(rng.expovariate(0.15)), 63)] for _ in range(run))
-        elif r < 0.8:
-            out += bytes(rng.randint(64, 512))
-        elif r < 0.9:
+        if r < 0.78:
+            block = bytearray(pool[min(int(rng.expovariate(0.0004)), len(pool) - 1)])
+            for _ in range(len(block) // 24):
+                block[rng.randrange(len(block))] = rng.randrange(256)
+            out += block
+        elif r < 0.86:
+            out += bytes(rng.randint(16, 512))
+        elif r < 0.95:
             out += (" ".join(rng.choice(WORDS) for _ in range(rng.randint(2, 6))) + "\0").encode()
         else:
-            out += rng.randbytes(rng.randint(16, 128))
+            out += rng.randbytes(rng.randint(16, 256))
     return bytes(out[:n])
 
 
@@ -106,16 +124,16 @@ def make_tree(root, rng):
     # Sources: 3,600 text files in a tree of packages three levels deep.
     for i in range(3600):
         name = "lib/pkg%02d/sub%02d/mod%d/file%04d.py" % (i % 40, (i // 40) % 9, i % 3, i)
-        write(root, name, source_text(rng, int(rng.lognormvariate(8.6, 1.0)) + 200))
+        write(root, name, source_text(rng, int(rng.lognormvariate(9.4, 1.0)) + 200))
     # Compiled binaries: 900 files, a few large.
     for i in range(900):
         size = int(rng.lognormvariate(10.5, 1.3)) + 1024
-        if i % 150 == 0:
+        if i % 300 == 0:
             size = rng.randint(4, 12) << 20
         write(root, "bin/part%02d/lib%04d.dll" % (i % 30, i), binary_code(rng, size))
-    # Media: 116 pictures and sounds.
+    # Media: 116 pictures and sounds, most of them small.
     for i in range(116):
-        write(root, "media/set%d/asset%03d.png" % (i % 4, i), media(rng, rng.randint(20, 900) * 1024))
+        write(root, "media/set%d/asset%03d.png" % (i % 4, i), media(rng, int(rng.lognormvariate(10.8, 0.8))))
 
 
 RECIPES = {"five": make_five, "vendor": make_vendor, "tree": make_tree}

@@ -77,7 +77,7 @@ for p in "${products[@]}"; do
     if [ ! -f "$inst/setup.fil" ] || [ "$build/bin/setup.exe" -nt "$inst/setup.exe" ]; then
       rm -rf "$inst" && mkdir -p "$inst"
       if [ "$form" = lzma ]; then
-        (cd "$work/$p/files" && 7z a -tzip -mm=LZMA -mx=9 -l -bd -bso0 -bsp0 "$inst/setup.fil" .)
+        (cd "$work/$p/files" && 7z a -tzip -mm=LZMA -mx=9 -mmt=3 -l -bd -bso0 -bsp0 "$inst/setup.fil" .)
       else
         (cd "$work/$p/files" && zip -q -r -X "$inst/setup.fil" .)
       fi
@@ -88,7 +88,7 @@ for p in "${products[@]}"; do
   done
   nsis "$p" nsis ""
   nsis "$p" nsissolid "SetCompressor /SOLID lzma"
-  [ -f "$work/$p/ultra.7z" ] || (cd "$work/$p/files" && 7z a -t7z -mx=9 -bd -bso0 -bsp0 "$work/$p/ultra.7z" .)
+  [ -f "$work/$p/ultra.7z" ] || (cd "$work/$p/files" && 7z a -t7z -mx=9 -mmt=3 -bd -bso0 -bsp0 "$work/$p/ultra.7z" .)
 done
 
 declare -A best median mem left
@@ -106,7 +106,7 @@ round_ours() { # product form
     0 | 3010) ;;
     *) echo "setup.exe silent removal failed: $line" >&2; exit 1 ;;
   esac
-  left[$p]=$(find "$out" -type f 2>/dev/null | wc -l)
+  left[$p]=$( (find "$out" -type f 2>/dev/null || true) | wc -l)
   [ "${left[$p]}" -le 5 ] || { echo "setup.exe removal left ${left[$p]} files in $out" >&2; exit 1; }
   sr+=("$(field "$line" seconds)")
   mem[sr$p]=$(maxof "${mem[sr$p]:-0}" "$(field "$line" peak_ws_kib)")

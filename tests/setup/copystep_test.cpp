@@ -1121,8 +1121,9 @@ TEST_F(CopyStepTest, AnUpdateIntoAFullFolderIsExtractedInOrder) {
     const bool onWorkers = text.find("setup.fil extracted by ") != std::string::npos;
     EXPECT_EQ(inOrder, c.Update) << text.substr(0, 2000);
     EXPECT_EQ(onWorkers, !c.Update);
-    if (c.Update)
+    if (c.Update) {
       EXPECT_NE(text.find("in order (an update: the folder holds files)"), std::string::npos);
+    }
     EXPECT_EQ(Read("f0\\dummy.tmp"), "<missing>");
   }
 }
