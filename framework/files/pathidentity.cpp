@@ -353,15 +353,17 @@ ENTRY InspectIn(const std::wstring& resolvedparent, const std::wstring& name) {
   entry.Kind = ENTRY_FOLLOWED;
   FILEOWNER handle(OpenForName(path));
   if (!handle) return entry;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle.Get(), &info)) return entry;
+  // Only the attributes: the basic information is one query, where the full record also asks
+  // the volume (under Wine a hundred times as long, paid for every file a removal deletes).
+  FILE_BASIC_INFO info;
+  if (!GetFileInformationByHandleEx(handle.Get(), FileBasicInfo, &info, sizeof info)) return entry;
   entry.Final = FinalOf(handle.Get());
-  entry.Attributes = info.dwFileAttributes;
+  entry.Attributes = info.FileAttributes;
   if (!Same(entry.Final, resolvedparent + L"\\" + found.cFileName)) return entry;
-  if ((info.dwFileAttributes | found.dwFileAttributes) & FILE_ATTRIBUTE_REPARSE_POINT)
+  if ((info.FileAttributes | found.dwFileAttributes) & FILE_ATTRIBUTE_REPARSE_POINT)
     entry.Kind = ENTRY_LINK;
   else
-    entry.Kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? ENTRY_FOLDER : ENTRY_FILE;
+    entry.Kind = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? ENTRY_FOLDER : ENTRY_FILE;
   return entry;
 }
 
