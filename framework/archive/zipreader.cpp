@@ -629,7 +629,7 @@ int ZIPREADER::ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder
   const char* why;
   if (ZipNameCheck(Text(m.name), &why) != ZIP_OK) return Fail(x, ZIP_ERR_NAME, &m, why);
   // The file and its folders get the exact name: the path is UTF-8 from here on.
-  const STRING base = Utf8FromCp1252(folder && *folder ? folder : ".");
+  const STRING base = Utf8FromPathText(folder && *folder ? folder : ".");
   const int baseLen = base.Length();
   int trimmed = baseLen;  // 0 for a root of separators only
   while (trimmed > 0 && IsSeparator(base.Buffer[trimmed - 1])) trimmed--;

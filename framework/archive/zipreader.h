@@ -43,7 +43,8 @@ typedef void (*ZIPPROGRESS)(void* context, uint64_t done, uint64_t size);
 // What extracting one member into a folder changed on disk, for a caller that must be able to
 // undo it: the folders it created (outermost first), whether the file is new or replaced an
 // existing one, and where the replaced file was kept (Keep asks for that, see ZIPFILESINK).
-// Every path is in UTF-8 (utf8.h): the folder given, then the member's exact name.
+// Every path is in UTF-8 (utf8.h): the folder given (a path text, Utf8FromPathText), then the
+// member's exact name.
 struct ZIPEXTRACTED {
   bool Keep = false;             // in: keep a replaced file instead of deleting it
   STRING KeepAs;                 // in: with Keep, the name to keep a replaced file under

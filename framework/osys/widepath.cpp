@@ -18,6 +18,15 @@ WIDEPATH::WIDEPATH(const char* text) : IsNull(text == nullptr) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.Buffer, length, &Units[0], n);
 }
 
+WIDEPATH::WIDEPATH(const PATHNAME& name) : IsNull(name.IsNull()) {
+  const int length = name.Length();
+  if (length == 0) return;
+  const int n = MultiByteToWideChar(CP_UTF8, 0, name.CharPtr(), length, nullptr, 0);
+  if (n <= 0) return;
+  Units.resize((size_t)n);
+  MultiByteToWideChar(CP_UTF8, 0, name.CharPtr(), length, &Units[0], n);
+}
+
 STRING Utf8FromSystem(const wchar_t* units, int count) {
   return Utf8FromWide(reinterpret_cast<const uint16_t*>(units), count);
 }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "framework/strings/pathname.h"
 #include "framework/strings/strings.h"
 
 class WIDEPATH {
@@ -17,6 +18,8 @@ class WIDEPATH {
   // text gives a null path (Text() null), which the system calls refuse.
   explicit WIDEPATH(const char* text);
   explicit WIDEPATH(const STRING& text) : WIDEPATH(text.Buffer) {}
+  // From an exact name (UTF-8 as it is).
+  explicit WIDEPATH(const PATHNAME& name);
   WIDEPATH(const WIDEPATH&) = delete;
   WIDEPATH& operator=(const WIDEPATH&) = delete;
 

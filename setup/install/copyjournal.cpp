@@ -70,8 +70,7 @@ bool DeleteCreated(const STRING& root, const STRING& path) {
 
 }  // namespace
 
-COPYJOURNAL::COPYJOURNAL(const STRING& root)
-    : Root(Backslashed(Utf8FromCp1252(root.CharPtr()))), Changes(64) {
+COPYJOURNAL::COPYJOURNAL(const PATHNAME& root) : Root(Backslashed(root.Utf8())), Changes(64) {
   Root.Strip('R', "\\");
 }
 
@@ -91,24 +90,26 @@ void COPYJOURNAL::Touch(const STRING& file) {
   if (!folder.IsEmpty() && !Folders.Contains(folder.CharPtr())) Folders[folder.CharPtr()] = "";
 }
 
-void COPYJOURNAL::RecordFolder(const STRING& folder) {
-  Changes.Add(CHANGE{CHANGE_FOLDER, Recorded(folder), STRING()});
+void COPYJOURNAL::RecordFolder(const PATHNAME& folder) {
+  Changes.Add(CHANGE{CHANGE_FOLDER, Recorded(folder.Utf8()), STRING()});
 }
 
-void COPYJOURNAL::RecordFile(const STRING& target, bool replaced, const STRING& kept) {
-  const STRING path = Recorded(target);
+void COPYJOURNAL::RecordFile(const PATHNAME& target, bool replaced, const PATHNAME& kept) {
+  const STRING path = Recorded(target.Utf8());
   Changes.Add(CHANGE{replaced ? CHANGE_REPLACED : CHANGE_CREATED, path,
-                     kept.IsEmpty() ? STRING() : Recorded(kept)});
+                     kept.IsEmpty() ? STRING() : Recorded(kept.Utf8())});
   Touch(path);
 }
 
-void COPYJOURNAL::RecordPendingMove(const STRING& pending) {
-  Changes.Add(CHANGE{CHANGE_PENDING, Recorded(pending), STRING()});
+void COPYJOURNAL::RecordPendingMove(const PATHNAME& pending) {
+  Changes.Add(CHANGE{CHANGE_PENDING, Recorded(pending.Utf8()), STRING()});
 }
 
 void COPYJOURNAL::Record(const ZIPEXTRACTED& done) {
-  for (const STRING& folder : done.Folders) RecordFolder(folder);
-  if (!done.Target.IsEmpty()) RecordFile(done.Target, done.Replaced, done.Kept);
+  // The ZIP reader reports exact names.
+  for (const STRING& folder : done.Folders) RecordFolder(PATHNAME::FromUtf8(folder));
+  if (!done.Target.IsEmpty())
+    RecordFile(PATHNAME::FromUtf8(done.Target), done.Replaced, PATHNAME::FromUtf8(done.Kept));
 }
 
 int COPYJOURNAL::Rollback() {

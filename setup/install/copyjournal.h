@@ -6,8 +6,8 @@
 // change back; Commit drops the kept originals and the temporary files a killed earlier run
 // left in the folders this run wrote to.
 //
-// Recorded paths are in UTF-8 (utf8.h), as the ZIP reader reports them: the exact names of the
-// files, undone through the system's 16-bit calls.
+// Recorded paths are exact names (PATHNAME, UTF-8), as the ZIP reader reports them, undone
+// through the system's 16-bit calls.
 //
 // Recording is the ordered half of the copy step: a member may be extracted on any thread, but
 // its changes are handed to the journal one member after the other.
@@ -17,24 +17,26 @@
 #include "framework/archive/zipreader.h"
 #include "framework/containers/dynarray.h"
 #include "framework/containers/hash.h"
+#include "framework/strings/pathname.h"
 #include "framework/strings/strings.h"
 
 class COPYJOURNAL {
  public:
-  // root: the destination folder (code page 1252); nothing outside it is ever deleted or restored, except the
+  // root: the destination folder; nothing outside it is ever deleted or restored, except the
   // folders above it that this run created, when they are empty again.
-  explicit COPYJOURNAL(const STRING& root);
+  explicit COPYJOURNAL(const PATHNAME& root);
   COPYJOURNAL(const COPYJOURNAL&) = delete;
   COPYJOURNAL& operator=(const COPYJOURNAL&) = delete;
 
   // What extracting one member changed (also a failed member: the folders it made).
   void Record(const ZIPEXTRACTED& done);
-  // One folder created, one file created, or one file replaced with its original kept (UTF-8).
-  void RecordFolder(const STRING& folder);
-  void RecordFile(const STRING& target, bool replaced, const STRING& kept);
+  // One folder created, one file created, or one file replaced with its original kept (a null
+  // or empty kept: none).
+  void RecordFolder(const PATHNAME& folder);
+  void RecordFile(const PATHNAME& target, bool replaced, const PATHNAME& kept);
   // A file written beside its target for the system to move over it at its next start (the
   // target was in use); a rollback deletes it and takes the move back.
-  void RecordPendingMove(const STRING& pending);
+  void RecordPendingMove(const PATHNAME& pending);
 
   // Undoes every recorded change: the files the last first (created ones are deleted, replaced
   // ones get their original back, pending moves are cancelled), then the created folders, the

@@ -22,6 +22,7 @@
 #include "framework/osys/osys.h"
 #include "framework/osys/semaphores.h"
 #include "framework/osys/sysport.h"
+#include "framework/strings/pathname.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
@@ -214,7 +215,7 @@ int MakeFolders(const STRING& path, COPYJOURNAL& journal) {
     const STRING part = folder.Left(i);
     bool created = false;
     if (!SYSPORT::MakeDir(part.CharPtr(), &created)) return 0;
-    if (created) journal.RecordFolder(Utf8FromCp1252(part.CharPtr()));
+    if (created) journal.RecordFolder(PATHNAME::FromText(part));
   }
   return 1;
 }
@@ -240,16 +241,16 @@ int ExtractInOrder(UNZIPPER& unzipper, size_t index, COPYRUN& run, BYTEPROGRESS&
     failed = false;
     // Nobody can close the program that holds the file: an unattended run has the system
     // replace it when it starts next, and ends with the code that asks for the restart.
-    STRING pending;
+    PATHNAME pending;
     if (UNATTENDED::Silent() && unzipper.Failure() == COPYFAIL_INUSE &&
         run.Stored.RecordPendingMove(UNZIPPER::PendingNameOf(
             UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()))) &&
         unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr(), &pending)) {
       run.Journal.RecordPendingMove(pending);
       gRestartNeeded = true;
-      const STRING target = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
+      const PATHNAME target = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
       INSTALLLOG::Line("%s is in use: replaced at the next start of the system",
-                       UNZIPPER::Shown(target.CharPtr()).CharPtr());
+                       target.Shown().CharPtr());
       return 1;
     }
     const STRING shown = UNZIPPER::Shown(member.CharPtr());
@@ -265,10 +266,9 @@ int ExtractInOrder(UNZIPPER& unzipper, size_t index, COPYRUN& run, BYTEPROGRESS&
 // extracted-files list; a "dummy.tmp" member only makes its folder and goes again.
 void MemberDone(const STRING& member, COPYRUN& run) {
   if (member.Length() >= 9 && member.Right(9) == "dummy.tmp") {
-    const STRING dummy = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
+    const PATHNAME dummy = UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr());
     const int deleted = SYSPORT::RemoveFileUtf8(dummy.CharPtr());
-    Logit("SETUP::ActualCopy %s deleted=%d\n", UNZIPPER::Shown(dummy.CharPtr()).CharPtr(),
-          deleted);
+    Logit("SETUP::ActualCopy %s deleted=%d\n", dummy.Shown().CharPtr(), deleted);
   } else {
     if (!run.Files.IsEmpty()) run.Files.Append("|");
     run.Files.Append(member);
@@ -394,7 +394,7 @@ COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, const 
   sink.KeepReplaced(true);
   sink.KeepAs(keepas.CharPtr());
   int ok = (slash <= 0 || MakeFolders(folder.Left(slash), journal)) &&
-           sink.Open(Utf8FromCp1252(target.CharPtr()).CharPtr()) == ZIP_OK;
+           sink.Open(PATHNAME::FromText(target).CharPtr()) == ZIP_OK;
   if (ok && bytes.Length() > 0 && !sink.Write(bytes.Buffer, static_cast<size_t>(bytes.Length())))
     ok = 0;
   if (ok) ok = sink.Finish();
@@ -404,7 +404,8 @@ COPYFAILURE CopyLooseFile(const FILENAME& source, const FILENAME& target, const 
     reason = SystemReason(error);
     return target.Length() >= MAX_PATH ? COPYFAIL_PATH : CopyFailureOf(ZIP_ERR_WRITE, error);
   }
-  journal.RecordFile(Utf8FromCp1252(target.CharPtr()), sink.Replaced(), STRING(sink.KeptName()));
+  journal.RecordFile(PATHNAME::FromText(target), sink.Replaced(),
+                     PATHNAME::FromUtf8(sink.KeptName()));
   target.SetAttributes(FILE_ATTRIBUTE_NORMAL);
   return COPYFAIL_NONE;
 }

@@ -177,10 +177,9 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
   return removed;
 }
 
-int DeleteAtRestart(const STRING& path) {
+int DeleteAtRestart(const PATHNAME& path) {
   const int ok = !path.IsEmpty() && RESTARTMOVES::Schedule(path.CharPtr(), nullptr);
-  Logit("REMOVALRULES::DeleteAtRestart %s, ok=%d\n", ShownFromUtf8(path.CharPtr()).CharPtr(),
-        ok ? 1 : 0);
+  Logit("REMOVALRULES::DeleteAtRestart %s, ok=%d\n", path.Shown().CharPtr(), ok ? 1 : 0);
   return ok ? 1 : 0;
 }
 

@@ -19,6 +19,7 @@
 #define NUVEX_SETUP_INSTALL_REMOVALRULES_H
 
 #include "framework/files/filename.h"
+#include "framework/strings/pathname.h"
 #include "framework/strings/strings.h"
 
 class STRINGARRAY;
@@ -60,9 +61,9 @@ int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder = fals
 int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
                       const STRINGARRAY* created = nullptr);
 
-// Schedules the file, or the empty folder (UTF-8), to be deleted when the system starts next
+// Schedules the file, or the empty folder, to be deleted when the system starts next
 // (the system's delayed move without a target). 1 when the system took it.
-int DeleteAtRestart(const STRING& path);
+int DeleteAtRestart(const PATHNAME& path);
 
 // True when folder is, or contains, a drive or share root, the Windows or system folder, a
 // Program Files folder, a user profile or the folder of all profiles, a shell folder or the

@@ -20,6 +20,7 @@
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
 #include "framework/osys/widepath.h"
+#include "framework/strings/pathname.h"
 #include "framework/strings/utf8.h"
 #include "lang/ids.h"
 #include "setup/install/installlog.h"
@@ -73,9 +74,9 @@ void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
   const int outcome = REMOVALRULES::DeleteItem(folder, item, shellfolder);
   const STRING path = REMOVALRULES::ItemPath(folder, item);
   if (outcome == REMOVALRULES::REMOVED_DELETED)
-    INSTALLLOG::Line("Removed file %s", Cp1252FromUtf8(path.CharPtr()).CharPtr());
+    INSTALLLOG::Line("Removed file %s", ShownFromUtf8(path.CharPtr()).CharPtr());
   if (outcome != REMOVALRULES::REMOVED_FAILED) return;
-  const int scheduled = REMOVALRULES::DeleteAtRestart(path);
+  const int scheduled = REMOVALRULES::DeleteAtRestart(PATHNAME::FromUtf8(path));
   const STRING shown = ShownFromUtf8(path.CharPtr());
   if (scheduled) gScheduled.Add(path);
   Left(left, shown, scheduled ? IDS_LEFT_RESTART : IDS_LEFT_FILE);
@@ -84,7 +85,7 @@ void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
 // The same for a name in code page 1252 (shortcuts, the installer's own files).
 void DeleteNamed(const STRING& folder, const STRING& name, STRINGARRAY& left,
                  bool shellfolder = false) {
-  DeleteRecorded(folder, Utf8FromCp1252(name.CharPtr()), left, shellfolder);
+  DeleteRecorded(folder, PATHNAME::FromText(name).Utf8(), left, shellfolder);
 }
 
 // The folders the installation created, as its entry lists them (relative, "/" between
@@ -193,14 +194,14 @@ void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
     if (!below.IsDirectory() || IsScheduled(below) || WhatRemains(below) != 1 ||
         !MayGoAtRestart(below))
       continue;
-    if (REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(below.CharPtr())))
+    if (REMOVALRULES::DeleteAtRestart(PATHNAME::FromText(below)))
       gScheduled.Add(Utf8FromPathText(below.Buffer));
   }
   const int remains = WhatRemains(folder);
   if (remains == 0) {
     Logit("SETUP::ActualRemove %s goes with the uninstaller's own files\n", folder.CharPtr());
   } else if (remains == 1 && MayGoAtRestart(folder) &&
-             REMOVALRULES::DeleteAtRestart(Utf8FromCp1252(folder.CharPtr()))) {
+             REMOVALRULES::DeleteAtRestart(PATHNAME::FromText(folder))) {
     gScheduled.Add(Utf8FromPathText(folder.Buffer));
     Left(left, folder, IDS_LEFT_RESTART);
   } else {
@@ -252,7 +253,7 @@ void RemoveFiles(const STRINGARRAY& files, const STRING& protect, const STRINGAR
   }
   for (int i = 0; i < gOwnFiles.NumItems() && !gOwnFilesAfterwards; i++) {
     const STRING name = *gOwnFiles.Get(i);
-    if (!REMOVALRULES::IsProtected(Utf8FromCp1252(name.CharPtr()), protect))
+    if (!REMOVALRULES::IsProtected(PATHNAME::FromText(name).Utf8(), protect))
       DeleteNamed(gInstalledDir, name, left);
   }
   // The folders of the recorded names, which the system's listing in the installer's code page
@@ -270,7 +271,7 @@ void RemoveProgramGroup(const STRING& group, const STRINGARRAY& shortcuts, STRIN
     const STRING name = *shortcuts.Get(i);
     DeleteNamed(folder, name || ".LNK", left);
     DeleteNamed(folder, name || ".URL", left);
-    links.Add(Utf8FromCp1252((name || ".LNK").CharPtr()));
+    links.Add(PATHNAME::FromText(name || ".LNK").Utf8());
   }
   // Only the product's own folder goes, never a shell folder it was pointed at; with it the
   // sub-folders of its shortcuts ("Sub\\Readme") once they are empty.

@@ -15,6 +15,7 @@
 #include "framework/containers/indexsort.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/sysport.h"
+#include "framework/strings/pathname.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/strings/utf8.h"
 #include "setup/install/installlog.h"
@@ -86,7 +87,7 @@ void RecordFiles(const STRING& dest, const STRING& items) {
 STRING FolderKey(const STRING& folder) {
   STRING text(folder);
   text.NonNull().Strip('R', "\\/");
-  return ZIPREADER::TargetKey(Utf8FromCp1252(text.CharPtr()));
+  return ZIPREADER::TargetKey(PATHNAME::FromText(text).CharPtr());
 }
 
 // The folder of the program a removal command line starts (quoted or not); empty when it names
@@ -219,7 +220,8 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   // The /LOG record names every installed file, the loose ones beside the product too.
   if (!UNATTENDED::Run().LogFile.IsEmpty()) {
     RecordFiles(dest, files);
-    RecordFiles(dest, Utf8FromCp1252(SETUP::GetSetting(SETUPKEY::CopyToDest, settings).CharPtr()));
+    RecordFiles(dest,
+                PATHNAME::FromSetting(SETUP::GetSetting(SETUPKEY::CopyToDest, settings)).Utf8());
   }
   INSTALLLOG::Line("Uninstall entry %s\\%s %s", KeyPath, name.CharPtr(),
                    ok ? "written" : "NOT completely written");

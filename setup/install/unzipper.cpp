@@ -18,6 +18,7 @@
 #include "framework/osys/osys.h"
 #include "framework/osys/restartmoves.h"
 #include "framework/osys/sysport.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
@@ -42,10 +43,9 @@ STRING Field(const STRING& entry, int field) {
   return text.Strip('B', " \t");
 }
 
-// Whether a file or folder of that UTF-8 path exists.
-bool Exists(const STRING& path) {
-  const WSTRING name(path.CharPtr(), -1, CODEPAGE_UTF8);
-  return GetFileAttributesW(reinterpret_cast<const wchar_t*>(name.Buffer)) != INVALID_FILE_ATTRIBUTES;
+// Whether a file or folder of that name exists.
+bool Exists(const PATHNAME& path) {
+  return GetFileAttributesW(WIDEPATH(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
@@ -104,13 +104,8 @@ int64_t UNZIPPER::Next(STRING& name) {
   return (int64_t)m.size;
 }
 
-STRING UNZIPPER::TargetOf(const char* member, const char* folder) {
-  STRING path = Utf8FromCp1252(folder ? folder : "");
-  if (path.IsEmpty() || (path[path.Length() - 1] != '\\' && path[path.Length() - 1] != '/'))
-    path.Append("\\");
-  STRING name(member ? member : "");
-  name.Replace("/", "\\");
-  return path.Append(name);
+PATHNAME UNZIPPER::TargetOf(const char* member, const char* folder) {
+  return PATHNAME::FromText(folder ? folder : "").Join(PATHNAME::FromUtf8(member ? member : ""));
 }
 
 STRING UNZIPPER::Shown(const char* text) { return ShownFromUtf8(text ? text : ""); }
@@ -133,21 +128,21 @@ bool UNZIPPER::OverwriteEntry(const char* member, STRING& entry) const {
   }
 }
 
-int UNZIPPER::IsProtected(const char* member, const STRING& target) const {
+int UNZIPPER::IsProtected(const char* member, const PATHNAME& target) const {
   const STRING pattern = ProtectionOf(member);
   if (pattern.IsEmpty() || !Exists(target)) return 0;
   Logit("UNZIPPER::Extract member=%s matches protection %s\n", member, pattern.CharPtr());
   return 1;
 }
 
-int UNZIPPER::MayOverwrite(const char* member, const STRING& target) const {
+int UNZIPPER::MayOverwrite(const char* member, const PATHNAME& target) const {
   STRING entry;
   if (!OverwriteEntry(member, entry) || !Exists(target)) return 1;
   // Nobody answers an unattended run: the safe answer keeps the user's file.
   if (UNATTENDED::Silent()) {
     Logit("UNZIPPER::Extract member=%s, overwrite answer=0 (unattended)\n", member);
     INSTALLLOG::Line("Kept the existing %s (not replaced without the user's consent)",
-                     Shown(target.CharPtr()).CharPtr());
+                     target.Shown().CharPtr());
     return 0;
   }
   STRING what = Field(entry, 1);
@@ -172,7 +167,7 @@ STRING UNZIPPER::PendingNameOf(const STRING& target) {
   return pending;
 }
 
-int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, STRING* written) {
+int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, PATHNAME* written) {
   member = NullTextGuard(member, "UNZIPPER member");
   folder = NullTextGuard(folder, "UNZIPPER folder");
   if (!member || !folder) return 0;
@@ -183,7 +178,7 @@ int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, STRING* w
                  ZipResultText(ZIP_ERR_NOTFOUND));
     return 0;
   }
-  const STRING target = TargetOf(member, folder);
+  const PATHNAME target = TargetOf(member, folder);
   // A name of its own beside the target, so that the sink writes it in place and removes it
   // again when the member fails its check.
   const STRING pending = PendingNameOf(target);
@@ -198,7 +193,7 @@ int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, STRING* w
     SYSPORT::RemoveFileUtf8(pending.CharPtr());
     ok = 0;
   }
-  if (ok && written) *written = pending;
+  if (ok && written) *written = PATHNAME::FromUtf8(pending);
   Logit("UNZIPPER::ExtractAtRestart member=%s, pending=%s, ok=%d%s%s\n", shown.CharPtr(),
         Shown(pending.CharPtr()).CharPtr(), ok, ok ? "" : ", ", ErrorText());
   return ok;
@@ -259,7 +254,7 @@ int UNZIPPER::ExtractAt(size_t index, const char* folder, ZIPPROGRESS progress, 
 
   // Only a member that a rule names asks whether its file exists: on some systems every look
   // for a missing file costs as much as a large part of writing a small one.
-  const STRING target = TargetOf(member, folder);
+  const PATHNAME target = TargetOf(member, folder);
   int extract = !IsProtected(name, target) && MayOverwrite(name, target);
   int ok = 1;
   if (extract && Reader.ExtractTo(index, folder, progress, context, done) != ZIP_OK) {

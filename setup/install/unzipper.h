@@ -11,6 +11,7 @@
 
 #include "framework/archive/zipparallel.h"
 #include "framework/archive/zipreader.h"
+#include "framework/strings/pathname.h"
 #include "framework/strings/strings.h"
 #include "setup/install/copyfailure.h"
 
@@ -78,7 +79,7 @@ class UNZIPPER {
   // 1 when that is arranged (the temporary file is complete; its UTF-8 name in *pending when
   // given); 0 when the member could not be written or the move not be scheduled (ErrorText
   // says why, nothing is left behind).
-  int ExtractAtRestart(const char* member, const char* folder, STRING* pending = nullptr);
+  int ExtractAtRestart(const char* member, const char* folder, PATHNAME* pending = nullptr);
   // The name of the file that ExtractAtRestart writes beside target (UTF-8).
   static STRING PendingNameOf(const STRING& target);
   // The last failure's text: archive, member and problem.
@@ -86,9 +87,9 @@ class UNZIPPER {
   // The last failure's cause (COPYFAIL_NONE after a success).
   COPYFAILURE Failure() const { return Cause; }
 
-  // The file a member goes to, in UTF-8: folder (code page 1252) + "\" + member (its exact
-  // name, "/" read as "\"), taken as it stands (no shell strings).
-  static STRING TargetOf(const char* member, const char* folder);
+  // The file a member goes to: folder (a path text) + "\" + member (its exact name, "/" read
+  // as "\"), taken as it stands (no shell strings).
+  static PATHNAME TargetOf(const char* member, const char* folder);
   // An exact name or path in the installer's code page, for messages and the log (a character
   // outside it as its "\u" number, ShownFromUtf8).
   static STRING Shown(const char* text);
@@ -100,10 +101,10 @@ class UNZIPPER {
   bool OverwriteEntry(const char* member, STRING& entry) const;
   // 1 when a protection pattern matches the member (code page 1252) and its file target
   // (UTF-8) exists.
-  int IsProtected(const char* member, const STRING& target) const;
+  int IsProtected(const char* member, const PATHNAME& target) const;
   // 1 when the member may replace its file target (asks when the overwrite list names it and
   // the file exists).
-  int MayOverwrite(const char* member, const STRING& target) const;
+  int MayOverwrite(const char* member, const PATHNAME& target) const;
   // Keeps a member's failure: its text, and its cause (a path past the system's limit is told
   // as such, however the system named it). member: its exact name.
   void Failed(int result, int systemError, const char* text, const char* member,
