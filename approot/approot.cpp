@@ -242,6 +242,7 @@ int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
 
   TuneHeap();
   SetCrashLevel(0);
+  OSYS::SetThreadStart(CrashHandlerThreadStart);
 
   typedef BOOL(WINAPI * INITCOMMONCONTROLSEXPROC)(const INITCOMMONCONTROLSEX*);
   INITCOMMONCONTROLSEX controls = {sizeof(controls), 0x7FF};

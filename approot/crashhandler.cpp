@@ -2,6 +2,11 @@
 // handles, the filter asks the user whether a crash-information file is made; on Yes it writes
 // a minidump of the process to the desktop with the system's debugging library, compresses it
 // with gzip and opens the vendor's upload page. The process then ends.
+//
+// Everything the report needs is prepared when the handler is installed, before any fault: the
+// memory reserve, the debugging library (from the system folder by its full path) and a
+// reporting thread that waits. The faulting thread only hands its fault over and waits; the
+// question, the dump and the archive are made on the reporting thread.
 #include "approot/crashhandler.h"
 
 #include <windows.h>
@@ -36,8 +41,57 @@ volatile LONG gHandlerThread = 0;
 // Memory given back at the start of the handler, so that it can work after running out.
 void* gReserve = nullptr;
 
+typedef BOOL(WINAPI* MINIDUMPWRITEDUMP)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
+                                        PMINIDUMP_EXCEPTION_INFORMATION,
+                                        PMINIDUMP_USER_STREAM_INFORMATION,
+                                        PMINIDUMP_CALLBACK_INFORMATION);
+
+// What the handler prepares once, and the hand-over from the faulting thread to the reporting
+// thread.
+struct PREPARED {
+  HMODULE Dbghelp;
+  MINIDUMPWRITEDUMP WriteDump;  // null when the system's debugging library is missing
+  HANDLE Request;               // set by the faulting thread: Fault and Faulting are filled
+  HANDLE Done;                  // set by the reporting thread when the report is made
+  _EXCEPTION_POINTERS* Fault;
+  DWORD Faulting;
+};
+PREPARED gPrepared = {};
+// 0 not prepared, 1 being prepared, 2 ready (the reporting thread waits).
+volatile LONG gPreparedState = 0;
+
+void MakeCrashReport(_EXCEPTION_POINTERS* exception, DWORD faulting);
+
+DWORD WINAPI ReportThread(void*) {
+  WaitForSingleObject(gPrepared.Request, INFINITE);
+  MakeCrashReport(gPrepared.Fault, gPrepared.Faulting);
+  SetEvent(gPrepared.Done);
+  return 0;
+}
+
+// Loads the debugging library from the system folder (never one of that name elsewhere) and
+// starts the reporting thread, once.
+void Prepare() {
+  if (InterlockedCompareExchange(&gPreparedState, 1, 0) != 0) return;
+  gPrepared.Dbghelp = SYSTEMLIBRARY::Load("dbghelp.dll");
+  gPrepared.WriteDump =
+      gPrepared.Dbghelp
+          ? reinterpret_cast<MINIDUMPWRITEDUMP>(
+                reinterpret_cast<void*>(GetProcAddress(gPrepared.Dbghelp, "MiniDumpWriteDump")))
+          : nullptr;
+  gPrepared.Request = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  gPrepared.Done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = gPrepared.Request && gPrepared.Done
+                      ? ::CreateThread(nullptr, 65536, ReportThread, nullptr, 0, nullptr)
+                      : nullptr;
+  if (thread) CloseHandle(thread);
+  // Without the thread the fault is reported on the faulting thread, as a last resort.
+  InterlockedExchange(&gPreparedState, thread ? 2 : 3);
+}
+
 void Install() {
   if (!gReserve) gReserve = HeapAlloc(GetProcessHeap(), 0, kReserveSize);
+  Prepare();
   SetUnhandledExceptionFilter(WriteDumpToFileHandler);
 }
 
@@ -58,10 +112,6 @@ const DUMPKIND kKinds[] = {
                  MiniDumpWithHandleData | MiniDumpWithFullMemory},
 };
 
-typedef BOOL(WINAPI* MINIDUMPWRITEDUMP)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                        PMINIDUMP_EXCEPTION_INFORMATION,
-                                        PMINIDUMP_USER_STREAM_INFORMATION,
-                                        PMINIDUMP_CALLBACK_INFORMATION);
 
 const char kQuestion[] =
     "The program %s has encountered an error and will be terminated.\n\nYou can choose to "
@@ -110,7 +160,7 @@ STRING DumpFileName(const STRING& folder, const STRING& tag, const STRING& user,
 
 // Writes the dump; false when the file cannot be created or the dump fails.
 bool WriteDump(MINIDUMPWRITEDUMP writedump, const STRING& path, DWORD type,
-               _EXCEPTION_POINTERS* exception) {
+               _EXCEPTION_POINTERS* exception, DWORD faulting) {
   // Created new: a name that exists meanwhile (a file, or a link planted there) is refused.
   HANDLE file = CreateFileW(WIDEPATH(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -119,7 +169,7 @@ bool WriteDump(MINIDUMPWRITEDUMP writedump, const STRING& path, DWORD type,
           GetErrorText(-4711).CharPtr());
     return false;
   }
-  MINIDUMP_EXCEPTION_INFORMATION information = {GetCurrentThreadId(), exception, FALSE};
+  MINIDUMP_EXCEPTION_INFORMATION information = {faulting, exception, FALSE};
   const BOOL ok = writedump(GetCurrentProcess(), GetCurrentProcessId(), file,
                             static_cast<MINIDUMP_TYPE>(type), exception ? &information : nullptr,
                             nullptr, nullptr);
@@ -227,17 +277,14 @@ void OpenUploadPage(const STRING& name) {
 
 // Steps of the handler after the reserve is given back; the caller logs the end and closes
 // the log.
-void MakeCrashReport(_EXCEPTION_POINTERS* exception) {
+void MakeCrashReport(_EXCEPTION_POINTERS* exception, DWORD faulting) {
   STRING folder = GetSystemPath(SYSPATH_DESKTOP);
   const STRING tag = ProgramTag();
   const STRING user = UserPart();
   const DUMPKIND& kind = kKinds[GetCrashLevel() % 5];
 
-  HMODULE dbghelp = SYSTEMLIBRARY::Load("dbghelp.dll");
-  MINIDUMPWRITEDUMP writedump =
-      dbghelp ? reinterpret_cast<MINIDUMPWRITEDUMP>(
-                    reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")))
-              : nullptr;
+  HMODULE dbghelp = gPrepared.Dbghelp;
+  MINIDUMPWRITEDUMP writedump = gPrepared.WriteDump;
   if (!writedump) {
     Logit("NUVEXAPP::WriteDumpToFileHandler failed to load dll or proc address (%08x/%08x)\n",
           static_cast<unsigned>(reinterpret_cast<uintptr_t>(dbghelp)),
@@ -263,7 +310,7 @@ void MakeCrashReport(_EXCEPTION_POINTERS* exception) {
                   shownfolder.CharPtr());
   if (!WINNUVEX::YesNoMsgBox(nullptr, gProgramName.CharPtr(), question.CharPtr())) return;
 
-  if (!WriteDump(writedump, path, kind.Type, exception)) return;
+  if (!WriteDump(writedump, path, kind.Type, exception, faulting)) return;
   Compress(path);
   Logit("NUVEXAPP::WriteDumpToFileHandler dump file written (%s)\n", path.CharPtr());
   if (desktop) OpenUploadPage(name);
@@ -287,6 +334,8 @@ void SetCrashLevel(int level) {
 
 int GetCrashLevel() { return (int)gCrashLevel; }
 
+void CrashHandlerThreadStart() { SetCrashLevel(0); }
+
 void ReleaseCrashReserve() {
   if (void* reserve = InterlockedExchangePointer(&gReserve, nullptr))
     HeapFree(GetProcessHeap(), 0, reserve);
@@ -306,7 +355,16 @@ long __stdcall WriteDumpToFileHandler(_EXCEPTION_POINTERS* exception) {
   if (exception && exception->ExceptionRecord)
     Logit("NUVEXAPP::WriteDumpToFileHandler exception %08lx at %p\n",
           exception->ExceptionRecord->ExceptionCode, exception->ExceptionRecord->ExceptionAddress);
-  MakeCrashReport(exception);
+  if (gPreparedState == 2) {
+    // The reporting thread asks, writes and compresses; this thread only waits for it.
+    gPrepared.Fault = exception;
+    gPrepared.Faulting = static_cast<DWORD>(self);
+    SetEvent(gPrepared.Request);
+    WaitForSingleObject(gPrepared.Done, INFINITE);
+  } else {
+    if (gPreparedState == 0) Prepare();
+    MakeCrashReport(exception, static_cast<DWORD>(self));
+  }
   Logit("NUVEXAPP::WriteDumpToFileHandler finished\n");
   LogitSetup("/LOGITCLOSE");
   return EXCEPTION_EXECUTE_HANDLER;

@@ -10,6 +10,8 @@ struct _EXCEPTION_POINTERS;
 // installs the handler. SetCrashLevel(0) installs it only when a level was requested before.
 void SetCrashLevel(int level);
 int GetCrashLevel();
+// What every new thread runs first (OSYS::SetThreadStart): SetCrashLevel(0).
+void CrashHandlerThreadStart();
 
 // Gives back the 64 KiB reserve that the handler keeps for running out of memory; the
 // application root calls it at exit.

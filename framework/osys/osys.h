@@ -112,8 +112,13 @@ STRING TempDir();
 STRING WindowsDir();
 STRING SystemDir();
 
-// Called first in a new thread: installs the crash handler there when it is enabled.
+// Called first in a new thread: runs the function registered with SetThreadStart (the
+// application root registers its crash handler's), nothing while none is registered.
 void ThreadInit();
+// Registers the function that ThreadInit runs (null: none). The framework knows nothing of
+// what it does; the layer above hands it down.
+typedef void (*THREADSTARTPROC)();
+void SetThreadStart(THREADSTARTPROC start);
 void Sleep(int milliseconds);
 
 // Enters name into HKCU's Run list with value, or removes it for a null value. The value 1

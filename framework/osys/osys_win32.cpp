@@ -12,7 +12,6 @@
 #include <string>
 
 #include "approot/approot.h"
-#include "approot/crashhandler.h"
 #include "approot/logit.h"
 #include "framework/osys/handleowner.h"
 #include "framework/osys/messagepump.h"
@@ -430,7 +429,20 @@ int OSYS::WaitThread(HANDLE hthread, int timeout) {
   return 0;
 }
 
-void OSYS::ThreadInit() { SetCrashLevel(0); }
+namespace {
+// What every new thread runs first; set once at start-up, read by every thread.
+OSYS::THREADSTARTPROC volatile gThreadStart = nullptr;
+}  // namespace
+
+void OSYS::SetThreadStart(THREADSTARTPROC start) {
+  InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&gThreadStart),
+                             reinterpret_cast<void*>(start));
+}
+
+void OSYS::ThreadInit() {
+  const THREADSTARTPROC start = gThreadStart;
+  if (start) start();
+}
 
 void OSYS::Sleep(int milliseconds) { ::Sleep(milliseconds < 0 ? INFINITE : (DWORD)milliseconds); }
 
