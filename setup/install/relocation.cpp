@@ -349,11 +349,11 @@ void LeaveOwnFolder() {
   }
   for (int i = 0; i < count; i++) {
     const bool deleted = i > 0 && DeleteFileW(files[i].c_str());
-    const int scheduled = deleted ? 0 : REMOVALRULES::DeleteAtRestart(Utf8(files[i]));
+    const int scheduled = deleted ? 0 : REMOVALRULES::DeleteAtRestart(PATHNAME::FromUtf8(Utf8(files[i])));
     Logit("RELOCATION::LeaveOwnFolder %s deleted=%d, at the next start=%d\n",
           Narrow(files[i]).CharPtr(), deleted ? 1 : 0, scheduled);
   }
-  const int scheduled = REMOVALRULES::DeleteAtRestart(Utf8(folder));
+  const int scheduled = REMOVALRULES::DeleteAtRestart(PATHNAME::FromUtf8(Utf8(folder)));
   Logit("RELOCATION::LeaveOwnFolder %s at the next start=%d\n", Narrow(folder).CharPtr(),
         scheduled);
 }
