@@ -142,7 +142,7 @@ bool IsEmptyFolder(const STRING& folder) {
 struct COPYRUN {
   explicit COPYRUN(const COPYTHREAD& record)
       : Record(record),
-        Journal(gDestDir),
+        Journal(PATHNAME::FromText(gDestDir)),
         Stored(SETUP::GetSetting(SETUPKEY::IniKey), gDestDir),
         Files(""),
         Fresh(IsEmptyFolder(gDestDir)),
@@ -231,8 +231,9 @@ int ExtractInOrder(UNZIPPER& unzipper, size_t index, COPYRUN& run, BYTEPROGRESS&
       ZIPEXTRACTED done;
       done.Keep = true;
       // A replaced file's original goes where the stored journal said it would.
-      done.KeepAs = run.Stored.KeptName(run.Numbers[run.Archive][index],
-                                        UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()));
+      done.KeepAs = run.Stored.KeptName(
+          run.Numbers[run.Archive][index],
+          UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()).Utf8());
       const int ok =
           unzipper.ExtractAt(index, gDestDir.CharPtr(), OnMemberBytes, &progress, &done);
       run.Journal.Record(done);
@@ -244,7 +245,7 @@ int ExtractInOrder(UNZIPPER& unzipper, size_t index, COPYRUN& run, BYTEPROGRESS&
     PATHNAME pending;
     if (UNATTENDED::Silent() && unzipper.Failure() == COPYFAIL_INUSE &&
         run.Stored.RecordPendingMove(UNZIPPER::PendingNameOf(
-            UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()))) &&
+            UNZIPPER::TargetOf(member.CharPtr(), gDestDir.CharPtr()).Utf8())) &&
         unzipper.ExtractAtRestart(member.CharPtr(), gDestDir.CharPtr(), &pending)) {
       run.Journal.RecordPendingMove(pending);
       gRestartNeeded = true;
@@ -511,12 +512,12 @@ void PlanArchive(int index, const std::unordered_set<std::string>& existing,
       const std::string folder = name.substr(0, at);
       const std::string key = KeyOf(folder);
       if (!planned.insert(key).second) continue;
-      const STRING path = UNZIPPER::TargetOf(folder.c_str(), gDestDir.CharPtr());
+      const STRING path = UNZIPPER::TargetOf(folder.c_str(), gDestDir.CharPtr()).Utf8();
       if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(path));
       if (!existing.count(key)) run.Stored.PlanFolder(path);
     }
     if (unzipper.IsFolder(i)) continue;
-    const STRING target = UNZIPPER::TargetOf(name.c_str(), gDestDir.CharPtr());
+    const STRING target = UNZIPPER::TargetOf(name.c_str(), gDestDir.CharPtr()).Utf8();
     if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(target));
     run.Numbers[index][i] = run.Stored.PlanFile(target, existing.count(KeyOf(name)) > 0);
   }

@@ -181,7 +181,7 @@ int UNZIPPER::ExtractAtRestart(const char* member, const char* folder, PATHNAME*
   const PATHNAME target = TargetOf(member, folder);
   // A name of its own beside the target, so that the sink writes it in place and removes it
   // again when the member fails its check.
-  const STRING pending = PendingNameOf(target);
+  const STRING pending = PendingNameOf(target.Utf8());
   ZIPFILESINK sink;
   int ok = sink.Open(pending.CharPtr()) == ZIP_OK &&
            Reader.Extract((size_t)index, sink, nullptr, nullptr) == ZIP_OK;
