@@ -23,6 +23,7 @@
 #include "approot/programfiles.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
+#include "framework/osys/dyncalls.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/sysport.h"
 #include "framework/osys/systemlibrary.h"
@@ -49,21 +50,14 @@ constexpr size_t kSmallBlockThreshold = 1016;
 // Switches the process heap to the low-fragmentation heap unless a debugger is attached;
 // without the switch the runtime's small-block heap takes the small requests.
 void TuneHeap() {
-  typedef BOOL(WINAPI * HEAPSETINFORMATION)(HANDLE, int, void*, SIZE_T);
-  typedef BOOL(WINAPI * ISDEBUGGERPRESENT)();
-  HMODULE kernel = GetKernel32();
-  auto setinfo = kernel ? reinterpret_cast<HEAPSETINFORMATION>(
-                              reinterpret_cast<void*>(GetProcAddress(kernel, "HeapSetInformation")))
-                        : nullptr;
-  auto debugger = kernel ? reinterpret_cast<ISDEBUGGERPRESENT>(
-                               reinterpret_cast<void*>(GetProcAddress(kernel, "IsDebuggerPresent")))
-                         : nullptr;
+  const auto setinfo = DYNCALL::HeapSetInformation();
+  const auto debugger = DYNCALL::IsDebuggerPresent();
   bool switched = false;
   if (debugger && debugger()) {
     LogitIf(14, "Not using LowFragmentation Heap in debugger\n");
   } else if (setinfo) {
     ULONG value = kLowFragmentationHeap;
-    switched = setinfo(GetProcessHeap(), 0, &value, sizeof(value)) != 0;
+    switched = setinfo(GetProcessHeap(), HeapCompatibilityInformation, &value, sizeof(value)) != 0;
   }
   if (!switched) _set_sbh_threshold(kSmallBlockThreshold);
 }
@@ -244,11 +238,8 @@ int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
   SetCrashLevel(0);
   OSYS::SetThreadStart(CrashHandlerThreadStart);
 
-  typedef BOOL(WINAPI * INITCOMMONCONTROLSEXPROC)(const INITCOMMONCONTROLSEX*);
   INITCOMMONCONTROLSEX controls = {sizeof(controls), 0x7FF};
-  if (auto init = reinterpret_cast<INITCOMMONCONTROLSEXPROC>(
-          SYSTEMLIBRARY::Function("comctl32.dll", "InitCommonControlsEx")))
-    init(&controls);
+  if (auto init = DYNCALL::InitCommonControlsEx()) init(&controls);
 
   _putenv("TZ=");
   _tzset();

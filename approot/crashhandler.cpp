@@ -18,7 +18,7 @@
 #include "approot/winnuvex.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
-#include "framework/osys/systemlibrary.h"
+#include "framework/osys/dyncalls.h"
 #include "framework/osys/widepath.h"
 #include "framework/strings/strings.h"
 
@@ -41,10 +41,7 @@ volatile LONG gHandlerThread = 0;
 // Memory given back at the start of the handler, so that it can work after running out.
 void* gReserve = nullptr;
 
-typedef BOOL(WINAPI* MINIDUMPWRITEDUMP)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                        PMINIDUMP_EXCEPTION_INFORMATION,
-                                        PMINIDUMP_USER_STREAM_INFORMATION,
-                                        PMINIDUMP_CALLBACK_INFORMATION);
+typedef DYNCALL::MiniDumpWriteDump_TYPE MINIDUMPWRITEDUMP;
 
 // What the handler prepares once, and the hand-over from the faulting thread to the reporting
 // thread.
@@ -73,12 +70,8 @@ DWORD WINAPI ReportThread(void*) {
 // starts the reporting thread, once.
 void Prepare() {
   if (InterlockedCompareExchange(&gPreparedState, 1, 0) != 0) return;
-  gPrepared.Dbghelp = SYSTEMLIBRARY::Load("dbghelp.dll");
-  gPrepared.WriteDump =
-      gPrepared.Dbghelp
-          ? reinterpret_cast<MINIDUMPWRITEDUMP>(
-                reinterpret_cast<void*>(GetProcAddress(gPrepared.Dbghelp, "MiniDumpWriteDump")))
-          : nullptr;
+  gPrepared.WriteDump = DYNCALL::MiniDumpWriteDump();
+  gPrepared.Dbghelp = gPrepared.WriteDump ? GetModuleHandleW(L"dbghelp.dll") : nullptr;
   gPrepared.Request = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   gPrepared.Done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE thread = gPrepared.Request && gPrepared.Done

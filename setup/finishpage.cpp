@@ -6,7 +6,7 @@
 
 #include "approot/approot.h"
 #include "approot/logit.h"
-#include "framework/osys/systemlibrary.h"
+#include "framework/osys/dyncalls.h"
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
@@ -49,9 +49,7 @@ int __stdcall FinishPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   // The picture's pure red background takes the dialog's colour.
   COLORMAP background = {RGB(255, 0, 0), GetSysColor(COLOR_BTNFACE)};
   GDIOBJECT<HBITMAP> picture;
-  typedef HBITMAP(WINAPI * CREATEMAPPEDBITMAPPROC)(HINSTANCE, INT_PTR, UINT, COLORMAP*, int);
-  if (auto createmapped = reinterpret_cast<CREATEMAPPEDBITMAPPROC>(
-          SYSTEMLIBRARY::Function("comctl32.dll", "CreateMappedBitmap")))
+  if (auto createmapped = DYNCALL::CreateMappedBitmap())
     picture.Reset(createmapped(gInstance, IDB_FINISH, 0, &background, 1));
 
   CONTROL description(frame->hWnd, IDC_FRAME_DESCRIPTION);

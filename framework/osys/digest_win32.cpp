@@ -4,59 +4,33 @@
 #include <windows.h>
 
 #include "approot/logit.h"
-#include "framework/osys/systemlibrary.h"
+#include "framework/osys/dyncalls.h"
 
 namespace {
-
-typedef LONG(WINAPI* OPENALG)(void** alg, LPCWSTR id, LPCWSTR impl, ULONG flags);
-typedef LONG(WINAPI* CLOSEALG)(void* alg, ULONG flags);
-typedef LONG(WINAPI* CREATEHASH)(void* alg, void** hash, UCHAR* object, ULONG objectsize,
-                                 UCHAR* secret, ULONG secretsize, ULONG flags);
-typedef LONG(WINAPI* HASHDATA)(void* hash, UCHAR* input, ULONG size, ULONG flags);
-typedef LONG(WINAPI* FINISHHASH)(void* hash, UCHAR* output, ULONG size, ULONG flags);
-typedef LONG(WINAPI* DESTROYHASH)(void* hash);
 
 constexpr ULONG kHmacFlag = 0x00000008;  // BCRYPT_ALG_HANDLE_HMAC_FLAG
 
 struct CNG {
-  HMODULE library = nullptr;
-  OPENALG Open = nullptr;
-  CLOSEALG Close = nullptr;
-  CREATEHASH Create = nullptr;
-  HASHDATA Data = nullptr;
-  FINISHHASH Finish = nullptr;
-  DESTROYHASH Destroy = nullptr;
+  DYNCALL::BCryptOpenAlgorithmProvider_TYPE Open;
+  DYNCALL::BCryptCloseAlgorithmProvider_TYPE Close;
+  DYNCALL::BCryptCreateHash_TYPE Create;
+  DYNCALL::BCryptHashData_TYPE Data;
+  DYNCALL::BCryptFinishHash_TYPE Finish;
+  DYNCALL::BCryptDestroyHash_TYPE Destroy;
 };
-
-template <class T>
-T Proc(HMODULE library, const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
 
 // The library from the system folder (never from the program's or the current folder),
 // loaded once and kept until the process ends.
-const CNG& Cng() {
-  static CNG cng = [] {
-    CNG c;
-    c.library = SYSTEMLIBRARY::Load("bcrypt.dll");
-    Logit("DIGEST::Cng bcrypt.dll= %08x\n",
-          static_cast<unsigned>(reinterpret_cast<uintptr_t>(c.library)));
-    if (c.library) {
-      c.Open = Proc<OPENALG>(c.library, "BCryptOpenAlgorithmProvider");
-      c.Close = Proc<CLOSEALG>(c.library, "BCryptCloseAlgorithmProvider");
-      c.Create = Proc<CREATEHASH>(c.library, "BCryptCreateHash");
-      c.Data = Proc<HASHDATA>(c.library, "BCryptHashData");
-      c.Finish = Proc<FINISHHASH>(c.library, "BCryptFinishHash");
-      c.Destroy = Proc<DESTROYHASH>(c.library, "BCryptDestroyHash");
-    }
-    return c;
-  }();
-  return cng;
+CNG Cng() {
+  const CNG c = {DYNCALL::BCryptOpenAlgorithmProvider(), DYNCALL::BCryptCloseAlgorithmProvider(),
+                 DYNCALL::BCryptCreateHash(),            DYNCALL::BCryptHashData(),
+                 DYNCALL::BCryptFinishHash(),            DYNCALL::BCryptDestroyHash()};
+  return c;
 }
 
 BINARY Hash(const BINARY* key, const BINARY& data) {
   BINARY result;
-  const CNG& c = Cng();
+  const CNG c = Cng();
   if (!c.Open || !c.Close || !c.Create || !c.Data || !c.Finish || !c.Destroy) return result;
   void* alg = nullptr;
   LONG st = c.Open(&alg, L"MD5", nullptr, key ? kHmacFlag : 0);

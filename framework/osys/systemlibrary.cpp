@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "framework/osys/dyncalls.h"
 #include "framework/osys/widepath.h"
 
 namespace SYSTEMLIBRARY {
@@ -16,15 +17,9 @@ int gSearch = SEARCH_UNCHANGED;
 int Restrict() {
   // Both functions are looked up: systems without them still start. kernel32 is always
   // mapped, so asking for its handle loads nothing.
-  typedef BOOL(WINAPI * SETDEFAULTDLLDIRECTORIES)(DWORD);
-  typedef BOOL(WINAPI * SETDLLDIRECTORYW)(LPCWSTR);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  if (!kernel) return SEARCH_UNCHANGED;
-  auto setdefault = reinterpret_cast<SETDEFAULTDLLDIRECTORIES>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  const auto setdefault = DYNCALL::SetDefaultDllDirectories();
   if (setdefault && setdefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return SEARCH_SYSTEM_ONLY;
-  auto setdirectory = reinterpret_cast<SETDLLDIRECTORYW>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")));
+  const auto setdirectory = DYNCALL::SetDllDirectoryW();
   if (setdirectory && setdirectory(L"")) return SEARCH_NO_CURRENT;
   return SEARCH_UNCHANGED;
 }

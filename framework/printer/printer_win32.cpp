@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "approot/logit.h"
-#include "framework/osys/systemlibrary.h"
+#include "framework/osys/dyncalls.h"
 #include "framework/printer/fonts.h"
 
 namespace {
@@ -57,11 +57,8 @@ bool PRINTER::PrinterDialog(HWND owner, int* firstpage, int* lastpage, int curre
   // The settings of the last dialog are offered again. The default printer is asked for
   // without them: the system refuses that request when settings are passed in.
   if (!returndefault) pd.hDevMode = hDevMode.Get();
-  typedef BOOL(WINAPI * PRINTDLGPROC)(PRINTDLGA*);
-  typedef DWORD(WINAPI * COMMDLGEXTENDEDERRORPROC)();
-  auto printdlg = reinterpret_cast<PRINTDLGPROC>(SYSTEMLIBRARY::Function("comdlg32.dll", "PrintDlgA"));
-  auto dialogerror = reinterpret_cast<COMMDLGEXTENDEDERRORPROC>(
-      SYSTEMLIBRARY::Function("comdlg32.dll", "CommDlgExtendedError"));
+  const auto printdlg = DYNCALL::PrintDlgA();
+  const auto dialogerror = DYNCALL::CommDlgExtendedError();
   const bool confirmed = printdlg && printdlg(&pd) != 0;
   const GLOBALMEMORY devnames(pd.hDevNames);
   if (returndefault) {
