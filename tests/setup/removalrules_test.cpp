@@ -289,9 +289,9 @@ TEST_F(RemovalRules, RollbackStaysInsideItsDestination) {
   const std::string acme = Path("t\\Acme");
   ASSERT_TRUE(Write(acme + "2\\other.txt", "another product's"));
   ASSERT_TRUE(Write(acme + "\\mine.txt", "this run's"));
-  COPYJOURNAL journal{STRING(acme.c_str())};
-  journal.RecordFile(STRING((acme + "2\\other.txt").c_str()), false, STRING());
-  journal.RecordFile(STRING((acme + "\\mine.txt").c_str()), false, STRING());
+  COPYJOURNAL journal{PATHNAME::FromText(acme.c_str())};
+  journal.RecordFile(PATHNAME::FromText((acme + "2\\other.txt").c_str()), false, PATHNAME());
+  journal.RecordFile(PATHNAME::FromText((acme + "\\mine.txt").c_str()), false, PATHNAME());
   journal.Rollback();
   EXPECT_EQ(Read(acme + "2\\other.txt"), "another product's");
   EXPECT_FALSE(IsFile(acme + "\\mine.txt"));
