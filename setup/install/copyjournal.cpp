@@ -11,6 +11,7 @@
 
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
+#include "framework/files/findfile.h"
 #include "framework/files/pathidentity.h"
 #include "framework/files/removalscope.h"
 #include "framework/osys/restartmoves.h"
@@ -202,16 +203,13 @@ void COPYJOURNAL::Commit() {
     if (!(folder == Root) && (!Inside(folder) || IsLink(Root, folder))) continue;
     // The temporary files' names are the sink's own, but their folder may be named outside
     // the code page: the folder is searched through the 16-bit calls.
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(WIDE(folder || "\\" || ZIPFILESINK::TempPattern), &found);
-    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found)) {
-      if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-        continue;
-      const STRING name = Utf8FromWide(reinterpret_cast<const uint16_t*>(found.cFileName));
+    for (FINDFILE find(FINDFILE::Join(folder, ZIPFILESINK::TempPattern)); find.Valid();
+         find.Next()) {
+      if (find.IsDirectory() || find.IsLink()) continue;
+      const STRING& name = find.Name();
       if (name.Left((int)std::strlen(own)) == own) continue;
       if (DeleteCreated(Root, folder || "\\" || name)) stale++;
     }
-    if (find != INVALID_HANDLE_VALUE) FindClose(find);
   }
   Logit("COPYJOURNAL::Commit changes=%d, originals deleted=%d, stale temporary files deleted=%d\n",
         Changes.NumItems(), kept, stale);

@@ -476,20 +476,13 @@ std::string KeyOf(const std::string& exact) {
 // than asking for every member's file.
 void ListExisting(const STRING& folder, const std::string& prefix,
                   std::unordered_set<std::string>& keys) {
-  const WSTRING pattern((folder || "\\*").CharPtr(), -1, CODEPAGE_UTF8);
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.Buffer), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (lstrcmpW(data.cFileName, L".") == 0 || lstrcmpW(data.cFileName, L"..") == 0) continue;
-    const STRING name = Utf8FromWide(reinterpret_cast<const uint16_t*>(data.cFileName));
+  for (FINDFILE find(FINDFILE::Join(folder, "*")); find.Valid(); find.Next()) {
+    const STRING& name = find.Name();
+    if (name == "." || name == "..") continue;
     const std::string path = prefix + name.CharPtr();
     keys.insert(KeyOf(path));
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      ListExisting(folder || "\\" || name, path + "/", keys);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+    if (find.IsDirectory() && !find.IsLink()) ListExisting(find.Path(), path + "/", keys);
+  }
 }
 
 // The missing folders of path (UTF-8) from path up, into the stored journal.

@@ -31,6 +31,7 @@
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
 #include "setup/setupsettings.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testwin.h"
 #include "tests/support/testzipwriter.h"
 #include "tests/support/assertlog.h"
@@ -248,56 +249,23 @@ void ReleaseHeldFile() {
   gHeld = INVALID_HANDLE_VALUE;
 }
 
-// Every file and folder below folder, relative to it, sorted.
-std::vector<std::string> Files(const std::string& folder, const std::string& prefix = "") {
+// A UTF-8 text in 16-bit form, for names outside the code page.
+std::wstring Wide(const std::string& utf8) { return TESTFILES::WideOf(utf8); }
+
+// Every file and folder below folder (UTF-8), relative to it in UTF-8, sorted: the names as
+// the system's 16-bit calls see them (links entered).
+std::vector<std::string> WideFiles(const std::string& folder) {
   std::vector<std::string> found;
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return found;
-  do {
-    const std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    found.push_back(prefix + name);
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      for (const std::string& inner : Files(folder + "\\" + name, prefix + name + "\\"))
-        found.push_back(inner);
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-  std::sort(found.begin(), found.end());
+  for (const TESTFILES::WALKENTRY& entry : TESTFILES::Walk(folder, true))
+    found.push_back(entry.Relative);
   return found;
 }
 
-// A UTF-8 text in 16-bit form and back, for names outside the code page.
-std::wstring Wide(const std::string& utf8) {
-  std::wstring out(utf8.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], (int)out.size());
-  out.resize(n > 0 ? n - 1 : 0);
-  return out;
-}
-std::string Utf8(const std::wstring& wide) {
-  std::string out(wide.size() * 4 + 1, '\0');
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], (int)out.size(),
-                                    nullptr, nullptr);
-  out.resize(n > 0 ? n - 1 : 0);
-  return out;
-}
-
-// Every file and folder below folder (UTF-8), relative to it in UTF-8, sorted: the names as
-// the system's 16-bit calls see them.
-std::vector<std::string> WideFiles(const std::string& folder, const std::string& prefix = "") {
+// The same for a folder in the process code page, with the names as the 8-bit calls give them.
+std::vector<std::string> Files(const std::string& folder) {
   std::vector<std::string> found;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(Wide(folder + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return found;
-  do {
-    const std::string name = Utf8(data.cFileName);
-    if (name == "." || name == "..") continue;
-    found.push_back(prefix + name);
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      for (const std::string& inner : WideFiles(folder + "\\" + name, prefix + name + "\\"))
-        found.push_back(inner);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  for (const std::string& name : WideFiles(TESTFILES::Utf8OfAnsi(folder)))
+    found.push_back(TESTFILES::AnsiOf(name));
   std::sort(found.begin(), found.end());
   return found;
 }

@@ -26,6 +26,7 @@
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
 #include "tests/support/regtest.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testwin.h"
 #include "tests/support/testzipwriter.h"
 
@@ -135,30 +136,20 @@ std::string SmallDrivesFile(const char* name) {
 // Every file and folder below folder, relative to it, with its bytes and its read-only
 // attribute; sorted by name. Files over 4 MB (the drive's filler) by their size only.
 using TREE = std::map<std::string, std::string>;
-void ReadTree(const std::string& folder, const std::string& prefix, TREE& tree) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = data.cFileName;
-    if (name == "." || name == ".." || name == "lost+found") continue;
-    const std::string path = folder + "\\" + name;
-    std::string& entry = tree[prefix + name];
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      entry = "<folder>";
-      ReadTree(path, prefix + name + "\\", tree);
-      continue;
-    }
-    entry = data.nFileSizeHigh || data.nFileSizeLow > (4u << 20)
-                ? "<" + std::to_string(data.nFileSizeLow) + " bytes>"
-                : TESTWIN::ReadFileBytes(path);
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) entry += " <read-only>";
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-}
 TREE Tree(const std::string& folder) {
   TREE tree;
-  ReadTree(folder, "", tree);
+  for (const TESTFILES::WALKENTRY& found : TESTFILES::Walk(TESTFILES::Utf8OfAnsi(folder), true)) {
+    const std::string name = TESTFILES::AnsiOf(found.Relative);
+    if (name == "lost+found" || name.rfind("lost+found\\", 0) == 0) continue;
+    std::string& entry = tree[name];
+    if (found.Folder) {
+      entry = "<folder>";
+      continue;
+    }
+    entry = found.Size > (4u << 20) ? "<" + std::to_string((unsigned long)found.Size) + " bytes>"
+                                    : TESTWIN::ReadFileBytes(folder + "\\" + name);
+    if (found.ReadOnly) entry += " <read-only>";
+  }
   return tree;
 }
 std::string Names(const TREE& tree) {

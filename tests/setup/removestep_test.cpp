@@ -26,6 +26,7 @@
 #include "tests/setup/wizardtest.h"
 #include "tests/support/filecase.h"
 #include "tests/support/regtest.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testwin.h"
 
 namespace {
@@ -58,13 +59,10 @@ std::string ShellFolder(int csidl) {
 
 // Deletes a folder of plain files.
 void RemoveAllOf(const std::string& folder) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do DeleteFileA((folder + "\\" + data.cFileName).c_str());
-    while (FindNextFileA(find, &data));
-    FindClose(find);
-  }
+  const std::string utf8 = TESTFILES::Utf8OfAnsi(folder);
+  for (const TESTFILES::WALKENTRY& entry : TESTFILES::Walk(utf8))
+    if (!entry.Folder && entry.Relative.find('\\') == std::string::npos)
+      DeleteFileW(TESTFILES::WideOf(utf8 + "\\" + entry.Relative).c_str());
   RemoveDirectoryA(folder.c_str());
 }
 
