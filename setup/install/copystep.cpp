@@ -433,7 +433,7 @@ int CopyLooseFiles(COPYRUN& run) {
     FILENAME target(gDestDir, entry);
     const STRING keepas =
         number < run.LooseNumbers.size()
-            ? run.Stored.KeptName(run.LooseNumbers[number], Utf8FromCp1252(target.CharPtr()))
+            ? run.Stored.KeptName(run.LooseNumbers[number], PATHNAME::FromText(target).Utf8())
             : STRING("");
     number++;
     for (;;) {
@@ -445,7 +445,7 @@ int CopyLooseFiles(COPYRUN& run) {
       if (!ReportCopyFailure(cause, entry, reason)) return 0;
     }
     if (!IsInstallerFile(entry)) {
-      STRING item = Utf8FromCp1252(entry.CharPtr());
+      STRING item = PATHNAME::FromSetting(entry).Utf8();
       item.Replace("\\", "/");
       if (!run.Files.IsEmpty()) run.Files.Append("|");
       run.Files.Append(item);
@@ -522,7 +522,7 @@ void PlanLooseFiles(COPYRUN& run) {
   for (TOKENWALK walk(SETUP::GetSetting(SETUPKEY::CopyToDest), "|"); walk.Next(entry);) {
     entry.Strip('B', " \t");
     if (entry.IsEmpty()) continue;
-    const STRING target = Utf8FromCp1252(FILENAME(gDestDir, entry).CharPtr());
+    const STRING target = PATHNAME::FromText(FILENAME(gDestDir, entry)).Utf8();
     PlanMissingFolders(ParentOf(target), run);
     if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(target));
     run.LooseNumbers.push_back(run.Stored.PlanFile(target, ExistsUtf8(target)));
@@ -534,7 +534,7 @@ void PlanLooseFiles(COPYRUN& run) {
 // disk (the user has been told otherwise).
 int PlanCopy(COPYRUN& run) {
   std::unordered_set<std::string> existing, planned;
-  const STRING root = Utf8FromCp1252(gDestDir.CharPtr());
+  const STRING root = PATHNAME::FromText(gDestDir).Utf8();
   run.Pending = OWNEDMOVES::AnyBelow(root);
   if (!run.Fresh) ListExisting(root, "", existing);
   PlanMissingFolders(root, run);

@@ -15,6 +15,7 @@
 #include "framework/osys/dllinterface.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/registry.h"
+#include "framework/strings/pathname.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/strings/utf8.h"
 #include "framework/windows/control.h"
@@ -190,7 +191,7 @@ void DeleteTemporaryFiles() {
     if (entry.IsEmpty()) continue;
     // Only a file of the destination itself, as the removal deletes one: never through a
     // link nor outside the folder.
-    const int result = REMOVALRULES::DeleteItem(gDestDir, Utf8FromCp1252(entry.CharPtr()));
+    const int result = REMOVALRULES::DeleteItem(gDestDir, PATHNAME::FromSetting(entry).Utf8());
     Logit("SETUP::Install DeleteAfterExtract %s\\%s deleted=%d\n", gDestDir.CharPtr(),
           entry.CharPtr(), result == REMOVALRULES::REMOVED_DELETED ? 1 : 0);
   }

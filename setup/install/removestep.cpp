@@ -224,13 +224,13 @@ void RemoveService() {
 // waiting to replace one, a deletion) are taken out first: the removal owns these paths now,
 // and a waiting file would bring a file back into the removed folder.
 void TakeEarlierMoves(const STRINGARRAY& files) {
-  const STRING folder = Utf8FromCp1252(gInstalledDir.CharPtr());
+  const STRING folder = PATHNAME::FromText(gInstalledDir).Utf8();
   std::unordered_set<std::string> keys;
   keys.insert(OWNEDMOVES::Key(folder));
   for (int i = 0; i < files.NumItems(); i++)
     keys.insert(OWNEDMOVES::Key(folder || "\\" || *files.Get(i)));
   for (int i = 0; i < gOwnFiles.NumItems(); i++)
-    keys.insert(OWNEDMOVES::Key(folder || "\\" || Utf8FromCp1252(gOwnFiles.Get(i)->CharPtr())));
+    keys.insert(OWNEDMOVES::Key(folder || "\\" || PATHNAME::FromText(*gOwnFiles.Get(i)).Utf8()));
   const std::vector<RESTARTMOVES::MOVE> moves = OWNEDMOVES::For(keys);
   if (moves.empty()) return;
   OWNEDMOVES::Take(moves);

@@ -11,6 +11,7 @@
 #include "approot/logit.h"
 #include "framework/osys/registry.h"
 #include "framework/osys/restartmoves.h"
+#include "framework/strings/pathname.h"
 #include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
 #include "setup/install/filetypes.h"
@@ -341,7 +342,7 @@ int DeleteKey(const STRING& key) {
 }  // namespace
 
 STOREDJOURNAL::STOREDJOURNAL(const STRING& inikey, const STRING& root)
-    : Key(KeyOf(inikey)), Root(Utf8FromCp1252(root.CharPtr())),
+    : Key(KeyOf(inikey)), Root(PATHNAME::FromText(root).Utf8()),
       Process((uint32_t)GetCurrentProcessId()) {
   Root.NonNull().Replace("/", "\\");
   Root.Strip('R', "\\");
