@@ -223,7 +223,9 @@ int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
   const int search = SYSTEMLIBRARY::RestrictSearch();
   pfnAppMain = appmain;
 
-  STRING commandline(GetCommandLineA());
+  // The command line as the system has it, so that a name outside the code page in it (a
+  // folder, a log file) stays exact: a path text (widepath.h).
+  STRING commandline(PathTextFromSystem(GetCommandLineW()));
   commandline.NonNull();
   char* slots[NUVEX_ARGSLOTS];
   int count = SplitCommandLine(commandline.CharPtr(), slots);

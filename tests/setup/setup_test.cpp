@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -308,8 +309,9 @@ TEST_F(SetupRun, ChosenLanguageOrEnglishInstead) {
 
 // A folder named outside the code page, with characters the system's best-fit table would
 // make "\" and "." ("setup_Ελ＼．．"): setup.exe finds its own path, its language library and
-// its folder through the wide calls, so the run gets as far as a run from any folder. (Through
-// the 8-bit calls its own path read "setup_E?\.." and no library was found: exit 99.)
+// its folder through the wide calls, and takes the log named in that folder on its command
+// line, so the run gets as far as a run from any folder. (Through the 8-bit calls its own path
+// read "setup_E?\.." and no library was found: exit 99.)
 TEST_F(SetupRun, RunsFromAFolderNamedOutsideTheCodePage) {
   Prepare({});
   const std::wstring folder = std::wstring(L"setup_\u0395\u03BB\uFF3C\uFF0E\uFF0E");
@@ -322,9 +324,9 @@ TEST_F(SetupRun, RunsFromAFolderNamedOutsideTheCodePage) {
     const std::wstring from = std::wstring(bin.begin(), bin.end()) + L"\\" + file;
     ASSERT_TRUE(CopyFileW(from.c_str(), (dir + L"\\" + file).c_str(), FALSE));
   }
-  DeleteFileA(Log.c_str());
-  std::wstring command = L"\"" + dir + L"\\setup.exe\" /LOGIT:" +
-                         std::wstring(Log.begin(), Log.end()) + L" /VERYSILENT /ORDER:1";
+  const std::wstring log = dir + L"\\run.log";
+  std::wstring command =
+      L"\"" + dir + L"\\setup.exe\" \"/LOGIT:" + log + L"\" /VERYSILENT /ORDER:1";
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
@@ -335,15 +337,21 @@ TEST_F(SetupRun, RunsFromAFolderNamedOutsideTheCodePage) {
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  const std::string lines = LogLines(Log);
+  std::string lines;
+  if (FILE* f = _wfopen(log.c_str(), L"rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) lines.append(buffer, n);
+    std::fclose(f);
+  }
   EXPECT_EQ(code, 0u) << lines;
+  EXPECT_NE(lines.find("Welcome back Setup"), std::string::npos) << "no log in the folder";
   // The library's path in the log names the folder exactly (UTF-8), never a mapped form.
   const std::string loaded = "NUVEXAPP language library " + Dir +
                              "\\setup_\xCE\x95\xCE\xBB\xEF\xBC\xBC\xEF\xBC\x8E\xEF\xBC\x8E"
                              "\\setupenglish.dll loaded";
   EXPECT_NE(lines.find(loaded), std::string::npos) << lines;
   EXPECT_EQ(lines.find("not found"), std::string::npos) << lines;
-  for (const wchar_t* file : {L"setup.exe", L"setupenglish.dll"})
+  for (const wchar_t* file : {L"setup.exe", L"setupenglish.dll", L"run.log"})
     DeleteFileW((dir + L"\\" + file).c_str());
   RemoveDirectoryW(dir.c_str());
 }
