@@ -17,6 +17,7 @@
 #include "framework/files/filename.h"
 #include "framework/osys/digest.h"
 #include "framework/osys/handleowner.h"
+#include "framework/osys/restartmoves.h"
 #include "framework/osys/widepath.h"
 #include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
@@ -492,7 +493,8 @@ void Close() {
   for (LISTENTRY& entry : s.List) entry.Held.reset();
   for (const std::wstring& file : s.UnpackedFiles) {
     if (DeleteFileW(file.c_str())) continue;
-    const bool later = MoveFileExW(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+    const bool later =
+        RESTARTMOVES::Schedule(Utf8FromSystem(file.c_str()).CharPtr(), nullptr) != 0;
     Logit("PROGRAMFILES %s cannot be removed now (error %lu)%s\n",
           Narrow(file.c_str()).CharPtr(), GetLastError(),
           later ? ", removed at the next start" : "");
@@ -500,7 +502,7 @@ void Close() {
   s.UnpackedFiles.clear();
   if (!s.Unpacked.empty()) {
     if (!RemoveDirectoryW(s.Unpacked.c_str()))
-      MoveFileExW(s.Unpacked.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+      RESTARTMOVES::Schedule(Utf8FromSystem(s.Unpacked.c_str()).CharPtr(), nullptr);
     else
       Logit("PROGRAMFILES the unpacked folder is removed\n");
     s.Unpacked.clear();
