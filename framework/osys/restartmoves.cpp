@@ -115,8 +115,9 @@ std::vector<MOVE> List() {
   std::vector<STRING> none;
   Rewrite(
       [&](const wchar_t* from, const wchar_t* to) {
+        const wchar_t* target = *to ? Bare(to) : L"";
         moves.push_back(MOVE{Utf8FromWide(reinterpret_cast<const uint16_t*>(Bare(from))),
-                             Utf8FromWide(reinterpret_cast<const uint16_t*>(*to ? Bare(to) : L""))});
+                             Utf8FromWide(reinterpret_cast<const uint16_t*>(target))});
         return false;
       },
       none);

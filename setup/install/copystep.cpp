@@ -458,7 +458,8 @@ int CopyLooseFiles(COPYRUN& run) {
 // Whether a file or folder of that UTF-8 path exists.
 bool ExistsUtf8(const STRING& path) {
   const WSTRING name(path.CharPtr(), -1, CODEPAGE_UTF8);
-  return GetFileAttributesW(reinterpret_cast<const wchar_t*>(name.Buffer)) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(reinterpret_cast<const wchar_t*>(name.Buffer)) !=
+         INVALID_FILE_ATTRIBUTES;
 }
 
 STRING ParentOf(const STRING& path) {
@@ -540,9 +541,11 @@ int PlanCopy(COPYRUN& run) {
   PlanMissingFolders(root, run);
   for (int index = 0; index < 2; index++) PlanArchive(index, existing, planned, run);
   PlanLooseFiles(run);
-  if (!run.IniKey.IsEmpty()) run.Before = UninstallEntry::SaveInstallValues(run.IniKey, run.Existed);
+  if (!run.IniKey.IsEmpty())
+    run.Before = UninstallEntry::SaveInstallValues(run.IniKey, run.Existed);
   run.Stored.PlanEntry(run.Before, run.Existed);
-  if (!run.Existed) run.Stored.PlanClasses(FILETYPES::Classes(SETUP::GetSetting(SETUPKEY::FileTypes)));
+  if (!run.Existed)
+    run.Stored.PlanClasses(FILETYPES::Classes(SETUP::GetSetting(SETUPKEY::FileTypes)));
   // The moves that earlier runs left for these paths would undo this run at the next start.
   run.Paths.insert(OWNEDMOVES::Key(root));
   run.Taken = OWNEDMOVES::For(run.Paths);

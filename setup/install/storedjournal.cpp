@@ -113,7 +113,9 @@ bool ReadText(REGISTRY& key, const char* name, std::string& text) {
 
 int Flush(REGISTRY& key) { return RegFlushKey(key.Key) == ERROR_SUCCESS; }
 
-bool Exists(const STRING& path) { return GetFileAttributesW(WIDE(path)) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const STRING& path) {
+  return GetFileAttributesW(WIDE(path)) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool IsLink(const STRING& root, const STRING& path) {
   const DWORD attributes = GetFileAttributesW(WIDE(path));
@@ -144,8 +146,8 @@ int DeleteTemporaryFiles(const STRING& folder, uint32_t process) {
   for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found)) {
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
-    if (RemoveFile(folder || "\\" || Utf8FromWide(reinterpret_cast<const uint16_t*>(found.cFileName))))
-      deleted++;
+    const STRING name = Utf8FromWide(reinterpret_cast<const uint16_t*>(found.cFileName));
+    if (RemoveFile(folder || "\\" || name)) deleted++;
   }
   if (find != INVALID_HANDLE_VALUE) FindClose(find);
   return deleted;
@@ -263,9 +265,12 @@ int RollBack(const STRING& inikey, LOADED& journal) {
   std::vector<STRING> folders;
   folders.push_back(journal.Root);
   for (const std::string& line : journal.Files)
-    if (line.size() > 1) folders.push_back(FolderOf(journal.Root || "\\" || STRING(line.c_str() + 1)));
+    if (line.size() > 1)
+      folders.push_back(FolderOf(journal.Root || "\\" || STRING(line.c_str() + 1)));
   std::sort(folders.begin(), folders.end(),
-            [](const STRING& a, const STRING& b) { return std::strcmp(a.CharPtr(), b.CharPtr()) < 0; });
+            [](const STRING& a, const STRING& b) {
+              return std::strcmp(a.CharPtr(), b.CharPtr()) < 0;
+            });
   folders.erase(std::unique(folders.begin(), folders.end(),
                             [](const STRING& a, const STRING& b) { return a == b; }),
                 folders.end());
@@ -287,7 +292,8 @@ int RollBack(const STRING& inikey, LOADED& journal) {
     if (RemoveDirectoryW(WIDE(folder))) removed++;
   }
   if (journal.HasEntry) {
-    const int restored = UninstallEntry::RestoreInstallValues(inikey, journal.Saved, journal.Existed);
+    const int restored =
+        UninstallEntry::RestoreInstallValues(inikey, journal.Saved, journal.Existed);
     Logit("STOREDJOURNAL::Recover the uninstall entry put back as before, existed=%d, ok=%d\n",
           journal.Existed, restored);
     ok &= restored;
@@ -404,9 +410,12 @@ int STOREDJOURNAL::Begin() {
     from = end;
   }
   const int flushed = ok && Flush(journal);
+  // The plan is on disk: the run needs only the names it computes again (KeptName).
+  const int folders = (int)std::count(Folders.begin(), Folders.end(), '\n');
+  std::string().swap(Files);
+  std::string().swap(Folders);
   Logit("STOREDJOURNAL::Begin key=%s, folders=%d, files=%d, chunks=%d, ok=%d, flushed=%d\n",
-        Key.CharPtr(), (int)std::count(Folders.begin(), Folders.end(), '\n'), Planned, chunks, ok,
-        flushed);
+        Key.CharPtr(), folders, Planned, chunks, ok, flushed);
   return ok;
 }
 

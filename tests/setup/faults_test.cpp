@@ -289,7 +289,8 @@ class FAULTRUN : public SETUPRUN {
     for (const TESTZIPMEMBER& m : members) {
       const std::string name = Replaced(m.name, "/", "\\");
       if (m.data.size() < (4u << 20)) Shipped[name] = m.data;
-      if (name.find('\\') != std::string::npos) Shipped[name.substr(0, name.rfind('\\'))] = "<folder>";
+      if (name.find('\\') != std::string::npos)
+        Shipped[name.substr(0, name.rfind('\\'))] = "<folder>";
     }
     ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil", TestZipWrite(members)));
     std::string settings = std::string("AppName=") + kAppName + "\nAppVersion=" + v +
@@ -617,7 +618,8 @@ TEST_P(KilledRun, NextRunLeavesTheMachineExact) {
   const auto entry = Entry(Key);
   const std::string moves = PendingMoves();
 
-  SetEnvironmentVariableA("NUVEXCOPYPAUSE", row.Point == KILL_MEMBER ? nullptr : PauseName(row.Point));
+  SetEnvironmentVariableA("NUVEXCOPYPAUSE",
+                          row.Point == KILL_MEMBER ? nullptr : PauseName(row.Point));
   Start(false);
   SetEnvironmentVariableA("NUVEXCOPYPAUSE", nullptr);
   if (row.Point == KILL_MEMBER) {
@@ -658,7 +660,8 @@ TEST_P(KilledRun, NextRunLeavesTheMachineExact) {
     EXPECT_TRUE(Entry(Key).empty()) << "the uninstall entry stays";
   }
   EXPECT_EQ(PendingMoves(), moves);
-  EXPECT_TRUE(REGTEST::Values(HKEY_LOCAL_MACHINE, "Software\\NuVex Setup\\Journals\\" + Key).empty())
+  EXPECT_TRUE(
+      REGTEST::Values(HKEY_LOCAL_MACHINE, "Software\\NuVex Setup\\Journals\\" + Key).empty())
       << "the journal stays";
 }
 
@@ -668,7 +671,9 @@ TEST_P(KilledRun, NextRunLeavesTheMachineExact) {
 // out the moves below the destination (REGTEST::ApplyPendingRenames).
 class RestartRun : public FAULTRUN {
  protected:
-  void SetUp() override { Use(::testing::UnitTest::GetInstance()->current_test_info()->name(), ""); }
+  void SetUp() override {
+    Use(::testing::UnitTest::GetInstance()->current_test_info()->name(), "");
+  }
   int Install(int version) {
     MakeProduct(version, PRODUCT_PLAIN);
     Start(false);
