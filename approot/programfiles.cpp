@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +263,55 @@ bool MakeUnpackFolder() {
   return false;
 }
 
+// The folders under TEMP that earlier runs unpacked into and could not remove (a run that was
+// ended from outside, a library still in use at its end): each is removed once the process
+// named in it (the hexadecimal number after the prefix) is gone. Only plain folders holding
+// plain files are removed; anything else is left as it is. The number removed.
+int SweepUnpackedFolders() {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  if (n == 0 || n > MAX_PATH) return 0;
+  const std::wstring base(temp);
+  const size_t prefix = sizeof kUnpackPrefix / sizeof kUnpackPrefix[0] - 1;
+  WIN32_FIND_DATAW entry;
+  FINDHANDLE find(FindFirstFileW((base + kUnpackPrefix + L"*").c_str(), &entry));
+  if (!find) return 0;
+  int removed = 0;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    wchar_t* end = nullptr;
+    const unsigned long pid = wcstoul(entry.cFileName + prefix, &end, 16);
+    if (end == entry.cFileName + prefix || *end != L'-' || pid == GetCurrentProcessId()) continue;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process) {
+      const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+      CloseHandle(process);
+      if (running) continue;
+    } else if (GetLastError() != ERROR_INVALID_PARAMETER) {
+      continue;  // there, but not ours to look at
+    }
+    const std::wstring folder = base + entry.cFileName;
+    WIN32_FIND_DATAW inner;
+    FINDHANDLE files(FindFirstFileW((folder + L"\\*").c_str(), &inner));
+    bool plain = true;
+    std::vector<std::wstring> names;
+    if (files) {
+      do {
+        const std::wstring leaf(inner.cFileName);
+        if (leaf == L"." || leaf == L"..") continue;
+        if (inner.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) plain = false;
+        names.push_back(folder + L"\\" + leaf);
+      } while (plain && FindNextFileW(files.Get(), &inner));
+    }
+    if (!plain) continue;
+    for (const std::wstring& file : names) DeleteFileW(file.c_str());
+    if (RemoveDirectoryW(folder.c_str())) removed++;
+  } while (FindNextFileW(find.Get(), &entry));
+  return removed;
+}
+
 READRESULT Unpack(const char* name, std::wstring& path) {
   STRING bytes;
   const READRESULT read = ReadMember(name, bytes);
@@ -302,11 +352,13 @@ void Open() {
   s.Opened = true;
   s.Program = FILENAME("<self>");
   s.Folder = ProgramDirOf(s.Program);
+  const int swept = SweepUnpackedFolders();
   wchar_t self[32768];
   const DWORD n = GetModuleFileNameW(nullptr, self, sizeof self / sizeof self[0]);
   s.Payload = FindImagePayload(n > 0 && n < sizeof self / sizeof self[0] ? self : L"");
   if (s.Payload.Kind == PAYLOAD_NONE) {
     s.Description.Format("folder form: the files beside %s", s.Program.CharPtr());
+    if (swept) s.Description.AppendFormat("; %d folder(s) of earlier runs removed from TEMP", swept);
     return;
   }
   s.Form = s.Payload.Kind == PAYLOAD_ARCHIVE ? ONEFILE : LISTED;
@@ -343,6 +395,7 @@ void Open() {
     s.Description.Format("listed folder form: %lu files of the signed list beside %s; files it "
                          "does not name are ignored",
                          (unsigned long)s.List.size(), s.Program.CharPtr());
+  if (swept) s.Description.AppendFormat("; %d folder(s) of earlier runs removed from TEMP", swept);
 }
 
 FORM Form() { return State().Form; }

@@ -35,7 +35,8 @@ enum READRESULT {
 
 // Looks at the program file once (AppRootMain calls it before anything is read). A payload or
 // list that is cut short or unsound leaves the form it announces and Damaged() true: nothing
-// is to be read then.
+// is to be read then. It also removes the folders under TEMP that earlier runs unpacked into
+// and could not remove, once the run that made each is gone.
 void Open();
 FORM Form();
 // The form found, in a line for the log (the log is set up only after Open).
