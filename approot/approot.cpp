@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "approot/arguments.h"
 #include "approot/crashhandler.h"
@@ -191,23 +193,51 @@ void ExitSequence(int result) {
 
 }  // namespace
 
+// The built-in texts of StopDamagedInstaller in the user's language: "%1" the installer, "%2"
+// the file refused. Built in, since the language library may be what is damaged.
+static const wchar_t* DamagedText(bool listed) {
+  switch (gLocale) {
+    case NUVEX_LANG_GERMAN:
+      return listed ? L"Eine Datei des Installationsprogramms %1 stimmt nicht mit seiner Signatur "
+                      L"\u00fcberein (%2).\n\nBitte besorgen Sie eine neue Kopie des "
+                      L"Installationsprogramms."
+                    : L"Das Installationsprogramm %1 ist besch\u00e4digt oder unvollst\u00e4ndig."
+                      L"\n\nBitte laden Sie es erneut herunter.";
+    case NUVEX_LANG_FRENCH:
+      return listed ? L"Un fichier du programme d'installation %1 ne correspond pas \u00e0 sa "
+                      L"signature (%2).\n\nVeuillez vous procurer une nouvelle copie du programme "
+                      L"d'installation."
+                    : L"Le programme d'installation %1 est endommag\u00e9 ou incomplet.\n\n"
+                      L"Veuillez le t\u00e9l\u00e9charger \u00e0 nouveau.";
+    case NUVEX_LANG_HUNGARIAN:
+      return listed ? L"A(z) %1 telep\u00edt\u0151 egyik f\u00e1jlja nem egyezik az "
+                      L"al\u00e1\u00edr\u00e1s\u00e1val (%2).\n\nK\u00e9rj\u00fck, szerezze be a "
+                      L"telep\u00edt\u0151 \u00faj p\u00e9ld\u00e1ny\u00e1t."
+                    : L"A(z) %1 telep\u00edt\u0151program s\u00e9r\u00fclt vagy hi\u00e1nyos.\n\n"
+                      L"K\u00e9rj\u00fck, t\u00f6ltse le \u00fajra.";
+    default:
+      return listed ? L"A file of the installer %1 does not match its signature (%2).\n\nPlease "
+                      L"obtain a new copy of the installer."
+                    : L"The installer %1 is damaged or incomplete.\n\nPlease download it again.";
+  }
+}
+
 void StopDamagedInstaller() {
   const STRING& program = PROGRAMFILES::ProgramFile();
-  Logit("NUVEXAPP %s is damaged or incomplete (%s), exiting\n", program.CharPtr(),
+  const bool listed = PROGRAMFILES::Form() == PROGRAMFILES::LISTED && !PROGRAMFILES::Damaged();
+  Logit("NUVEXAPP %s %s (%s), exiting\n", program.CharPtr(),
+        listed ? "has a file that does not match its signature" : "is damaged or incomplete",
         PROGRAMFILES::Problem().CharPtr());
-  STRING text;
-  if (PROGRAMFILES::Form() == PROGRAMFILES::LISTED && !PROGRAMFILES::Damaged())
-    text.Format("A file of the installer %s does not match its signature (%s).\r\rPlease obtain "
-                "a new copy of the installer.",
-                program.CharPtr(), PROGRAMFILES::Problem().CharPtr());
-  else
-    text.Format("The installer %s is damaged or incomplete.\r\rPlease download it again.",
-                program.CharPtr());
+  std::wstring text(DamagedText(listed));
+  const WIDEPATH where(program), what(PROGRAMFILES::Problem());
+  for (const auto& field : {std::make_pair(L"%1", where.Text()), std::make_pair(L"%2", what.Text())}) {
+    const size_t at = text.find(field.first);
+    if (at != std::wstring::npos) text.replace(at, 2, field.second ? field.second : L"");
+  }
   if (gUnattended)
-    Logit("NUVEXAPP unattended run, message not shown: %s\n", text.CharPtr());
+    Logit("NUVEXAPP unattended run, message not shown: %s\n", PathTextFromSystem(text.c_str()).CharPtr());
   else
-    MessageBoxW(nullptr, WIDEPATH(text),
-                L"NuVex Setup", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, text.c_str(), L"NuVex Setup", MB_OK | MB_ICONERROR);
   LogitSetup("/LOGITCLOSE");
   PROGRAMFILES::Close();
   exit(kExitDamaged);

@@ -167,6 +167,20 @@ for form in "${forms[@]}"; do
   clean
 done
 
+# 1b. Folders under TEMP that ended runs could not remove go at the next start, once their run
+# is gone; one holding anything but plain files stays.
+temp_unix=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -iname temp -type d | head -n 1)
+stale="$temp_unix/NuVexSetup-fffff0-$$-0"
+kept="$temp_unix/NuVexSetup-fffff1-$$-0"
+mkdir -p -- "$stale" "$kept/inner"
+echo stale >"$stale/setupenglish.dll"
+install onefile || fail "onefile: install after a stale folder failed"
+[ ! -e "$stale" ] || fail "a stale folder under TEMP was not removed"
+[ -d "$kept/inner" ] || fail "a stale folder holding a folder was removed"
+grep -qa 'folder(s) of earlier runs removed from TEMP' onefile.log || fail "the sweep is not logged"
+rm -rf -- "$stale" "$kept"
+clean
+
 # 2. The installed setup.exe of the signed one-file form is the plain program, signed.
 install onefile-signed || fail "onefile-signed: install failed"
 if osslsigncode verify -CAfile cert.pem -in "$dest_unix/setup.exe" >verify.log 2>&1; then
@@ -234,6 +248,9 @@ for cut in "$program_size" $((fil_offset + 30 + 9 + fil_size / 2)) $((total - 1)
   refused "cut at $cut of $total" cut
   grep -qa 'damaged or incomplete' cut.log || fail "cut at $cut: the log does not say so"
 done
+# The message is built in (the language library may be what is cut off), in the user's language.
+install cut /LANG:GER
+grep -qa 'Das Installationsprogramm .*setup.exe ist besch' cut.log || fail "cut: the message is not in German"
 for member in setup.cfg LICENSE.TXT setupenglish.dll; do
   rm -rf flipped
   mkdir flipped
