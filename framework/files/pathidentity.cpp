@@ -7,6 +7,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "framework/osys/handleowner.h"
@@ -292,8 +293,12 @@ std::vector<std::wstring> ProtectedFolders() {
       if (IsBelow(raw[i], profile)) raw.push_back(other + raw[i].substr(profile.size()));
   }
   // Each as spelled and as the system resolves it: a shell folder may be a link.
-  std::vector<std::wstring> set;
+  // Most folders are named several times (a known folder, its older number, a variable): a
+  // spelling met before is not resolved again (each resolution opens the folder).
+  std::vector<std::wstring> set, spelled;
   for (const std::wstring& folder : raw) {
+    if (std::find(spelled.begin(), spelled.end(), folder) != spelled.end()) continue;
+    spelled.push_back(folder);
     AddUnique(set, folder);
     AddUnique(set, ResolveFull(folder, 0));
   }
