@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "framework/strings/utf8.h"
+
 namespace {
 
 const char* const kPlaceholders[] = {PLACEHOLDER::Program, PLACEHOLDER::Prog, PLACEHOLDER::File,
@@ -28,12 +30,17 @@ namespace SETUP {
 STRING& ReplacePlaceholder(STRING& text, const char* placeholder, const STRING& value) {
   if (!placeholder || !placeholder[0] || text.Pos(placeholder) < 0) return text;
   const int length = (int)std::strlen(placeholder);
+  // A name may be UTF-8: the text shows it readably.
+  const bool name = std::strcmp(placeholder, PLACEHOLDER::File) == 0 ||
+                    std::strcmp(placeholder, PLACEHOLDER::Dir) == 0;
+  const STRING shown = name && value.Buffer ? ShownFromUtf8(Utf8FromPathText(value.Buffer).Buffer)
+                                            : value;
   STRING result("");
   int done = 0;
   for (int at = text.Pos(placeholder); at >= 0; at = text.Pos(placeholder, at + length)) {
     if (PartOfLonger(text.CharPtr(at), placeholder)) continue;
     result.Append(text.CharPtr(done), at - done);
-    result.Append(value);
+    result.Append(shown);
     done = at + length;
   }
   result.Append(text.CharPtr(done));

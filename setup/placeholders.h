@@ -22,7 +22,9 @@ namespace SETUP {
 
 // Replaces every occurrence of placeholder in text (exact case) by value; a null value counts
 // as empty and the replacement is never searched again. An occurrence that is the beginning of
-// a longer placeholder ("$PROG" of "$PROGRAM") is not one. Returns text.
+// a longer placeholder ("$PROG" of "$PROGRAM") is not one. The values of $FILE and $DIR are
+// names (path texts, utf8.h): they are shown in the text's code page 1252, a character outside
+// it as its "\u" number. Returns text.
 STRING& ReplacePlaceholder(STRING& text, const char* placeholder, const STRING& value);
 
 }  // namespace SETUP

@@ -52,6 +52,12 @@ const PLACEHOLDERCASE kCases[] = {
     {"NullTextStaysNull", nullptr, PLACEHOLDER::Program, "X", nullptr},
     {"ValueWithQuotesAndBars", "\"$PROGRAM\"", PLACEHOLDER::Program, "a|\"b\";c",
      "\"a|\"b\";c\""},
+    // Names are shown in code page 1252, a character outside it by its number.
+    {"FolderOutsideTheCodePage", "in $DIR.", PLACEHOLDER::Dir, "C:\\\xCE\x95\xCE\xBB",
+     "in C:\\\\u0395\\u03BB."},
+    {"FolderInTheCodePage", "in $DIR.", PLACEHOLDER::Dir, "C:\\M\xFCller", "in C:\\M\xFCller."},
+    {"FolderInUtf8InTheCodePage", "$DIR", PLACEHOLDER::Dir, "C:\\M\xC3\xBCller", "C:\\M\xFCller"},
+    {"MemberOutsideTheCodePage", "$FILE", PLACEHOLDER::File, "x\xEF\xBC\xBC..", "x\\uFF3C.."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PLACEHOLDERS, ::testing::ValuesIn(kCases),
