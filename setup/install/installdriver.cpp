@@ -208,34 +208,33 @@ void OpenProgramGroup() {
         reinterpret_cast<INT_PTR>(rc) > 32 ? 1 : 0);
 }
 
-}  // namespace
+// A step before the wizard either lets the installation go on or ends it with an exit code.
+constexpr int kGoOn = -1;
 
-namespace SETUP {
-
-int Install() {
-  SETUPSTEP steps[SETUPSTEP_TABLESIZE];
-  BuildSteps(steps);
-
-  // Every file the installer will read, checked before anything is read from it: the members
-  // of a one-file installer (its archives looked at as windows, their members checked as they
-  // are extracted), or the files a signed list names.
+// Every file the installer will read, checked before anything is read from it: the members
+// of a one-file installer (its archives looked at as windows, their members checked as they
+// are extracted), or the files a signed list names.
+int CheckProgramFiles() {
   STRING culprit;
   const char* const archives[] = {"setup.fil", "custom.fil", nullptr};
   const PROGRAMFILES::READRESULT checked = PROGRAMFILES::CheckAll(archives, culprit);
-  if (checked != PROGRAMFILES::READ_OK) {
-    const bool onefile = PROGRAMFILES::Form() == PROGRAMFILES::ONEFILE;
-    STRING text = Text(onefile ? IDS_INSTALLER_DAMAGED : IDS_INSTALLER_FILE_REFUSED);
-    ReplacePlaceholder(text, PLACEHOLDER::File, onefile ? PROGRAMFILES::ProgramFile() : culprit);
-    ReplacePlaceholder(text, PLACEHOLDER::Reason, PROGRAMFILES::Problem());
-    StopWithMessage(text);
-    return SETUPEXIT::CouldNotStart;
-  }
+  if (checked == PROGRAMFILES::READ_OK) return kGoOn;
+  const bool onefile = PROGRAMFILES::Form() == PROGRAMFILES::ONEFILE;
+  STRING text = Text(onefile ? IDS_INSTALLER_DAMAGED : IDS_INSTALLER_FILE_REFUSED);
+  SETUP::ReplacePlaceholder(text, PLACEHOLDER::File,
+                            onefile ? PROGRAMFILES::ProgramFile() : culprit);
+  SETUP::ReplacePlaceholder(text, PLACEHOLDER::Reason, PROGRAMFILES::Problem());
+  StopWithMessage(text);
+  return SETUPEXIT::CouldNotStart;
+}
 
-  if (SettingsAreUtf16()) {
+// "setup.cfg": read, its faulty lines told, its product key checked.
+int ReadSettings() {
+  if (SETUP::SettingsAreUtf16()) {
     StopWithError(IDS_SETTINGS_UTF16);
     return SETUPEXIT::CouldNotStart;
   }
-  if (!LoadSettings() || gSettings.Keys().NumItems() == 0) {
+  if (!SETUP::LoadSettings() || gSettings.Keys().NumItems() == 0) {
     StopWithError(IDS_ERROR_NOSETTINGS);
     return SETUPEXIT::CouldNotStart;
   }
@@ -247,21 +246,24 @@ int Install() {
   }
   ReportLines(gSettings.Rejected(), IDS_SETTINGS_BADLINES);
   ReportLines(gSettings.BadEscapes(), IDS_SETTINGS_BADESCAPES);
-  if (GetSetting(SETUPKEY::IniKey).Length() > kMaxIniKeyLength) {
+  if (SETUP::GetSetting(SETUPKEY::IniKey).Length() > SETUP::kMaxIniKeyLength) {
     StopWithError(IDS_SETTINGS_INIKEY);
     return SETUPEXIT::CouldNotStart;
   }
-  // One installation or removal of a product at a time, held to the end of this run.
-  const PRODUCTLOCK lock(GetSetting(SETUPKEY::IniKey), PRODUCTRUN_INSTALL);
-  if (!lock.Held()) {
-    STRING text =
-        Text(lock.Holder() == PRODUCTRUN_REMOVAL ? IDS_REMOVAL_RUNNING : IDS_ALREADY_RUNNING);
-    ReplacePlaceholder(text, PLACEHOLDER::Program, GetSetting(SETUPKEY::AppName));
-    StopWithMessage(text);
-    return SETUPEXIT::AlreadyRunning;
-  }
-  // What a killed earlier run of this product left is undone (or finished) before anything.
-  STOREDJOURNAL::Recover(GetSetting(SETUPKEY::IniKey));
+  return kGoOn;
+}
+
+// Another installation or removal of the product holds its lock: this one changes nothing.
+int RefuseSecondRun(const PRODUCTLOCK& lock) {
+  STRING text =
+      Text(lock.Holder() == PRODUCTRUN_REMOVAL ? IDS_REMOVAL_RUNNING : IDS_ALREADY_RUNNING);
+  SETUP::ReplacePlaceholder(text, PLACEHOLDER::Program, SETUP::GetSetting(SETUPKEY::AppName));
+  StopWithMessage(text);
+  return SETUPEXIT::AlreadyRunning;
+}
+
+// What the settings ask of the system, and archives that can be installed.
+int CheckPrerequisites() {
   if (!LibrariesPresent()) {
     StopWithError(IDS_ERROR_NODAO);
     return SETUPEXIT::PrerequisiteMissing;
@@ -271,22 +273,25 @@ int Install() {
     return SETUPEXIT::PrerequisiteMissing;
   }
   STRING archiveproblem;
-  if (!CheckArchives(archiveproblem)) {
+  if (!SETUP::CheckArchives(archiveproblem)) {
     StopWithMessage(archiveproblem);
     // A member no folder can hold is a file that cannot be copied.
-    return ArchiveFacts().Unfit ? SETUPEXIT::CopyFailed : SETUPEXIT::CouldNotStart;
+    return SETUP::ArchiveFacts().Unfit ? SETUPEXIT::CopyFailed : SETUPEXIT::CouldNotStart;
   }
+  return kGoOn;
+}
+
+// The hooks get the steps and the settings; the title and the first destination are set.
+void PrepareWizard(SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
   ChooseProductHook();
+  SETUP::CallSetupHook(SETUPHOOK_INSTALLSTART, nullptr);
+  SETUP::CallNewSetupHook(NEWHOOK_INSTALLSTEPS, 0, nullptr, nullptr, nullptr,
+                          reinterpret_cast<intptr_t>(steps));
+  SETUP::CallNewSetupHook(NEWHOOK_INSTALLSETTINGS, gLocale, nullptr, nullptr, nullptr,
+                          reinterpret_cast<intptr_t>(&gSettings));
+  LocalizeSettings(gSettings, SETUP::LanguageSuffix());
 
-  CallSetupHook(SETUPHOOK_INSTALLSTART, nullptr);
-  CallNewSetupHook(NEWHOOK_INSTALLSTEPS, 0, nullptr, nullptr, nullptr,
-                   reinterpret_cast<intptr_t>(steps));
-  CallNewSetupHook(NEWHOOK_INSTALLSETTINGS, gLocale, nullptr, nullptr, nullptr,
-                   reinterpret_cast<intptr_t>(&gSettings));
-  LocalizeSettings(gSettings, LanguageSuffix());
-
-  const STRING appname = GetSetting(SETUPKEY::AppName);
-  gTitle = appname || " " || GetSetting(SETUPKEY::AppVersion);
+  gTitle = SETUP::GetSetting(SETUPKEY::AppName) || " " || SETUP::GetSetting(SETUPKEY::AppVersion);
   if (!gSettings[SETUPKEY::Advertise.Name].Buffer) gSettings[SETUPKEY::Advertise.Name] = "";
   // /DIR decides the destination of an unattended run; the destination page checks it as it
   // checks a typed folder.
@@ -295,44 +300,55 @@ int Install() {
   Logit("SETUP::Install title=%s, gDestDir=%s\n", gTitle.CharPtr(), gDestDir.CharPtr());
   INSTALLLOG::Line("Setup of %s started%s", gTitle.CharPtr(),
                    UNATTENDED::Silent() ? " without the user (silent)" : "");
+}
 
-  SETUPDIALOGBOX frame(Text(IDS_SETUP_TITLE).CharPtr(), Text(IDS_CANCEL_QUESTION).CharPtr(), -1);
+// The wizard in its frame, then the hooks, the settings' temporary files and the frame hidden.
+// The wizard's result.
+int RunWizard(SETUPDIALOGBOX& frame, SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
+  const STRING appname = SETUP::GetSetting(SETUPKEY::AppName);
   STRING caption = frame.GetText();
   caption.Replace("NuVex", appname.CharPtr());
   frame.SetText(caption.CharPtr());
   frame.pfnHook = NewSetupHook;
-  frame.done = CopyDone;
+  frame.done = SETUP::CopyDone;
   frame.doneNote = Text(IDS_CANCEL_AFTER_COPY);
-  ReplacePlaceholder(frame.doneNote, PLACEHOLDER::Program, appname);
+  SETUP::ReplacePlaceholder(frame.doneNote, PLACEHOLDER::Program, appname);
   const int result = frame.RunSteps(steps, STEPFINISH);
   Logit("SETUP::Install wizard result=%d, gInstallMode=%s, gDestDir=%s\n", result,
         gInstallMode.CharPtr(), gDestDir.CharPtr());
-
-  if (result) CallSetupHook(SETUPHOOK_INSTALLDONE, gDestDir.CharPtr());
-  CallNewSetupHook(NEWHOOK_INSTALLWIZARDDONE, result, nullptr, nullptr, nullptr, 0);
+  if (result) SETUP::CallSetupHook(SETUPHOOK_INSTALLDONE, gDestDir.CharPtr());
+  SETUP::CallNewSetupHook(NEWHOOK_INSTALLWIZARDDONE, result, nullptr, nullptr, nullptr, 0);
   DeleteTemporaryFiles();
   frame.Show(SW_HIDE);
+  return result;
+}
 
-  // Over an earlier installation the finish page's word is enough and the program group is
-  // the one the user knows: neither a closing box nor the group's window follows.
+// After a finished wizard: the closing message, the program to start, the new group. Over an
+// earlier installation the finish page's word is enough and the program group is the one the
+// user knows: neither a closing box nor the group's window follows.
+void FinishInstallation(int result) {
+  if (!result) return;
+  const STRING appname = SETUP::GetSetting(SETUPKEY::AppName);
   const bool over = gInstallMode.atoi() != 0;
-  if (result) {
-    if (!GetSettingInt(SETUPKEY::NoFinalPopup) && !UNATTENDED::Silent() && !over) {
-      STRING done = Text(IDS_INSTALL_DONE);
-      ReplacePlaceholder(done, PLACEHOLDER::Program, appname);
-      SETUP::Tell(nullptr, Text(IDS_SETUP_TITLE) || " " || appname, done);
-    }
-    StartProgramAfterInstall();
-    if (!UNATTENDED::Silent() && !over) OpenProgramGroup();
-    CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
+  if (!SETUP::GetSettingInt(SETUPKEY::NoFinalPopup) && !UNATTENDED::Silent() && !over) {
+    STRING done = Text(IDS_INSTALL_DONE);
+    SETUP::ReplacePlaceholder(done, PLACEHOLDER::Program, appname);
+    SETUP::Tell(nullptr, Text(IDS_SETUP_TITLE) || " " || appname, done);
   }
+  SETUP::StartProgramAfterInstall();
+  if (!UNATTENDED::Silent() && !over) OpenProgramGroup();
+  SETUP::CallNewSetupHook(NEWHOOK_INSTALLFINISHED, result, nullptr, nullptr, nullptr, 0);
+}
+
+// The exit code of the wizard's result, logged and in the install record.
+int ExitCodeOf(int result) {
   // Cancelled on or after the copy page once the copy was done: the files and the uninstall
   // entry stay, so the product is installed (without what the later pages would have made).
-  const bool kept = !result && CopyDone();
-  const int exitcode = result || kept
-                           ? (RestartNeeded() ? SETUPEXIT::RestartNeeded : SETUPEXIT::Installed)
-                           : (CopyFailed() || DestinationRefused() ? SETUPEXIT::CopyFailed
-                                                                   : SETUPEXIT::Cancelled);
+  const bool kept = !result && SETUP::CopyDone();
+  const int exitcode =
+      result || kept ? (SETUP::RestartNeeded() ? SETUPEXIT::RestartNeeded : SETUPEXIT::Installed)
+                     : (SETUP::CopyFailed() || SETUP::DestinationRefused() ? SETUPEXIT::CopyFailed
+                                                                           : SETUPEXIT::Cancelled);
   Logit("SETUP::Install exit code %d%s\n", exitcode, kept ? ", cancelled after the copy" : "");
   INSTALLLOG::Line("%s%s in %s, exit code %d",
                    exitcode == SETUPEXIT::Installed       ? "Installed"
@@ -342,6 +358,30 @@ int Install() {
                    kept ? " (the wizard was cancelled after the copy)" : "", gDestDir.CharPtr(),
                    exitcode);
   return exitcode;
+}
+
+}  // namespace
+
+namespace SETUP {
+
+int Install() {
+  SETUPSTEP steps[SETUPSTEP_TABLESIZE];
+  BuildSteps(steps);
+  int code = CheckProgramFiles();
+  if (code == kGoOn) code = ReadSettings();
+  if (code != kGoOn) return code;
+  // One installation or removal of a product at a time, held to the end of this run.
+  const PRODUCTLOCK lock(GetSetting(SETUPKEY::IniKey), PRODUCTRUN_INSTALL);
+  if (!lock.Held()) return RefuseSecondRun(lock);
+  // What a killed earlier run of this product left is undone (or finished) before anything.
+  STOREDJOURNAL::Recover(GetSetting(SETUPKEY::IniKey));
+  code = CheckPrerequisites();
+  if (code != kGoOn) return code;
+  PrepareWizard(steps);
+  SETUPDIALOGBOX frame(Text(IDS_SETUP_TITLE).CharPtr(), Text(IDS_CANCEL_QUESTION).CharPtr(), -1);
+  const int result = RunWizard(frame, steps);
+  FinishInstallation(result);
+  return ExitCodeOf(result);
 }
 
 }  // namespace SETUP
