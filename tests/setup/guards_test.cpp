@@ -581,6 +581,64 @@ TEST_F(GuardsInstall, FoldersThatWereThereBeforeStay) {
   EXPECT_EQ(GetFileAttributesW(fresh.c_str()), INVALID_FILE_ATTRIBUTES) << RunLog();
 }
 
+// The destination page refuses such a folder with the message and stays; the next folder,
+// one of the product's own, is taken.
+TEST_F(GuardsInstall, TheDestinationPageRefusesAPlaceOfTheSystem) {
+  using WIZARDTEST::LanguageString;
+  wchar_t windows[MAX_PATH] = L"";
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const std::string folder = ToUtf8(windows);
+  DeleteFileA(Log.c_str());
+  TESTWIN::CHILDPROCESS child;
+  ASSERT_TRUE(child.Start("\"" + Installer + "\\setup.exe\" /LOGIT:" + Log + " /LANG:ENGL",
+                          Installer));
+  const int timeout = 30000;
+  HWND frame = nullptr;
+  HWND page = WIZARDTEST::WaitForPage(
+      child.Id(), LanguageString(IDS_WELCOME_TITLE) + "NuVex Demo 1.00", &frame, timeout, Log);
+  ASSERT_TRUE(page) << RunLog();
+  TESTWIN::PressButton(frame, IDC_FRAME_NEXT);
+  page = WIZARDTEST::WaitForPage(child.Id(), LanguageString(IDS_LICENCE_TITLE), &frame, timeout,
+                                 Log);
+  ASSERT_TRUE(page) << RunLog();
+  ASSERT_TRUE(TESTWIN::PressButton(page, IDC_PAGE_CHECK));
+  ASSERT_TRUE(WIZARDTEST::WaitFor(
+      [&] { return IsWindowEnabled(GetDlgItem(frame, IDC_FRAME_NEXT)) != 0; }));
+  TESTWIN::PressButton(frame, IDC_FRAME_NEXT);
+  page = WIZARDTEST::WaitForPage(child.Id(), LanguageString(IDS_DESTINATION_TITLE), &frame,
+                                 timeout, Log);
+  ASSERT_TRUE(page) << RunLog();
+  HWND edit = GetDlgItem(page, IDC_PAGE_TEXT);
+  SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_PAGE_TEXT, EN_CHANGE),
+               reinterpret_cast<LPARAM>(edit));
+  TESTWIN::PressButton(frame, IDC_FRAME_NEXT);
+  HWND box = TESTWIN::WaitForMessageBox(child.Id(), timeout);
+  ASSERT_TRUE(box) << RunLog();
+  const std::string text = TESTWIN::MessageBoxText(box);
+  const std::string message = LanguageString(IDS_DEST_PROTECTED);
+  EXPECT_NE(text.find(message.substr(0, message.find("$DIR"))), std::string::npos) << text;
+  EXPECT_NE(text.find(folder), std::string::npos) << text;
+  TESTWIN::PressButton(box, IDOK);
+  ASSERT_TRUE(TESTWIN::WaitGone(box));
+  // The page stays with nothing written; a folder of the product's own goes on to the copy.
+  EXPECT_EQ(WIZARDTEST::CurrentPage(frame), page);
+  EXPECT_EQ(GetFileAttributesW((std::wstring(windows) + L"\\demo.cmd").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  const std::string own = ToUtf8(W(Path("Own\\Demo")));
+  SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(own.c_str()));
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_PAGE_TEXT, EN_CHANGE),
+               reinterpret_cast<LPARAM>(edit));
+  TESTWIN::PressButton(frame, IDC_FRAME_NEXT);
+  EXPECT_TRUE(WIZARDTEST::WaitForPage(child.Id(), LanguageString(IDS_COPY_TITLE), &frame, timeout,
+                                      Log));
+  // Cancelled from here: the copy is rolled back or done; either way the test is over.
+  TESTWIN::PressButton(frame, IDCANCEL);
+  if (HWND question = TESTWIN::WaitForMessageBox(child.Id(), 5000))
+    TESTWIN::PressButton(question, IDYES);
+  child.Wait(timeout);
+}
+
 // DeleteAfterExtract deletes files of the destination only: a name that climbs out of it
 // names nothing.
 class GuardsDeleteAfterExtract : public GuardsInstall {
