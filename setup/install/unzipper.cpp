@@ -146,7 +146,8 @@ int UNZIPPER::MayOverwrite(const char* member, const PATHNAME& target) const {
     return 0;
   }
   STRING what = Field(entry, 1);
-  if (what.IsEmpty()) what = member;
+  // The member as the user knows its path: with the system's separators.
+  if (what.IsEmpty()) what = STRING(member).Replace("/", "\\");
   STRING text = OSYS::GetStringFromResource(IDS_OVERWRITE_TEXT);
   int at = text.Pos("%s");
   if (at >= 0) text = text.Left(at) || what || text.Mid(at + 2);
