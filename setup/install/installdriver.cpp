@@ -333,7 +333,10 @@ void FinishInstallation(int result) {
   if (!SETUP::GetSettingInt(SETUPKEY::NoFinalPopup) && !UNATTENDED::Silent() && !over) {
     STRING done = Text(IDS_INSTALL_DONE);
     SETUP::ReplacePlaceholder(done, PLACEHOLDER::Program, appname);
-    SETUP::Tell(nullptr, Text(IDS_SETUP_TITLE) || " " || appname, done);
+    // Titled as the wizard was ("NuVex Demo Setup").
+    STRING title = Text(IDS_SETUP_TITLE);
+    title.Replace("NuVex", appname.CharPtr());
+    SETUP::Tell(nullptr, title, done);
   }
   SETUP::StartProgramAfterInstall();
   if (!UNATTENDED::Silent() && !over) OpenProgramGroup();
