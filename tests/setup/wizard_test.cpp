@@ -126,6 +126,8 @@ class WizardRun : public SETUPRUN {
   // Cancels the wizard (Cancel, then Yes) and waits for the end of setup.exe with code; after
   // the copy the product stays installed, and Cancel only says so.
   void CancelWizard(int code = SETUPEXIT::Cancelled) {
+    // A step gives Cancel back last; a click on it while it is off does nothing.
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(Frame, IDCANCEL)) != 0; }));
     Press(IDCANCEL);
     if (code == SETUPEXIT::Cancelled)
       EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
@@ -369,7 +371,9 @@ TEST_F(WizardRun, CancelAfterTheCopyKeepsTheProductAndSaysSo) {
       Press(IDC_FRAME_NEXT);
       ASSERT_TRUE(WaitForPage(LanguageString(IDS_PROGRAMGROUP_TITLE)));
     }
-    // Nothing is left to cancel: the wizard says that the product is installed and ends.
+    // Nothing is left to cancel: the wizard says that the product is installed and ends. (The
+    // copy gives Cancel back last.)
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(Frame, IDCANCEL)) != 0; }));
     Press(IDCANCEL);
     EXPECT_EQ(AnswerBox(IDOK),
               Replaced(Replaced(LanguageString(IDS_CANCEL_AFTER_COPY, Library), "$PROGRAM", kAppName),
