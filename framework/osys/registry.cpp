@@ -54,10 +54,16 @@ void REGISTRY::Open(HKEY root, const char* basekey, const char* app, int mode) {
 
   HKEY key = 0;
   LONG rc;
-  if (mode == REGISTRY_CREATE)
-    rc = RegCreateKeyExA(root, path.CharPtr(0), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                         KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
-  else
+  if (mode == REGISTRY_CREATE) {
+    // The keys above are created one by one: another process that removes an empty one of
+    // them meanwhile (the installers of two products ending and beginning at once) leaves the
+    // create below a deleted key. It is tried again from the root.
+    int tries = 0;
+    do
+      rc = RegCreateKeyExA(root, path.CharPtr(0), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+    while (rc == ERROR_KEY_DELETED && ++tries < 4);
+  } else
     rc = RegOpenKeyExA(root, path.CharPtr(0), 0, mode == REGISTRY_READ ? KEY_READ : KEY_WRITE,
                        &key);
   if (rc != ERROR_SUCCESS) return;

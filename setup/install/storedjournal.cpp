@@ -334,7 +334,12 @@ int DeleteKey(const STRING& key) {
   int ok;
   {
     REGISTRY journals(HKEY_LOCAL_MACHINE, STOREDJOURNAL::KeyPath, nullptr, REGISTRY_READ);
-    ok = !journals.IsOpen() || journals.DeleteKey(key.CharPtr(), 1);
+    // Another product's journal may keep the key of journals while this product has none:
+    // nothing to delete is no failure.
+    REGISTRY own(HKEY_LOCAL_MACHINE, STOREDJOURNAL::KeyPath, key.CharPtr(), REGISTRY_READ);
+    const int stored = own.IsOpen();
+    own.Close();
+    ok = !stored || journals.DeleteKey(key.CharPtr(), 1);
   }
   REGISTRY software(HKEY_LOCAL_MACHINE, "Software", nullptr, REGISTRY_READ);
   {
