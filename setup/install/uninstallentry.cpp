@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "approot/approot.h"
@@ -17,6 +19,7 @@
 #include "framework/osys/sysport.h"
 #include "framework/strings/pathname.h"
 #include "framework/strings/tokenwalk.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/utf8.h"
 #include "setup/install/installlog.h"
 #include "setup/install/removalrules.h"
@@ -211,7 +214,8 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   date.Replace("-", "");
   ok &= Put(key, UNINSTALLVALUE::InstallLocation, dest);
   ok &= Put(key, UNINSTALLVALUE::InstallDate, date);
-  ok &= key.Write(UNINSTALLVALUE::EstimatedSize, ArchiveKiB());
+  ok &= key.Write(UNINSTALLVALUE::EstimatedSize,
+                  InstalledKiB(dest, files, SETUP::GetSetting(SETUPKEY::CopyToDest, settings)));
   ok &= key.Write(UNINSTALLVALUE::NoModify, 1);
   ok &= key.Write(UNINSTALLVALUE::NoRepair, 1);
   key.Close();
@@ -228,14 +232,37 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   return ok;
 }
 
-int UninstallEntry::ArchiveKiB() {
+int UninstallEntry::InstalledKiB(const STRING& destdir, const STRING& files,
+                                 const STRING& copytodest) {
+  std::set<std::string> counted;
   uint64_t bytes = 0;
-  for (const char* archive : {"setup.fil", "custom.fil"}) {
-    ZIPREADER reader;
-    if (PROGRAMFILES::OpenArchive(archive, reader) == ZIP_OK) bytes += reader.TotalSize();
-  }
+  int count = 0;
+  const STRING folder = Utf8FromPathText(STRING(destdir).NonNull().Buffer);
+  auto add = [&](STRING item) {
+    item.Strip('B', " \t");
+    item.Replace("/", "\\");
+    // A folder, or a name that could lead outside the folder, adds nothing.
+    if (item.IsEmpty() || item.Right(1) == "\\" || item.Left(1) == "\\" || item.Pos(":") >= 0 ||
+        item.Pos("..") >= 0)
+      return;
+    STRING key = item;
+    key.ToLower();
+    if (!counted.insert(key.CharPtr()).second) return;
+    const STRING path = folder || "\\" || item;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(WIDEPATH(path), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      return;
+    bytes += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    count++;
+  };
+  STRING entry;
+  for (TOKENWALK walk(STRING(files).NonNull(), "|"); walk.Next(entry);) add(entry);
+  for (TOKENWALK walk(STRING(copytodest).NonNull(), "|"); walk.Next(entry);)
+    add(Utf8FromCp1252(entry.CharPtr()));
   const uint64_t kib = (bytes + 1023) / 1024;
-  Logit("UninstallEntry::ArchiveKiB bytes=%lu, KiB=%lu\n", (unsigned long)bytes, (unsigned long)kib);
+  Logit("UninstallEntry::InstalledKiB files=%d, bytes=%lu, KiB=%lu\n", count,
+        (unsigned long)bytes, (unsigned long)kib);
   return kib > 0x7FFFFFFF ? 0x7FFFFFFF : (int)kib;
 }
 

@@ -83,13 +83,14 @@ class UninstallEntry {
   // written.
   // Beside them the values the system's program list shows: Publisher, URLInfoAbout and
   // HelpLink (when set) from the settings, InstallLocation, InstallDate (today, yyyymmdd),
-  // EstimatedSize (ArchiveKiB), and NoModify and NoRepair (1: the list offers no change or
+  // EstimatedSize (InstalledKiB), and NoModify and NoRepair (1: the list offers no change or
   // repair command, as the installer has none).
   static int WriteInstallValues(HASH& settings, const STRING& destdir, const STRING& files,
                                 const STRING& classes);
-  // The unpacked size of the installer's archives in the working folder ("setup.fil" and
-  // "custom.fil" when present), in KiB rounded up; 0 when neither can be read.
-  static int ArchiveKiB();
+  // What the installation put into destdir, in KiB rounded up: the files of the list files
+  // (UninstallFiles: "|"-separated UTF-8 members, "/" between folders) and the loose files of
+  // copytodest (CopyToDest, code page 1252) as they are on disk, each file once.
+  static int InstalledKiB(const STRING& destdir, const STRING& files, const STRING& copytodest);
   // Records the shortcuts the program-group step made in the entry named by the settings'
   // IniKey: "|" is trimmed from both ends of both lists; the program-group folder and its list
   // are written when that list is not empty, the desktop list when it is not empty. Values of

@@ -15,6 +15,7 @@
 #include "setup/install/uninstallentry.h"
 #include "setup/setupsettings.h"
 #include "tests/support/regtest.h"
+#include "tests/support/testwin.h"
 #include "tests/support/testzipwriter.h"
 
 namespace {
@@ -131,33 +132,53 @@ TEST_F(ENTRYFIXTURE, ProgramListValuesFromTheSettings) {
   }
 }
 
-// EstimatedSize: the unpacked size of both archives of the working folder, in KiB rounded up.
-TEST_F(ENTRYFIXTURE, EstimatedSizeIsTheArchivesUnpackedSize) {
+// EstimatedSize: what the installation put into its folder, as it is on disk, in KiB rounded
+// up: the recorded members (a name in another script too) and the loose CopyToDest files,
+// each file once; folders, missing files and names that lead outside add nothing.
+TEST_F(ENTRYFIXTURE, EstimatedSizeIsWhatTheInstallationPutIntoItsFolder) {
   char previous[MAX_PATH];
   ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
   const std::string folder = std::string(previous) + "\\" + name;
+  const std::string outside = folder + " outside";
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
-  EXPECT_EQ(UninstallEntry::ArchiveKiB(), 0);  // no archive at all
-  TESTZIPMEMBER big, small, extra;
-  big.name = "bin/app.exe";
-  big.data = std::string(5000, 'A');
-  big.deflate = true;
-  small.name = "readme.txt";
-  small.data = "x";
-  extra.name = "custom.ini";
-  extra.data = std::string(2000, 'c');
-  ASSERT_TRUE(TestWriteFile("setup.fil", TestZipWrite({big, small})));
-  EXPECT_EQ(UninstallEntry::ArchiveKiB(), 5);  // 5001 bytes
-  ASSERT_TRUE(TestWriteFile("custom.fil", TestZipWrite({extra})));
-  EXPECT_EQ(UninstallEntry::ArchiveKiB(), 7);  // 7001 bytes
-  HASH settings = Settings();
-  ASSERT_EQ(UninstallEntry::WriteInstallValues(settings, STRING("C:\\P"), STRING(""), STRING("")), 1);
-  EXPECT_EQ(Stored()["EstimatedSize"], "7");
-  DeleteFileA("setup.fil");
-  DeleteFileA("custom.fil");
-  SetCurrentDirectoryA(previous);
-  RemoveDirectoryA(folder.c_str());
+  ASSERT_TRUE(CreateDirectoryA((folder + "\\bin").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(outside.c_str(), nullptr));
+  ASSERT_TRUE(TestWriteFile(folder + "\\bin\\app.exe", std::string(5000, 'A')));
+  ASSERT_TRUE(TestWriteFile(folder + "\\readme.txt", "x"));
+  ASSERT_TRUE(TestWriteFile(folder + "\\setup.exe", std::string(3000, 's')));
+  ASSERT_TRUE(TestWriteFile(folder + "\\setupenglish.dll", std::string(1000, 'e')));
+  ASSERT_TRUE(TestWriteFile(outside + "\\big.bin", std::string(90000, 'o')));
+  const std::wstring greek = std::wstring(folder.begin(), folder.end()) + L"\\\x03b1\x03b2.txt";
+  HANDLE file = CreateFileW(greek.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, std::string(1024, 'g').data(), 1024, &written, nullptr));
+  CloseHandle(file);
+  const STRING dest(folder.c_str());
+  const std::string members = "bin/|bin/app.exe|readme.txt|\xce\xb1\xce\xb2.txt|gone.txt|"
+                              "../" + name + " outside/big.bin|setup.exe";
+  const struct {
+    std::string Files, CopyToDest;
+    int KiB;
+  } cases[] = {
+      {"", "", 0},
+      {"bin/app.exe|readme.txt", "", 5},                          // 5001 bytes
+      {members, "", 9},                                            // + 1024 + 3000
+      {members, "setup.exe|setupenglish.dll|missing.dll", 10},     // setup.exe once, + 1000
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Files + " + " + c.CopyToDest);
+    EXPECT_EQ(UninstallEntry::InstalledKiB(dest, STRING(c.Files.c_str()),
+                                           STRING(c.CopyToDest.c_str())),
+              c.KiB);
+  }
+  HASH settings = Settings("CopyToDest=setup.exe|setupenglish.dll\n");
+  ASSERT_EQ(UninstallEntry::WriteInstallValues(settings, dest, STRING("bin/app.exe|readme.txt"),
+                                               STRING("")),
+            1);
+  EXPECT_EQ(Stored()["EstimatedSize"], "9");
+  TESTWIN::DeleteTree(folder);
+  TESTWIN::DeleteTree(outside);
 }
 
 struct CONDITIONCASE {
