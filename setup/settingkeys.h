@@ -94,8 +94,8 @@ struct SETTINGKEY {
   X(StartmenuUninstall, "0", "number",                                                         \
     "nonzero: an uninstall shortcut is added to the program group")                            \
   X(UninstallEmail, nullptr, "text",                                                           \
-    "`receiver;relay host` of the feedback mail offered at removal; without `;` the "          \
-    "built-in receiver is used")                                                               \
+    "`receiver;relay host` of the feedback mail offered at removal; without a usable pair "    \
+    "the removal shows no feedback page (there is no built-in receiver)")                      \
   X(UninstallIcon, "", "file",                                                                 \
     "icon file, relative to the destination, shown in the system's list of installed "         \
     "programs")                                                                                \

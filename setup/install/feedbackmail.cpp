@@ -13,7 +13,7 @@ namespace SETUP {
 
 int FeedbackAddresses(const STRING& addresspair, const STRING& version, const STRING& product,
                       STRING* receiver, STRING* relay, STRING* sender, STRING* subject) {
-  const STRING pair = addresspair.IsEmpty() ? STRING(NUVEX_FEEDBACK_ADDRESS) : addresspair;
+  const STRING pair = STRING(addresspair).NonNull();
   const STRING shown = version.IsEmpty() ? STRING("0.00") : version;
   const int semicolon = pair.Pos(";");
   *receiver = semicolon >= 0 ? pair.Left(semicolon) : pair;
@@ -42,6 +42,15 @@ void SendFeedback(HWND page, int controlid) {
              relay.CharPtr());
   const STRING title = OSYS::GetStringFromResource(IDS_MAIL_TITLE).Token(0, "|", TOKEN_NONULL);
   mail.SendDialog(IDD_MAILDIALOG, title.CharPtr());
+}
+
+bool FeedbackReceiverNamed() {
+  UninstallEntry entry(gRemoveKey);
+  const STRING pair = entry.Read(UNINSTALLVALUE::UninstallEmail);
+  entry.Close();
+  STRING receiver, relay, sender, subject;
+  return FeedbackAddresses(pair, STRING(""), gRemoveAppName, &receiver, &relay, &sender,
+                           &subject) != 0;
 }
 
 }  // namespace SETUP

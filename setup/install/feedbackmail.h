@@ -1,18 +1,14 @@
 // feedbackmail: the send action of the removal wizard's feedback page. It prepares the mail
 // of the user's reason to the product's feedback address (the uninstall entry's
 // "UninstallEmail": receiver and relay separated by ";") and shows it in the mail dialog,
-// where the user checks and sends it.
+// where the user checks and sends it. There is no built-in receiver: without a usable address
+// pair in the entry the removal wizard offers no feedback at all.
 #ifndef NUVEX_SETUP_INSTALL_FEEDBACKMAIL_H
 #define NUVEX_SETUP_INSTALL_FEEDBACKMAIL_H
 
 #include <windows.h>
 
 #include "framework/strings/strings.h"
-
-// Build setting: the vendor's feedback receiver and relay when the entry names none.
-#ifndef NUVEX_FEEDBACK_ADDRESS
-#define NUVEX_FEEDBACK_ADDRESS "feedback@nuvex-setup.invalid;mail.nuvex-setup.invalid"
-#endif
 
 namespace SETUP {
 
@@ -26,6 +22,10 @@ int FeedbackAddresses(const STRING& addresspair, const STRING& version, const ST
 // button's related control) in the page window. Shows the mail dialog when the entry's
 // address pair is usable; nothing happens otherwise.
 void SendFeedback(HWND page, int controlid);
+
+// Whether the uninstall entry named by gRemoveKey names a usable feedback address pair (the
+// feedback page is shown only then).
+bool FeedbackReceiverNamed();
 
 }  // namespace SETUP
 

@@ -29,6 +29,11 @@ int SendAction(intptr_t, intptr_t parameter, HWND dialog, STRING&) {
 namespace SETUP {
 
 int __stdcall FeedbackPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
+  // Without a receiver named by the product there is nobody to tell: the page is skipped.
+  if (!FeedbackReceiverNamed()) {
+    Logit("SETUP::FeedbackPage the entry names no feedback receiver, page skipped\n");
+    return NAV_SKIP;
+  }
   page->AddItem(new DATAENTRY(IDC_PAGE_TEXT2, gReason, kReasonLength));
   page->AddItem(new DATAPUSH(IDC_PAGE_SEND, gSendButton, SendAction, 0, IDC_PAGE_TEXT2));
   // No reason, nothing to send.

@@ -404,11 +404,13 @@ TEST_F(InstallTest, DemoProductEndToEnd) {
   EXPECT_EQ(EntryValue("UninstallPath"), Dest);
   EXPECT_EQ(EntryValue("InstallLocation"), Dest);
   {
-    // The program list's size: the product's unpacked files in KiB, rounded up.
+    // The program list's size: everything the installation put into its folder, the product's
+    // unpacked files and the CopyToDest files (the uninstaller among them), in KiB rounded up.
     uint64_t bytes = 0;
     for (const std::string& member : Members)
       if (!member.empty() && member.back() != '/')
         bytes += TESTWIN::ReadFileBytes(Product + "\\files\\" + Replaced(member, "/", "\\")).size();
+    for (const char* name : kLoose) bytes += TESTWIN::ReadFileBytes(Dest + "\\" + name).size();
     const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, EntryPath(), REGTEST::kView32);
     const auto size = values.find("EstimatedSize");
     ASSERT_NE(size, values.end());
@@ -534,10 +536,11 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
                                    "\"" + Dest + "\\demo.cmd\""));
     // The feedback mail goes to a real SMTP server on 127.0.0.1, named by the entry (first
     // round; port 25 needs root, without it the mail part is skipped and says so).
+    // Both rounds name a receiver: without one the removal shows no feedback page.
     std::unique_ptr<SMTPSERVER> server;
+    ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, EntryPath(), "UninstallEmail",
+                                   "feedback@example.com;127.0.0.1", REGTEST::kView32));
     if (!removedata) {
-      ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, EntryPath(), "UninstallEmail",
-                                     "feedback@example.com;127.0.0.1", REGTEST::kView32));
       server = std::make_unique<SMTPSERVER>("plain");
       if (server->BindFailed())
         std::printf("[ SKIPPED  ] the feedback mail: port 25 cannot be opened here: %s\n",

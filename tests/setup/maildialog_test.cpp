@@ -216,12 +216,13 @@ TEST(FeedbackAddressTest, TheAddressPairDecidesReceiverRelaySenderAndSubject) {
     EXPECT_STREQ(sender.CharPtr(), c.sender);
     EXPECT_STREQ(subject.CharPtr(), c.subject);
   }
-  // Without an entry value the vendor's built-in pair serves.
-  STRING receiver, relay, sender, subject;
-  EXPECT_EQ(SETUP::FeedbackAddresses(STRING(), STRING("1"), STRING("Demo"), &receiver, &relay,
-                                     &sender, &subject),
-            1);
-  EXPECT_STREQ((receiver || ";" || relay).CharPtr(), NUVEX_FEEDBACK_ADDRESS);
+  // Without an entry value there is no receiver: no built-in one stands in.
+  for (const STRING& pair : {STRING(), STRING("")}) {
+    STRING receiver, relay, sender, subject;
+    EXPECT_EQ(SETUP::FeedbackAddresses(pair, STRING("1"), STRING("Demo"), &receiver, &relay,
+                                       &sender, &subject),
+              0);
+  }
 }
 
 TEST_F(MailDialogTest, FeedbackActionShowsTheEntrysMailForTheTypedReason) {

@@ -471,10 +471,11 @@ TEST_F(XavWizard, RemovalOffersTheDataFolder) {
 
   Child.reset(new TESTWIN::CHILDPROCESS());
   ASSERT_TRUE(Child->Start(CommandLine("/LANG:ENGL -remove \"XAV6\" -final"), Dir));
-  ASSERT_TRUE(WaitForPage(LanguageString(IDS_FEEDBACK_TITLE)));
-  Press(IDC_FRAME_NEXT);
+  // The product names no feedback receiver: the wizard begins with the keep-data page.
   HWND page = WaitForPage(LanguageString(IDS_KEEPDATA_TITLE));
   ASSERT_TRUE(page);
+  EXPECT_TRUE(Contains(LogLines(Log), "the entry names no feedback receiver, page skipped"))
+      << LogLines(Log);
   Click(page, IDC_PAGE_RADIO2);  // remove the user's data too
   Press(IDC_FRAME_NEXT);
   EXPECT_TRUE(Contains(AnswerBox(IDYES), Dest));  // the keep-data page's own question
