@@ -542,11 +542,10 @@ STRING TCPIPIO::GetAttribute(const char* name) {
 
 // ---- line functions
 
-int TCP::ReadLine(BASEIO* device, char* buffer, int size, long timeout) {
-  if (!buffer || size < 1) return 0;
-  std::memset(buffer, 0, size);
-  int n = size - 1;
-  const int ok = device->Read(buffer, &n, timeout, "\n");
+namespace {
+
+// The n bytes read into buffer without their line feed and carriage returns; their length.
+int CleanLine(char* buffer, int n) {
   int length = 0;
   if (n > 0) {
     if (buffer[n - 1] == '\n') n--;
@@ -555,7 +554,43 @@ int TCP::ReadLine(BASEIO* device, char* buffer, int size, long timeout) {
       if (buffer[i] != '\r') buffer[length++] = buffer[i];
     buffer[length] = 0;
   }
+  return length;
+}
+
+}  // namespace
+
+int TCP::ReadLine(BASEIO* device, char* buffer, int size, long timeout) {
+  if (!buffer || size < 1) return 0;
+  std::memset(buffer, 0, size);
+  int n = size - 1;
+  const int ok = device->Read(buffer, &n, timeout, "\n");
+  const int length = CleanLine(buffer, n);
   LogitIf(7, "TCP::ReadLine ok= %d, l= %d, data= %s\n", ok, length, buffer);
+  return ok;
+}
+
+int TCP::ReadWholeLine(BASEIO* device, char* buffer, int size, long timeout) {
+  if (!buffer || size < 1) return 0;
+  std::memset(buffer, 0, size);
+  int n = size - 1;
+  const int ok = device->Read(buffer, &n, timeout, "\n");
+  // A full buffer without the line feed: the line goes on; the rest of it is dropped.
+  bool ended = n < size - 1 || (n > 0 && buffer[n - 1] == '\n');
+  int dropped = 0;
+  // The rest must come within the same limit: a line that never ends is not waited for.
+  const DWORD start = GetTickCount();
+  while (ok && !ended) {
+    const long left = timeout - static_cast<long>(GetTickCount() - start);
+    if (left <= 0) break;
+    char rest[256];
+    int m = static_cast<int>(sizeof(rest));
+    if (!device->Read(rest, &m, left, "\n") || m <= 0) break;
+    dropped += m;
+    ended = rest[m - 1] == '\n';
+  }
+  const int length = CleanLine(buffer, n);
+  LogitIf(7, "TCP::ReadWholeLine ok= %d, l= %d, dropped= %d, data= %s\n", ok, length, dropped,
+          buffer);
   return ok;
 }
 

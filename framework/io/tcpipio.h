@@ -107,6 +107,10 @@ int Bind(SOCKET socket, const char* ownid, int* port);
 // One line without its line feed and with every carriage return removed, at most size - 1
 // bytes, zero-terminated. 1 when anything arrived within timeout ms.
 int ReadLine(BASEIO* device, char* buffer, int size, long timeout);
+// As ReadLine, but a line longer than the buffer is read to its end: the first size - 1 bytes
+// are kept and the rest is dropped, so that the next read begins with the next line (a
+// protocol whose replies answer commands one by one never gets out of step).
+int ReadWholeLine(BASEIO* device, char* buffer, int size, long timeout);
 // Sends command followed by CR LF (passwords masked in the log); with a reply buffer and a
 // non-zero timeout, the result of ReadLine on the reply, else 1.
 int WriteCmd(BASEIO* device, const char* command, char* reply, int replysize, long timeout);

@@ -36,7 +36,9 @@ void PutMessage(char* message, int size, const char* text) {
   if (message && size > 0) std::snprintf(message, size, "%s", text ? text : "");
 }
 
-// One conversation: the device, the reply buffer and the limit of the current reply.
+// One conversation: the device, the reply buffer and the limit of the current reply. Every
+// reply line is read to its end (a longer line keeps its first bytes in the buffer), so a
+// reply never stands in for the next one.
 class SMTPCONVERSATION {
  public:
   SMTPCONVERSATION(TCPIPIO* device, long limit) : device(device), limit(limit) { reply[0] = 0; }
@@ -47,18 +49,29 @@ class SMTPCONVERSATION {
   bool Command(const char* command, long commandlimit = 0, const char* logtext = nullptr) {
     const long wait = commandlimit > 0 ? commandlimit : limit;
     const double start = Seconds();
-    const int ok = logtext ? TCP::WriteSecretCmd(device, command, logtext, reply, sizeof(reply), wait)
-                           : TCP::WriteCmd(device, command, reply, sizeof(reply), wait);
-    if (!ok) return false;
+    if (logtext)
+      TCP::WriteSecretCmd(device, command, logtext, nullptr, 0, 0);
+    else
+      TCP::WriteCmd(device, command, nullptr, 0, 0);
+    if (!TCP::ReadWholeLine(device, reply, sizeof(reply), wait)) return false;
+    Logit("EMAIL::SendMail reply %s\n", reply);
     return Continuations(start, wait);
+  }
+  // The EHLO command: its reply lines (and only those) say which mechanisms are offered.
+  bool Hello(const char* command) {
+    offersLogin = offersCram = false;
+    examining = true;
+    const bool answered = Command(command);
+    examining = false;
+    return answered;
   }
   // Reads the greeting (all its lines) within the limit.
   bool Greeting() {
     const double start = Seconds();
-    if (!TCP::ReadLine(device, reply, sizeof(reply), limit)) return false;
+    if (!TCP::ReadWholeLine(device, reply, sizeof(reply), limit)) return false;
     return Continuations(start, limit);
   }
-  // Lines of the reply seen so far, for the offered mechanisms.
+  // What the EHLO reply offered.
   bool offersLogin = false;
   bool offersCram = false;
   char reply[256];
@@ -70,6 +83,7 @@ class SMTPCONVERSATION {
     return static_cast<double>(counter) / static_cast<double>(frequency > 0 ? frequency : 1);
   }
   void Examine() {
+    if (!examining) return;
     STRING line(reply);
     if (line.iFind("AUTH")) {
       if (line.iFind("LOGIN")) offersLogin = true;
@@ -81,8 +95,8 @@ class SMTPCONVERSATION {
     while (std::strlen(reply) > 3 && reply[3] == '-') {
       const long left = wait - static_cast<long>((Seconds() - start) * 1000);
       if (left <= 0) return false;
-      if (!TCP::ReadLine(device, reply, sizeof(reply),
-                         left < EMAIL_CONTINUATION_LIMIT ? left : EMAIL_CONTINUATION_LIMIT)) {
+      if (!TCP::ReadWholeLine(device, reply, sizeof(reply),
+                              left < EMAIL_CONTINUATION_LIMIT ? left : EMAIL_CONTINUATION_LIMIT)) {
         // A reply still unfinished when its limit is over is no answer.
         if ((Seconds() - start) * 1000 >= wait) return false;
         reply[0] = 0;
@@ -94,6 +108,138 @@ class SMTPCONVERSATION {
 
   TCPIPIO* device;
   long limit;
+  bool examining = false;
+};
+
+// How a step of the conversation ended.
+enum SMTPSTEP {
+  SMTP_GOON,      // the step is done; the next one follows
+  SMTP_TIMEOUT,   // no reply in time: "Timeout reading server reply"
+  SMTP_REFUSED,   // a negative reply: the conversation stops with the last reply line
+  SMTP_MESSAGE,   // stopped with a message of its own (outcome)
+  SMTP_ACCEPTED   // the server accepted the message
+};
+
+// One delivery of a mail: each step of the conversation is a function that returns how it
+// ended (SendMail runs them in order).
+class SMTPSEND {
+ public:
+  SMTPSEND(EMAIL& mail, TCPIPIO* device, long limit)
+      : mail(mail), device(device), smtp(device, limit) {}
+
+  // The caller's connect callback, on a device it supplied.
+  SMTPSTEP Connected() {
+    if (!mail.Device || !mail.ConnectCallback) return SMTP_GOON;
+    char text[256] = "";
+    if (mail.ConnectCallback(device, text, sizeof(text))) return SMTP_GOON;
+    outcome = text;
+    return SMTP_MESSAGE;
+  }
+  SMTPSTEP Greeting() { return smtp.Greeting() ? SMTP_GOON : SMTP_TIMEOUT; }
+  // EHLO, and HELO when the server does not know EHLO.
+  SMTPSTEP Hello() {
+    const STRING argument = HelloArgument();
+    if (!smtp.Hello(("EHLO " || argument).CharPtr())) return SMTP_TIMEOUT;
+    if (Positive(smtp.reply)) return SMTP_GOON;
+    return smtp.Command(("HELO " || argument).CharPtr()) ? SMTP_GOON : SMTP_TIMEOUT;
+  }
+  // CRAM-MD5 when offered and allowed, else LOGIN when offered; only with user and password.
+  SMTPSTEP Authenticate() {
+    if (mail.User.IsEmpty() || mail.Password.IsEmpty()) return SMTP_GOON;
+    if (smtp.offersCram && mail.CramMd5Allowed) return CramMd5();
+    if (smtp.offersLogin) return Login();
+    return SMTP_GOON;
+  }
+  SMTPSTEP Envelope() {
+    const STRING sender = mail.Sender == "anonymous" ? STRING("") : mail.Sender;
+    return Expect(("MAIL FROM:<" || sender || ">").CharPtr(), 200, 299);
+  }
+  // Every receiver must be accepted: a refused one stops the send.
+  SMTPSTEP Receivers() {
+    SMTPSTEP step = SMTP_GOON;
+    for (int i = 0; i < mail.Receivers.NumItems() && step == SMTP_GOON; i++)
+      step = Expect(("RCPT TO:<" || *mail.Receivers.Get(i) || ">").CharPtr(), 200, 299);
+    return step;
+  }
+  SMTPSTEP Data() { return Expect("DATA", 200, 399); }
+  // The message line by line, then its end, whose reply says whether it was accepted.
+  SMTPSTEP Message(const STRING& text) {
+    Logit("EMAIL::SendMail before writing the message\n");
+    const STRING lines = text || "\n";
+    for (int start = 0; start < lines.Length();) {
+      const int end = lines.Pos("\n", start);
+      if (end < 0) break;
+      STRING piece = lines.Mid(start, end - start);
+      piece.Strip('R', " \r");
+      // Transparency: a line that starts with "." gets another one, which the server removes.
+      if (piece.Length() > 0 && piece[0] == '.') piece.Insert(".", 0);
+      device->Write((piece || "\r\n").CharPtr(), -1);
+      start = end + 1;
+      if (start < lines.Length() && lines[start] == '\r') start++;
+    }
+    if (!smtp.Command(".", EMAIL_ACCEPT_LIMIT)) return SMTP_TIMEOUT;
+    answered = true;
+    return Positive(smtp.reply) ? SMTP_ACCEPTED : SMTP_REFUSED;
+  }
+  // Whether the server answered the message's end.
+  bool Answered() const { return answered; }
+  // The text for the caller: the timeout, the step's own message or the last reply line.
+  STRING LastWord(SMTPSTEP step) const {
+    if (step == SMTP_TIMEOUT) return STRING(kTimeout);
+    if (step == SMTP_MESSAGE) return outcome;
+    return STRING(smtp.reply);
+  }
+
+ private:
+  // Sends command; a reply outside low to high stops.
+  SMTPSTEP Expect(const char* command, int low, int high, const char* logtext = nullptr) {
+    if (!smtp.Command(command, 0, logtext)) return SMTP_TIMEOUT;
+    return ReplyIn(smtp.reply, low, high) ? SMTP_GOON : SMTP_REFUSED;
+  }
+  SMTPSTEP ExpectCode(const char* command, int code, const char* logtext = nullptr) {
+    return Expect(command, code, code, logtext);
+  }
+  // The greeting's argument: the greeting domain, else the first receiver's domain, else the
+  // built-in one; "anonymous" for an anonymous sender.
+  STRING HelloArgument() const {
+    if (mail.Sender.IsEmpty() || mail.Sender == "anonymous") return STRING("anonymous");
+    STRING argument = mail.GreetingDomain;
+    if (argument.IsEmpty()) {
+      const STRING& first = *mail.Receivers.Get(0);
+      const int at = first.Pos("@");
+      if (at >= 0) argument = first.Mid(at + 1);
+    }
+    if (argument.IsEmpty()) argument = NUVEX_MAIL_DEFAULT_DOMAIN;
+    return argument;
+  }
+  SMTPSTEP CramMd5() {
+    SMTPSTEP step = ExpectCode("AUTH CRAM-MD5", kAuthContinue);
+    if (step != SMTP_GOON) return step;
+    const STRING challenge =
+        STRING(std::strlen(smtp.reply) > 4 ? smtp.reply + 4 : "").Base64Decode();
+    const BINARY digest = DIGEST::HmacMd5(mail.Password, challenge);
+    const STRING response = (mail.User || " " || STRING(digest).ToHex()).Base64Encode(false);
+    return Expect(response.CharPtr(), 200, 299, kSecret);
+  }
+  // AUTH LOGIN: the user name only after the server asked for it, the password only after
+  // it took the user name.
+  SMTPSTEP Login() {
+    SMTPSTEP step = ExpectCode("AUTH LOGIN", kAuthContinue);
+    if (step == SMTP_GOON)
+      step = ExpectCode(mail.User.Base64Encode(false).CharPtr(), kAuthContinue, kSecret);
+    if (step == SMTP_GOON)
+      step = Expect(mail.Password.Base64Encode(false).CharPtr(), 200, 299, kSecret);
+    return step;
+  }
+
+  static constexpr int kAuthContinue = 334;  // the server waits for the next credential line
+  static constexpr const char* kSecret = "******";
+
+  EMAIL& mail;
+  TCPIPIO* device;
+  SMTPCONVERSATION smtp;
+  STRING outcome;
+  bool answered = false;
 };
 
 }  // namespace
@@ -230,7 +376,6 @@ int EMAIL::SendMail(const STRING& mail, char* message, int size, long replylimit
   }
 
   TCPIPIO* device = Device ? Device : new TCPIPIO("", "", "");
-  int result = 0;
   const STRING relay = SmtpHost || ":smtp";
   if (!device->MakeCall(relay.CharPtr())) {
     const STRING error = device->GetAttribute("LastErrorString");
@@ -239,113 +384,20 @@ int EMAIL::SendMail(const STRING& mail, char* message, int size, long replylimit
     if (!Device) delete device;
     return 0;
   }
-  SMTPCONVERSATION smtp(device, replylimit);
-  STRING outcome;  // the message; null: the last reply line
-  bool quit = false;
-  do {
-    if (Device && ConnectCallback) {
-      char text[256] = "";
-      if (!ConnectCallback(device, text, sizeof(text))) {
-        outcome = text;
-        break;
-      }
-    }
-    if (!smtp.Greeting()) {
-      outcome = kTimeout;
-      break;
-    }
-    STRING argument = GreetingDomain;
-    if (argument.IsEmpty()) {
-      const STRING& first = *Receivers.Get(0);
-      int at = first.Pos("@");
-      if (at >= 0) argument = first.Mid(at + 1);
-    }
-    if (argument.IsEmpty()) argument = NUVEX_MAIL_DEFAULT_DOMAIN;
-    const bool anonymous = Sender.IsEmpty() || Sender == "anonymous";
-    if (anonymous) argument = "anonymous";
-    if (!smtp.Command(("EHLO " || argument).CharPtr())) {
-      outcome = kTimeout;
-      break;
-    }
-    if (!Positive(smtp.reply) && !smtp.Command(("HELO " || argument).CharPtr())) {
-      outcome = kTimeout;
-      break;
-    }
-    if (!User.IsEmpty() && !Password.IsEmpty()) {
-      if (smtp.offersCram && CramMd5Allowed) {
-        if (!smtp.Command("AUTH CRAM-MD5")) {
-          outcome = kTimeout;
-          break;
-        }
-        if (std::atoi(smtp.reply) != 334) break;
-        const STRING challenge = STRING(std::strlen(smtp.reply) > 4 ? smtp.reply + 4 : "").Base64Decode();
-        const BINARY digest = DIGEST::HmacMd5(Password, challenge);
-        const STRING response = (User || " " || STRING(digest).ToHex()).Base64Encode(false);
-        if (!smtp.Command(response.CharPtr(), 0, "******")) {
-          outcome = kTimeout;
-          break;
-        }
-        if (!Positive(smtp.reply)) break;
-      } else if (smtp.offersLogin) {
-        if (!smtp.Command("AUTH LOGIN")) {
-          outcome = kTimeout;
-          break;
-        }
-        if (std::atoi(smtp.reply) != 334) break;
-        if (!smtp.Command(User.Base64Encode(false).CharPtr(), 0, "******")) {
-          outcome = kTimeout;
-          break;
-        }
-        if (std::atoi(smtp.reply) != 334) break;
-        if (!smtp.Command(Password.Base64Encode(false).CharPtr(), 0, "******")) {
-          outcome = kTimeout;
-          break;
-        }
-        if (!Positive(smtp.reply)) break;
-      }
-    }
-    if (!smtp.Command(("MAIL FROM:<" || (Sender == "anonymous" ? STRING("") : Sender) || ">").CharPtr())) {
-      outcome = kTimeout;
-      break;
-    }
-    if (!Positive(smtp.reply)) break;
-    // Every receiver must be accepted: a refused one stops the send.
-    bool refused = false, unanswered = false;
-    for (int i = 0; i < Receivers.NumItems() && !refused && !unanswered; i++) {
-      if (!smtp.Command(("RCPT TO:<" || *Receivers.Get(i) || ">").CharPtr()))
-        unanswered = true;
-      else if (!Positive(smtp.reply))
-        refused = true;
-    }
-    if (unanswered) outcome = kTimeout;
-    if (unanswered || refused) break;
-    if (!smtp.Command("DATA")) {
-      outcome = kTimeout;
-      break;
-    }
-    if (!ReplyIn(smtp.reply, 200, 399)) break;
-    Logit("EMAIL::SendMail before writing the message\n");
-    const STRING text = mail || "\n";
-    for (int start = 0; start < text.Length();) {
-      const int end = text.Pos("\n", start);
-      if (end < 0) break;
-      STRING piece = text.Mid(start, end - start);
-      piece.Strip('R', " \r");
-      // Transparency: a line that starts with "." gets another one, which the server removes.
-      if (piece.Length() > 0 && piece[0] == '.') piece.Insert(".", 0);
-      device->Write((piece || "\r\n").CharPtr(), -1);
-      start = end + 1;
-      if (start < text.Length() && text[start] == '\r') start++;
-    }
-    if (!smtp.Command(".", EMAIL_ACCEPT_LIMIT)) {
-      outcome = kTimeout;
-      break;
-    }
-    result = Positive(smtp.reply) ? 1 : 0;
-    quit = true;
-  } while (false);
-  STRING last = outcome.Buffer ? outcome : STRING(smtp.reply);
-  if (quit) {
+  SMTPSEND send(*this, device, replylimit);
+  SMTPSTEP step = send.Connected();
+  if (step == SMTP_GOON) step = send.Greeting();
+  if (step == SMTP_GOON) step = send.Hello();
+  if (step == SMTP_GOON) step = send.Authenticate();
+  if (step == SMTP_GOON) step = send.Envelope();
+  if (step == SMTP_GOON) step = send.Receivers();
+  if (step == SMTP_GOON) step = send.Data();
+  if (step == SMTP_GOON) step = send.Message(mail);
+  const int result = step == SMTP_ACCEPTED ? 1 : 0;
+  const STRING last = send.LastWord(step);
+  // QUIT once the message's end was answered, accepted or not; after a negative reply or a
+  // timeout before it, deleting the device closes the connection.
+  if (send.Answered()) {
     char quitreply[256];
     TCP::WriteCmd(device, "QUIT", quitreply, sizeof(quitreply), EMAIL_QUIT_LIMIT);
     device->DropCall();

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/io/tcpipio.h"
@@ -321,8 +324,10 @@ TEST_F(EmailTest, FailingServersEndWithTheirMessageWithinTheLimits) {
       {"refuses RCPT", refusing("RCPT", "550 5.1.1 no such user"), "550 5.1.1 no such user", 5.0},
       {"refuses DATA", refusing("DATA", "554 5.7.1 not today"), "554 5.7.1 not today", 5.0},
       {"refuses the message", refusing(".", "552 5.3.4 too big"), "552 5.3.4 too big", 5.0},
+      // A greeting line that never ends before the server closes: read to its end, it leaves
+      // no reply for EHLO.
       {"one MiB line", [](SOCKET s) { LOOPBACKPEER::Send(s, std::string(1 << 20, 'x')); },
-       std::string(255, 'x'), 8.0},
+       "Timeout reading server reply", 8.0},
       {"endless continuation",
        [&](SOCKET s) {
          LOOPBACKPEER::Send(s, "220 hi\r\n");
@@ -366,6 +371,116 @@ TEST_F(EmailTest, FailingServersEndWithTheirMessageWithinTheLimits) {
     else
       EXPECT_EQ(std::string(message).substr(0, c.message.size()), c.message);
     EXPECT_LT(std::strlen(message), sizeof(message));
+  }
+}
+
+// A scripted SMTP peer on port 25: it greets with Greeting and answers each line by the first
+// reply whose key begins it (the message's own lines up to "." are taken without an answer),
+// "500 unknown" otherwise, and records every line it received.
+class SCRIPTEDSMTP {
+ public:
+  SCRIPTEDSMTP(std::string greeting, std::vector<std::pair<std::string, std::string>> replies)
+      : greeting(std::move(greeting)), replies(std::move(replies)) {
+    for (const auto& standard : std::vector<std::pair<std::string, std::string>>{
+             {"EHLO", "250 relay"}, {"MAIL", "250 sender ok"}, {"RCPT", "250 receiver ok"},
+             {"DATA", "354 go ahead"}, {".", "250 queued as 4711"}, {"QUIT", "221 bye"}})
+      this->replies.push_back(standard);
+    peer = std::make_unique<LOOPBACKPEER>([this](SOCKET s) { Serve(s); }, 25);
+  }
+  bool Listening() const { return peer->Listening(); }
+  // Ends the conversation and gives the lines received (without CR LF).
+  std::vector<std::string> Received() {
+    peer.reset();
+    return lines;
+  }
+
+ private:
+  void Serve(SOCKET s) {
+    LOOPBACKPEER::Send(s, greeting);
+    bool data = false;
+    for (;;) {
+      std::string line = LOOPBACKPEER::ReadLine(s, 3000);
+      if (line.empty()) return;
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      lines.push_back(line);
+      if (data && line != ".") continue;
+      data = false;
+      std::string answer = "500 unknown";
+      for (const auto& reply : replies)
+        if (line.rfind(reply.first, 0) == 0) {
+          answer = reply.second;
+          break;
+        }
+      data = line == "DATA" && answer.rfind("354", 0) == 0;
+      LOOPBACKPEER::Send(s, answer + "\r\n");
+      if (line == "QUIT") return;
+    }
+  }
+
+  std::string greeting;
+  std::vector<std::pair<std::string, std::string>> replies;
+  std::vector<std::string> lines;
+  std::unique_ptr<LOOPBACKPEER> peer;
+};
+
+// Reply lines longer than the reply buffer (RFC 5321 allows 512 bytes) are read to their end:
+// every later reply still answers its own command, and the mail goes out. The greeting's text
+// offering AUTH is no offer (only the EHLO reply offers extensions): no AUTH command is sent.
+TEST_F(EmailTest, LongRepliesAndTheGreetingKeepTheConversationInStep) {
+  const struct {
+    const char* Name;
+    std::string Greeting;
+    std::string Ehlo;
+  } cases[] = {
+      {"262-byte greeting", "220 " + std::string(256, 'g') + "\r\n", "250 relay"},
+      {"long continuation lines",
+       "220-" + std::string(300, 'a') + "\r\n220 " + std::string(511, 'b') + "\r\n",
+       "250-" + std::string(400, 'e') + "\r\n250 SIZE 1000000"},
+      {"greeting names AUTH", "220-relay.example.com ESMTP AUTH LOGIN CRAM-MD5\r\n220 ready\r\n",
+       "250 relay"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SCRIPTEDSMTP server(c.Greeting, {{"EHLO", c.Ehlo}});
+    if (!server.Listening()) GTEST_SKIP() << "port 25 cannot be opened here (needs root)";
+    EMAIL mail("sender@example.org", "to@example.com", "s", "body", "127.0.0.1");
+    mail.User = "mailuser";
+    mail.Password = "secret";
+    mail.CramMd5Allowed = 1;
+    char message[256] = "";
+    EXPECT_EQ(mail.SendMail(mail.CreateMailString(), message, sizeof(message), 3000), 1)
+        << message;
+    EXPECT_STREQ(message, "250 queued as 4711");
+    const std::vector<std::string> lines = server.Received();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_NE(line.rfind("AUTH", 0), 0u) << line;
+    EXPECT_EQ(lines.back(), "QUIT");
+  }
+}
+
+// AUTH LOGIN: a user name the server refuses (535) stops the send with that reply, and the
+// password is never sent; one it takes (334) is followed by the password.
+TEST_F(EmailTest, LoginSendsThePasswordOnlyAfterTheUserNameWasTaken) {
+  const std::string user = STRING("mailuser").Base64Encode(false).CharPtr();
+  const std::string password = STRING("Pa55-w0rd!").Base64Encode(false).CharPtr();
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "user name taken" : "user name refused");
+    SCRIPTEDSMTP server("220 relay\r\n",
+                        {{"EHLO", "250 AUTH LOGIN"},
+                         {"AUTH LOGIN", "334 VXNlcm5hbWU6"},
+                         {user, taken ? "334 UGFzc3dvcmQ6" : "535 5.7.8 no such user"},
+                         {password, "235 2.7.0 authenticated"}});
+    if (!server.Listening()) GTEST_SKIP() << "port 25 cannot be opened here (needs root)";
+    EMAIL mail("sender@example.org", "to@example.com", "s", "body", "127.0.0.1");
+    mail.User = "mailuser";
+    mail.Password = "Pa55-w0rd!";
+    char message[256] = "";
+    EXPECT_EQ(mail.SendMail(mail.CreateMailString(), message, sizeof(message), 3000),
+              taken ? 1 : 0);
+    EXPECT_STREQ(message, taken ? "250 queued as 4711" : "535 5.7.8 no such user");
+    const std::vector<std::string> lines = server.Received();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), user), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), password), taken ? 1 : 0);
   }
 }
 
