@@ -255,7 +255,12 @@ int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
         step--;
     } else if (code == NAV_NEXT || code == NAV_CANCEL) {
       // Next on the final step (only the keyboard or a handler can give it) finishes as the
-      // Finish button does; the frame never runs the table's terminator.
+      // Finish button does; the frame never runs the table's terminator. A final page that
+      // could not be shown did nothing: the wizard ends as cancelled, never as finished.
+      if (isFinal && !page) {
+        Logit("SETUPDIALOGBOX::RunSteps the final page cannot be shown, cancelled\n");
+        return 0;
+      }
       if (isFinal) return 1;
       if (code == NAV_NEXT) {
         step++;

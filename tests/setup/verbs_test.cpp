@@ -11,6 +11,9 @@
 #include "framework/osys/registry.h"
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
+#include "setup/install/productlock.h"
+#include "setup/setuphook.h"
+#include "setup/setupstep.h"
 #include "tests/support/testwin.h"
 #include "tests/support/regtest.h"
 #include "tests/setup/setuprun.h"
@@ -420,6 +423,69 @@ TEST_F(VerbRun, RemovalStopsWithoutAFolderOrConsent) {
     EXPECT_EQ(REGTEST::Values(HKEY_LOCAL_MACHINE, entry).size(), c.Folder ? 3u : 2u);
     EXPECT_FALSE(Contains(LogLines(Log), "SETUP::ActualRemove")) << LogLines(Log);
   }
+  REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, entry);
+}
+
+// While another installation or removal of the product holds its lock, a silent removal ends
+// with 5, says in its log what runs, and changes nothing; a product with another key is not
+// held up by it.
+TEST_F(VerbRun, SilentRemovalWhileTheProductIsLockedEndsWith5) {
+  const std::string key = REGTEST::UniqueName("NuVexVerbLocked");
+  const std::string other = REGTEST::UniqueName("NuVexVerbOther");
+  for (const std::string& k : {key, other}) {
+    const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + k;
+    ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallPath", Dir));
+    ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallFiles", k + ".txt"));
+    ASSERT_TRUE(WriteFileBytes(Dir + "\\" + k + ".txt", "data"));
+  }
+  const struct {
+    PRODUCTRUN Holder;
+    const char* Logged;
+  } cases[] = {{PRODUCTRUN_INSTALL, "another installation of "},
+               {PRODUCTRUN_REMOVAL, "another uninstaller of "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Logged);
+    const PRODUCTLOCK held(STRING(key.c_str()), c.Holder);
+    ASSERT_TRUE(held.Held());
+    EXPECT_EQ(RunVerb("-remove \"" + key + "\" /VERYSILENT", 0), SETUPEXIT::AlreadyRunning);
+    EXPECT_TRUE(Contains(LogLines(Log), c.Logged + key + " is running")) << LogLines(Log);
+    EXPECT_EQ(ReadFileBytes(Dir + "\\" + key + ".txt"), "data");
+    EXPECT_TRUE(REGTEST::KeyExists(
+        HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key));
+  }
+  {
+    // Another product's removal runs meanwhile (in place: "-final"), and removes its file.
+    const PRODUCTLOCK held(STRING(key.c_str()), PRODUCTRUN_REMOVAL);
+    EXPECT_EQ(RunVerb("-remove \"" + other + "\" -final /VERYSILENT", 0), SETUPEXIT::Installed)
+        << LogLines(Log);
+    EXPECT_EQ(GetFileAttributesA((Dir + "\\" + other + ".txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  for (const std::string& k : {key, other})
+    REGTEST::DeleteTree(HKEY_LOCAL_MACHINE,
+                        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + k);
+}
+
+// A silent removal that a hook cancels (it closes the wizard before its first page, or before
+// the keep-data step, so that the next page cannot be shown) ends with 2 and removes nothing.
+TEST_F(VerbRun, SilentRemovalCancelledThroughAHookEndsWith2) {
+  const std::string key = REGTEST::UniqueName("NuVexVerbCancelled");
+  const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallPath", Dir));
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallFiles", "kept.txt"));
+  ASSERT_TRUE(WriteFileBytes(Dir + "\\kept.txt", "data"));
+  AddHook(1);
+  for (const std::string& at : {std::to_string(NEWHOOK_REMOVALSTART),
+                                std::to_string(NEWHOOK_BEFORESTEP) + " " +
+                                    std::to_string(STEPKEEPDATA)}) {
+    SCOPED_TRACE(at);
+    ASSERT_TRUE(WriteFileBytes(Dir + "\\SETUPHOOK.cancel", at));
+    EXPECT_EQ(RunVerb("-remove \"" + key + "\" -final /VERYSILENT", 0), SETUPEXIT::Cancelled)
+        << LogLines(Log);
+    EXPECT_TRUE(Contains(LogLines(Log), "SETUP::Uninstall wizard result=0")) << LogLines(Log);
+    EXPECT_EQ(ReadFileBytes(Dir + "\\kept.txt"), "data");
+    EXPECT_TRUE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, entry));
+  }
+  DeleteFileA((Dir + "\\SETUPHOOK.cancel").c_str());
   REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, entry);
 }
 

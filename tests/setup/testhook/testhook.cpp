@@ -4,7 +4,9 @@
 //   NewSetupHook <type> <step> <datum>
 // SetupHook answers with the decimal number that "SETUPHOOK.answer" beside the library holds
 // (1 when there is no such file), so that a test chooses how an "ADMIN" request ends.
-// NewSetupHook answers 1. Built with TESTHOOK_WITHOUT_SETUPHOOK it lacks the export
+// NewSetupHook answers 1; when "SETUPHOOK.cancel" beside the library holds a hook type (and,
+// optionally, a step id), it closes the wizard's frame at that call (a hook that ends the
+// wizard): the next page cannot be shown, which cancels the wizard. Built with TESTHOOK_WITHOUT_SETUPHOOK it lacks the export
 // "SetupHook", as a faulty hook library would.
 #include <windows.h>
 
@@ -32,6 +34,16 @@ void Record(const std::string& line) {
   DWORD written = 0;
   WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   CloseHandle(file);
+}
+
+// The hook call that closes the frame: its type and step (0: any step). false when none.
+bool CancelAt(int& type, int& step) {
+  FILE* file = std::fopen(Beside("SETUPHOOK.cancel").c_str(), "r");
+  if (!file) return false;
+  const int read = std::fscanf(file, "%d %d", &type, &step);
+  std::fclose(file);
+  if (read < 2) step = 0;
+  return read >= 1;
 }
 
 }  // namespace
@@ -66,5 +78,9 @@ extern "C" __declspec(dllexport) int __stdcall NewSetupHook(int type, int step, 
                                                             intptr_t datum) {
   Record("NewSetupHook " + std::to_string(type) + " " + std::to_string(step) + " " +
          std::to_string(datum) + "\n");
+  int canceltype = 0, cancelstep = 0;
+  if (frame && CancelAt(canceltype, cancelstep) && type == canceltype &&
+      (cancelstep == 0 || cancelstep == step))
+    DestroyWindow(frame);
   return 1;
 }
