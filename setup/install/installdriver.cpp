@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <memory>
+
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "approot/programfiles.h"
@@ -50,6 +52,8 @@ namespace {
 
 const char kSharedTools[] = "Software\\Microsoft\\Shared Tools";
 const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+// How long an installation waits for a removal of the product that is about to end.
+constexpr int kRemovalEndWaitMs = 5000;
 // An "UninstallPath" longer than this is not taken as the installed folder.
 constexpr int kMaxInstalledPath = 512;
 
@@ -373,9 +377,11 @@ int Install() {
   int code = CheckProgramFiles();
   if (code == kGoOn) code = ReadSettings();
   if (code != kGoOn) return code;
-  // One installation or removal of a product at a time, held to the end of this run.
-  const PRODUCTLOCK lock(GetSetting(SETUPKEY::IniKey), PRODUCTRUN_INSTALL);
-  if (!lock.Held()) return RefuseSecondRun(lock);
+  // One installation or removal of a product at a time, held to the end of this run; a
+  // removal about to end is waited for a moment.
+  const std::unique_ptr<PRODUCTLOCK> lock = PRODUCTLOCK::TakeAfterRemoval(
+      GetSetting(SETUPKEY::IniKey), PRODUCTRUN_INSTALL, kRemovalEndWaitMs);
+  if (!lock->Held()) return RefuseSecondRun(*lock);
   // What a killed earlier run of this product left is undone (or finished) before anything.
   STOREDJOURNAL::Recover(GetSetting(SETUPKEY::IniKey));
   code = CheckPrerequisites();

@@ -9,6 +9,8 @@ namespace {
 
 const char kMutexPrefix[] = "NuVex_Product_";
 const char kMarkerPrefix[] = "NuVex_ProductRun_";
+// How often a run waiting for a removal's end looks again.
+constexpr DWORD kRetryMs = 100;
 
 // The key as the names hold it: upper case (the keys compare without regard to case), no
 // backslash (which would make the name a namespace path).
@@ -79,6 +81,23 @@ void PRODUCTLOCK::Take(const STRING& key) {
 
 void PRODUCTLOCK::Mark(const STRING& key) {
   marker.Reset(CreateEventW(nullptr, TRUE, FALSE, WIDEPATH(MarkerName(key, kind))));
+}
+
+std::unique_ptr<PRODUCTLOCK> PRODUCTLOCK::TakeAfterRemoval(const STRING& key, PRODUCTRUN run,
+                                                           int waitms) {
+  const DWORD start = GetTickCount();
+  bool told = false;
+  for (;;) {
+    auto lock = std::make_unique<PRODUCTLOCK>(key, run);
+    if (lock->Held() || lock->Holder() != PRODUCTRUN_REMOVAL ||
+        GetTickCount() - start >= static_cast<DWORD>(waitms))
+      return lock;
+    if (!told)
+      Logit("PRODUCTLOCK::TakeAfterRemoval waits up to %d ms for the removal of %s to end\n",
+            waitms, STRING(key).NonNull().CharPtr());
+    told = true;
+    Sleep(kRetryMs);
+  }
 }
 
 HANDLE PRODUCTLOCK::HandOn() const {

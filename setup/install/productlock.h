@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "framework/osys/handleowner.h"
 #include "framework/strings/strings.h"
 
@@ -41,6 +43,13 @@ class PRODUCTLOCK {
   // A copy of the lock's handle that a child process started with inherited handles holds
   // too; the caller closes it once the child runs. Null on failure.
   HANDLE HandOn() const;
+
+  // Takes the lock for a run of that kind; while a removal holds it, its end is waited for up
+  // to waitms. A removal's relocated copy finishes deleting the uninstaller's own files a
+  // moment after its first instance has ended, which is when a script that removes the product
+  // and installs it again goes on; an installation started meanwhile is not refused for that.
+  static std::unique_ptr<PRODUCTLOCK> TakeAfterRemoval(const STRING& key, PRODUCTRUN run,
+                                                       int waitms);
 
   // The names of the lock's objects for a key (case ignored, as the keys compare).
   static STRING MutexName(const STRING& key);
