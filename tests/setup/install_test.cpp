@@ -32,6 +32,7 @@
 #include "framework/osys/osys.h"
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
+#include "setup/install/productlock.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/setuphook.h"
 #include "setup/setupstep.h"
@@ -195,6 +196,12 @@ class InstallTest : public SETUPRUN {
     return std::string(form) == "onefile";
   }
   static std::string EntryPath() { return std::string(UninstallEntry::KeyPath) + "\\" + kIniKey; }
+  // Waits until no run of the demo product holds its lock any more: a removal's relocated copy
+  // ends a moment after its first instance, once it has deleted the uninstaller's own files.
+  static bool RemovalEnded() {
+    return WaitFor([] { return PRODUCTLOCK(STRING(kIniKey), PRODUCTRUN_INSTALL).Held(); },
+                   kCopyTimeout);
+  }
 
   void Start() {
     Child.reset(new TESTWIN::CHILDPROCESS());
@@ -706,11 +713,7 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(first.Wait(kTimeout), SETUPEXIT::Installed);
     // The uninstaller's own files go once the first instance has ended.
-    EXPECT_TRUE(WaitFor([&] {
-      for (const char* name : kLoose)
-        if (IsFile(Dest + "\\" + name)) return false;
-      return true;
-    }));
+    EXPECT_TRUE(RemovalEnded());
     const std::string removal = LogLines(log);
     // The program file keeps the name it has on disk ("setup.exe").
     EXPECT_TRUE(Contains(Lower(removal), Lower("SETUP::Uninstall started " + Temp +
@@ -1060,7 +1063,8 @@ TEST_F(SilentInstallTest, QuietRemovalThroughTheEntry) {
     REGTEST::DropPendingDeletions(Temp);
     EXPECT_EQ(RunWatched(command, !removedata), SETUPEXIT::Installed) << LogLines(log);
     // The copy deletes the uninstaller's files after the first instance's end: wait for it.
-    EXPECT_TRUE(WaitFor([&] { return !IsDir(Dest); }, kCopyTimeout)) << LogLines(log);
+    EXPECT_TRUE(RemovalEnded()) << LogLines(log);
+    EXPECT_FALSE(IsDir(Dest)) << LogLines(log);
     EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), std::vector<std::string>()) << LogLines(log);
     REGTEST::DropPendingDeletions(Top);
     const std::string removal = LogLines(log);
@@ -1093,4 +1097,221 @@ TEST_F(SilentInstallTest, QuietRemovalThroughTheEntry) {
     }
     SetEnvironmentVariableA("TEMP", saved);
   }
+}
+
+// A second product from the demo's installer folder: its own IniKey, name and folder, no
+// program group, desktop icon, file type or firewall exception, so that it shares nothing with
+// the demo product but the installer. Its installer folder.
+static std::string MakeSecondProduct(const std::string& dir, const std::string& into) {
+  const std::string second = TESTWIN::FreshDir(into);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return "";
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      CopyFileA((dir + "\\" + found.cFileName).c_str(), (second + "\\" + found.cFileName).c_str(),
+                FALSE);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::string settings;
+  for (const std::string& line : Split(TESTWIN::ReadFileBytes(dir + "\\setup.cfg"), '\n')) {
+    const std::string key = line.substr(0, line.find('='));
+    if (key == "FileTypes" || key == "AddToFirewall" || key == "DesktopIcon") continue;
+    if (key == "IniKey") {
+      settings += "IniKey=NuVexDemoTwo\n";
+    } else if (key == "AppName" || key == "StartmenuName") {
+      settings += key + "=NuVex Demo Two\n";
+    } else {
+      settings += line + "\n";
+    }
+  }
+  return TESTWIN::WriteFileBytes(second + "\\setup.cfg", settings) ? second : "";
+}
+
+// Removals that meet: two of one product at once (the second ends with 5 and changes nothing,
+// the first removes everything), two of different products at once (both remove theirs, each
+// from a folder of its own under TEMP), and an installation and a removal of one product
+// started together in either order (never interleaved: the product ends complete or gone, the
+// one refused ends with 5). Nothing of either product waits for the next start.
+TEST_F(SilentInstallTest, RemovalsAndInstallationsThatMeet) {
+  char saved[MAX_PATH] = "";
+  GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
+  SavedTemp = saved;
+  Temp = TESTWIN::FreshDir("meeting removals temp");
+  ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
+  REGTEST::DropPendingDeletions(Temp);
+  const std::string secondDest = Top + "\\Second Product";
+  const std::string second = MakeSecondProduct(Dir, "second product installer");
+  ASSERT_FALSE(second.empty());
+  const std::string secondEntry = std::string(UninstallEntry::KeyPath) + "\\NuVexDemoTwo";
+  auto quiet = [&](const std::string& entry, const std::string& log) {
+    return REGTEST::Values(HKEY_LOCAL_MACHINE, entry, REGTEST::kView32)
+               .at("QuietUninstallString").Data.c_str() +
+           std::string(" /VERYSILENT \"/LOGIT:") + log + "\"";
+  };
+  auto installed = [&]() { return EntryValue("DisplayName") != "<missing>"; };
+  // The demo product is complete (entry, every member, the uninstaller) or gone altogether.
+  auto whole = [&]() {
+    if (!installed()) return !IsDir(Dest);
+    for (const std::string& member : Members)
+      if (!member.empty() && member.back() != '/' &&
+          !IsFile(Dest + "\\" + Replaced(member, "/", "\\")))
+        return false;
+    for (const char* name : kLoose)
+      if (!IsFile(Dest + "\\" + name)) return false;
+    return true;
+  };
+
+  {
+    SCOPED_TRACE("two removals of one product");
+    CleanUp();
+    ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
+    TESTWIN::CHILDPROCESS first, again;
+    ASSERT_TRUE(first.Start(quiet(EntryPath(), Dir + "\\one.log"), Dir));
+    ASSERT_TRUE(again.Start(quiet(EntryPath(), Dir + "\\two.log"), Dir));
+    std::vector<int> codes = {first.Wait(kCopyTimeout), again.Wait(kCopyTimeout)};
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{SETUPEXIT::Installed, SETUPEXIT::AlreadyRunning}))
+        << LogLines(Dir + "\\one.log") << LogLines(Dir + "\\two.log");
+    EXPECT_TRUE(Contains(LogLines(Dir + "\\one.log") + LogLines(Dir + "\\two.log"),
+                         std::string("another uninstaller of ") + kAppName + " is running"));
+    EXPECT_TRUE(RemovalEnded());
+    EXPECT_FALSE(IsDir(Dest));
+    EXPECT_FALSE(installed());
+    EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), std::vector<std::string>());
+  }
+  {
+    SCOPED_TRACE("two products removed together");
+    CleanUp();
+    REGTEST::DropPendingDeletions(Temp);
+    ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
+    TESTWIN::CHILDPROCESS other;
+    ASSERT_TRUE(other.Start("\"" + second + "\\setup.exe\" /LANG:ENGL /VERYSILENT /NOICONS \"/DIR=" +
+                                secondDest + "\"",
+                            second));
+    ASSERT_EQ(other.Wait(kCopyTimeout), SETUPEXIT::Installed);
+    TESTWIN::CHILDPROCESS first, next;
+    ASSERT_TRUE(first.Start(quiet(EntryPath(), Dir + "\\one.log"), Dir));
+    ASSERT_TRUE(next.Start(quiet(secondEntry, Dir + "\\two.log"), Dir));
+    EXPECT_EQ(first.Wait(kCopyTimeout), SETUPEXIT::Installed) << LogLines(Dir + "\\one.log");
+    EXPECT_EQ(next.Wait(kCopyTimeout), SETUPEXIT::Installed) << LogLines(Dir + "\\two.log");
+    EXPECT_TRUE(RemovalEnded());
+    EXPECT_TRUE(WaitFor([&] { return !IsDir(Dest) && !IsDir(secondDest); }, kCopyTimeout));
+    EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, secondEntry, REGTEST::kView32));
+    EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), std::vector<std::string>());
+    // Each copy ran from a folder of its own.
+    std::set<std::string> folders;
+    for (const std::string& item : REGTEST::PendingDeletionsIn(Temp))
+      folders.insert(item.substr(0, item.find('\\')));
+    EXPECT_EQ(folders.size(), 2u);
+  }
+  for (const bool installfirst : {true, false}) {
+    SCOPED_TRACE(installfirst ? "installation, then removal" : "removal, then installation");
+    CleanUp();
+    ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
+    const std::string removal = quiet(EntryPath(), Dir + "\\one.log");
+    const std::string install = CommandLine("/LANG:ENGL /VERYSILENT \"/DIR=" + Dest + "\"");
+    TESTWIN::CHILDPROCESS a, b;
+    ASSERT_TRUE(a.Start(installfirst ? install : removal, Dir));
+    Sleep(50);
+    ASSERT_TRUE(b.Start(installfirst ? removal : install, Dir));
+    const int first = a.Wait(kCopyTimeout), then = b.Wait(kCopyTimeout);
+    const int installcode = installfirst ? first : then, removalcode = installfirst ? then : first;
+    const std::string logs = LogLines(Dir + "\\one.log") + LogLines(Log);
+    EXPECT_TRUE(RemovalEnded());
+    // Never interleaved: a removal that finds the installation running is refused and says so;
+    // an installation that finds a removal running waits for its end and installs after it
+    // (it may find the refused uninstaller's program still in use: 3010). Either way the
+    // product ends installed and complete.
+    EXPECT_TRUE(installcode == SETUPEXIT::Installed || installcode == SETUPEXIT::RestartNeeded)
+        << installcode << "\n" << logs;
+    EXPECT_TRUE(removalcode == SETUPEXIT::Installed || removalcode == SETUPEXIT::AlreadyRunning)
+        << removalcode << "\n" << logs;
+    if (removalcode == SETUPEXIT::AlreadyRunning) {
+      EXPECT_TRUE(Contains(logs, std::string("another installation of ") + kAppName +
+                                     " is running"))
+          << logs;
+    } else {
+      EXPECT_TRUE(Contains(logs, "waits up to 5000 ms for the removal of")) << logs;
+    }
+    EXPECT_TRUE(installed());
+    EXPECT_TRUE(whole()) << logs;
+    EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), std::vector<std::string>());
+    REGTEST::DropPendingDeletions(Top);
+  }
+  REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, secondEntry, REGTEST::kView32);
+  TESTWIN::DeleteTree(second);
+  REGTEST::DropPendingDeletions(Temp);
+  SetEnvironmentVariableA("TEMP", saved);
+}
+
+// A product file that another program holds open stays, and goes at the next restart with
+// exactly the folders above it inside the installation, deepest first; the removal ends with
+// 3010 and nothing else of the product waits.
+TEST_F(SilentInstallTest, AFileHeldOpenGoesAtTheNextStartWithItsFolders) {
+  char saved[MAX_PATH] = "";
+  GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
+  SavedTemp = saved;
+  CleanUp();
+  CleanUpRemoval();
+  ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
+  Temp = TESTWIN::FreshDir("held file removal temp");
+  ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
+  REGTEST::DropPendingDeletions(Top);
+  const std::string held = Dest + "\\docs\\demo.ini";
+  HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string log = Dir + "\\removal.log";
+  const std::string command =
+      EntryValue("QuietUninstallString") + " /VERYSILENT \"/LOGIT:" + log + "\"";
+  EXPECT_EQ(RunWatched(command, false), SETUPEXIT::RestartNeeded) << LogLines(log);
+  EXPECT_TRUE(RemovalEnded()) << LogLines(log);
+  EXPECT_EQ(REGTEST::PendingDeletionsIn(Top),
+            (std::vector<std::string>{"demo product", "demo product\\docs",
+                                      "demo product\\docs\\demo.ini"}))
+      << LogLines(log);
+  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, kSessionManager);
+  const auto renames = values.find("PendingFileRenameOperations");
+  ASSERT_NE(renames, values.end());
+  const std::string moves = Lower(renames->second.Data);
+  const size_t top = moves.find(Lower(Dest) + '\0');
+  const size_t docs = moves.find(Lower(Dest + "\\docs") + '\0');
+  const size_t ini = moves.find(Lower(held) + '\0');
+  EXPECT_LT(ini, docs);
+  EXPECT_LT(docs, top);
+  EXPECT_NE(top, std::string::npos);
+  EXPECT_EQ(EntryValue("DisplayName"), "<missing>");
+  for (const char* name : kLoose) EXPECT_FALSE(IsFile(Dest + "\\" + name)) << name;
+  CloseHandle(file);
+  REGTEST::DropPendingDeletions(Top);
+  REGTEST::DropPendingDeletions(Temp);
+  SetEnvironmentVariableA("TEMP", saved);
+}
+
+// Removed with a file held open, then installed again before the restart: the pending list
+// must name nothing of the new installation, or the restart would delete its files: the
+// installation takes back the earlier deletions of the paths it writes (OWNEDMOVES). Disabled
+// until the copy step takes them: today the restart would delete the new installation's files.
+TEST_F(SilentInstallTest, DISABLED_AReinstallTakesBackTheEarlierPendingDeletions) {
+  char saved[MAX_PATH] = "";
+  GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
+  SavedTemp = saved;
+  CleanUp();
+  CleanUpRemoval();
+  ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
+  Temp = TESTWIN::FreshDir("reinstall removal temp");
+  ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
+  REGTEST::DropPendingDeletions(Top);
+  HANDLE file = CreateFileA((Dest + "\\docs\\demo.ini").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(RunWatched(EntryValue("QuietUninstallString") + " /VERYSILENT", false),
+            SETUPEXIT::RestartNeeded);
+  CloseHandle(file);
+  ASSERT_FALSE(REGTEST::PendingDeletionsIn(Top).empty());
+  ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
+  EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), std::vector<std::string>());
+  REGTEST::DropPendingDeletions(Top);
+  REGTEST::DropPendingDeletions(Temp);
+  SetEnvironmentVariableA("TEMP", saved);
 }
