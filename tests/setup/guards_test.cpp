@@ -192,10 +192,7 @@ class Guards : public FileCase {
     using WIZARDTEST::LanguageString;
     HWND frame = nullptr;
     const int timeout = 30000;
-    if (!WIZARDTEST::WaitForPage(child.Id(), LanguageString(IDS_FEEDBACK_TITLE), &frame, timeout,
-                                 Log))
-      return -1;
-    TESTWIN::PressButton(frame, IDC_FRAME_NEXT);
+    // The entry names no feedback receiver: the wizard begins with the keep-data page.
     HWND page = WIZARDTEST::WaitForPage(child.Id(), LanguageString(IDS_KEEPDATA_TITLE), &frame,
                                         timeout, Log);
     if (!page) return -1;
