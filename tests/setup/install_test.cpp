@@ -579,6 +579,14 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     HANDLE copy = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE,
                               pid);
     ASSERT_TRUE(copy);
+    // A round that fails half-way ends the copy, which would otherwise hold the product's lock
+    // for the tests after it.
+    struct ENDCOPY {
+      HANDLE Process;
+      ~ENDCOPY() {
+        if (Process && WaitForSingleObject(Process, 0) == WAIT_TIMEOUT) TerminateProcess(Process, 1);
+      }
+    } endcopy = {copy};
 
     if (!removedata) {
       // A second uninstaller of the same product meanwhile says that a removal runs, ends
@@ -709,6 +717,7 @@ TEST_F(InstallTest, DemoProductRemovedThroughItsEntry) {
     ASSERT_EQ(WaitForSingleObject(copy, kTimeout), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeProcess(copy, &code);
+    endcopy.Process = nullptr;  // ended: nothing to end any more
     CloseHandle(copy);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(first.Wait(kTimeout), SETUPEXIT::Installed);
