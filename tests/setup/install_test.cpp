@@ -1154,8 +1154,10 @@ TEST_F(SilentInstallTest, RemovalsAndInstallationsThatMeet) {
   ASSERT_FALSE(second.empty());
   const std::string secondEntry = std::string(UninstallEntry::KeyPath) + "\\NuVexDemoTwo";
   auto quiet = [&](const std::string& entry, const std::string& log) {
-    return REGTEST::Values(HKEY_LOCAL_MACHINE, entry, REGTEST::kView32)
-               .at("QuietUninstallString").Data.c_str() +
+    const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE, entry, REGTEST::kView32);
+    const auto found = values.find("QuietUninstallString");
+    EXPECT_NE(found, values.end()) << entry;
+    return (found == values.end() ? std::string("<no entry>") : found->second.Data.c_str()) +
            std::string(" /VERYSILENT \"/LOGIT:") + log + "\"";
   };
   auto installed = [&]() { return EntryValue("DisplayName") != "<missing>"; };
@@ -1189,7 +1191,9 @@ TEST_F(SilentInstallTest, RemovalsAndInstallationsThatMeet) {
     EXPECT_FALSE(installed());
     EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), std::vector<std::string>());
   }
-  {
+  // The second product is made by changing setup.cfg beside setup.exe, which the one-file
+  // form ignores.
+  if (!OneFile()) {
     SCOPED_TRACE("two products removed together");
     CleanUp();
     REGTEST::DropPendingDeletions(Temp);
