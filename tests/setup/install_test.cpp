@@ -1303,9 +1303,8 @@ TEST_F(SilentInstallTest, AFileHeldOpenGoesAtTheNextStartWithItsFolders) {
 
 // Removed with a file held open, then installed again before the restart: the pending list
 // must name nothing of the new installation, or the restart would delete its files: the
-// installation takes back the earlier deletions of the paths it writes (OWNEDMOVES). Disabled
-// until the copy step takes them: today the restart would delete the new installation's files.
-TEST_F(SilentInstallTest, DISABLED_AReinstallTakesBackTheEarlierPendingDeletions) {
+// installation takes back the earlier deletions of the paths it writes (OWNEDMOVES).
+TEST_F(SilentInstallTest, AReinstallTakesBackTheEarlierPendingDeletions) {
   char saved[MAX_PATH] = "";
   GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
   SavedTemp = saved;
