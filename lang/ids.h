@@ -151,6 +151,10 @@
 // that its list does not match ("$FILE").
 #define IDS_INSTALLER_DAMAGED 3474
 #define IDS_INSTALLER_FILE_REFUSED 3475
+// Who an installation is for: a product that refuses a per-user installation, and an elevated
+// restart for all users that did not start.
+#define IDS_SCOPE_NEEDSADMIN 3530
+#define IDS_SCOPE_NOELEVATION 3531
 
 // The pages of the main product line's hooks: data folder and subsystems (templates, step
 // texts), the question whether an earlier version's settings are taken over (one "%s": the

@@ -8,6 +8,7 @@ STRING gProgramGroupDir("");
 STRING gTitle("");
 STRING gCeAppMgrPath("");
 STRING gAllUsers("0");
+INSTALLSCOPE gInstallScope = INSTALLSCOPE::Machine;
 
 STRING gRemoveKey("");
 STRING gInstalledDir("");

@@ -5,6 +5,7 @@
 #define NUVEX_SETUP_INSTALLSTATE_H
 
 #include "framework/strings/strings.h"
+#include "setup/installscope.h"
 
 // Installation.
 extern STRING gDestDir;          // "": destination folder of the installation
@@ -13,6 +14,8 @@ extern STRING gProgramGroupDir;  // "": full path of the program-group folder
 extern STRING gTitle;            // "": AppName, a blank, AppVersion
 extern STRING gCeAppMgrPath;     // "": path of the ActiveSync application manager
 extern STRING gAllUsers;         // "0": "1" when the program group was made for all users
+
+extern INSTALLSCOPE gInstallScope;  // Machine: for all users; User: for the current user only
 
 // Removal.
 extern STRING gRemoveKey;        // "": value of the REMOVE switch, the installation's IniKey

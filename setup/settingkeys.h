@@ -75,6 +75,13 @@ struct SETTINGKEY {
   X(InstallPath, "", "text",                                                                   \
     "default destination: `*` and a full path (`*D:\\\\Acme`), or a folder below Program "     \
     "Files (`Acme\\\\Notes`); no blank may end it")                                            \
+  X(InstallScope, "machine", "text",                                                           \
+    "who the product is installed for: `machine` (all users, with administrator rights), "      \
+    "`user` (the current user only, without administrator rights, below the user's own "      \
+    "programs folder), or `ask` (the welcome page lets the user choose); see below")           \
+  X(NeedsAdministrator, "0", "number",                                                         \
+    "nonzero: the product cannot work without what needs administrator rights (services, "     \
+    "firewall exceptions, ...): a per-user installation is refused with a message")            \
   X(NoCopyComplete, "0", "number",                                                             \
     "nonzero: the copy page moves on by itself when copying is done")                          \
   X(NoFinalPopup, "0", "number", "nonzero: no closing message after the installation")         \

@@ -264,6 +264,10 @@ int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
       if (isFinal) return 1;
       if (code == NAV_NEXT) {
         step++;
+      } else if (endWithoutQuestion) {
+        // The page's work ended the installation elsewhere (the elevated run for all users).
+        Logit("SETUPDIALOGBOX::RunSteps ended at step=%d by its page\n", step);
+        return 0;
       } else if (done && done()) {
         // Nothing is left to cancel: the user learns that the work stays done.
         Logit("SETUPDIALOGBOX::RunSteps cancelled at step=%d after the work was done\n", step);

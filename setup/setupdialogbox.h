@@ -34,6 +34,9 @@ class SETUPDIALOGBOX : public DATADIALOGBOX {
   STRING doneNote;
   HLINE3D upperSeparator;       // id 100, under the header
   HLINE3D lowerSeparator;       // id 101, between the page area and the buttons
+  // Set by a handler whose work ended the installation elsewhere (the elevated copy of the
+  // welcome page's "all users"): its next Cancel code ends the steps without the question.
+  bool endWithoutQuestion = false;
 
   // Creates the frame, not yet shown, with the title as its window text.
   SETUPDIALOGBOX(const char* title, const char* cancelQuestion, int descriptionFontSize);

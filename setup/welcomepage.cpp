@@ -9,6 +9,7 @@
 #include "framework/windows/control.h"
 #include "framework/windows/datadialog.h"
 #include "lang/ids.h"
+#include "setup/install/installdriver.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
@@ -95,8 +96,29 @@ int __stdcall WelcomePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   CONTROL(page->hWnd, IDC_PAGE_RADIO2).Enable(choice.Repair);
   CONTROL(page->hWnd, IDC_PAGE_RADIO3).Enable(choice.Update);
 
+  // Who the product is installed for, when the product lets the user choose: the entry read
+  // above is the per-user one, which "for me only" installs.
+  const bool scopechoice = SCOPE::Choice();
+  ShowWindow(GetDlgItem(page->hWnd, IDC_PAGE_RADIO4), scopechoice ? SW_SHOW : SW_HIDE);
+  ShowWindow(GetDlgItem(page->hWnd, IDC_PAGE_RADIO5), scopechoice ? SW_SHOW : SW_HIDE);
+  if (scopechoice) CheckRadioButton(page->hWnd, IDC_PAGE_RADIO4, IDC_PAGE_RADIO5, IDC_PAGE_RADIO4);
+
   CONTROL(frame->hWnd, IDC_FRAME_NEXT).Enable(TRUE);
-  return frame->RunPage();
+  for (;;) {
+    const int code = frame->RunPage();
+    if (code != NAV_NEXT || !scopechoice) return code;
+    if (IsDlgButtonChecked(page->hWnd, IDC_PAGE_RADIO5) == BST_CHECKED) {
+      Logit("SETUP::WelcomePage for all users: setup.exe again, elevated\n");
+      ReleaseSingleInstall();
+      SCOPE::RestartElevated(frame->hWnd);
+      frame->endWithoutQuestion = true;
+      return NAV_CANCEL;
+    }
+    if (!RefusePerUser()) {
+      SCOPE::LogLeftOut();
+      return code;
+    }
+  }
 }
 
 }  // namespace SETUP

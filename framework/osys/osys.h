@@ -29,7 +29,8 @@ enum {
   SYSPATH_COMMONPROGRAMS = 10,   // HKLM "Common Programs"
   SYSPATH_COMMONSTARTUP = 11,    // HKLM "Common Startup"
   SYSPATH_COMMONDOCUMENTS = 12,  // HKLM "Common Documents"
-  SYSPATH_COMMONAPPDATA = 13     // HKLM "Common AppData"
+  SYSPATH_COMMONAPPDATA = 13,    // HKLM "Common AppData"
+  SYSPATH_LOCALAPPDATA = 19      // HKCU "Local AppData"
 };
 
 // OSYS::StartProgram flags.

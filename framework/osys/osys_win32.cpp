@@ -166,6 +166,7 @@ STRING GetSystemPath(int type) {
     case SYSPATH_COMMONSTARTUP: root = HKEY_LOCAL_MACHINE; name = "Common Startup"; break;
     case SYSPATH_COMMONDOCUMENTS: root = HKEY_LOCAL_MACHINE; name = "Common Documents"; break;
     case SYSPATH_COMMONAPPDATA: root = HKEY_LOCAL_MACHINE; name = "Common AppData"; break;
+    case SYSPATH_LOCALAPPDATA: name = "Local AppData"; break;
     default:
       ASSERTCHECK(FALSE);
       return STRING();

@@ -116,6 +116,8 @@ int RunService(const char* argument) {
   FILENAME program;
   program = gDestDir || "\\service.exe";
   if (!program.Exists() || OSYS::GetOSType() < OSTYPE_NT4) return -1;
+  // Services need administrator rights, which a per-user installation does not have.
+  if (SCOPE::PerUser()) return -1;
   return StartProgramExitCode(program.CharPtr(), argument, gDestDir.CharPtr(), kServiceTitle);
 }
 

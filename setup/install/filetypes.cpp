@@ -7,13 +7,20 @@
 #include "approot/logit.h"
 #include "framework/osys/registry.h"
 #include "setup/install/installlog.h"
+#include "setup/installscope.h"
 #include "setup/programcommand.h"
 
 namespace {
 
-// Sets the default value of the key path below HKEY_CLASSES_ROOT, creating the key.
+// The key path in the classes of the installation's scope: below HKEY_CLASSES_ROOT, or for a
+// per-user installation below HKCU\Software\Classes.
+STRING ClassPath(const STRING& path) {
+  return SCOPE::ClassesKey() ? STRING(SCOPE::ClassesKey()) || "\\" || path : path;
+}
+
+// Sets the default value of the key path in the scope's classes, creating the key.
 int SetDefault(const STRING& path, const STRING& text) {
-  REGISTRY key(HKEY_CLASSES_ROOT, path.CharPtr(), nullptr, REGISTRY_CREATE);
+  REGISTRY key(SCOPE::ClassesRoot(), ClassPath(path).CharPtr(), nullptr, REGISTRY_CREATE);
   return key.Write(nullptr, text.CharPtr());
 }
 
@@ -87,8 +94,8 @@ STRING FILETYPES::Register(const STRING& list, const STRING& destdir) {
     if (d.Options.Pos("{textedit}") >= 0)
       ok &= SetDefault(d.ClassName || "\\Shell\\edit\\command", STRING("notepad %1"));
     classes.Append(d.Extension).Append("|").Append(d.ClassName).Append("|");
-    Logit("FILETYPES::Register extension=%s, class=%s, ok=%d\n", d.Extension.CharPtr(),
-          d.ClassName.CharPtr(), ok);
+    Logit("FILETYPES::Register extension=%s, class=%s, in %s, ok=%d\n", d.Extension.CharPtr(),
+          d.ClassName.CharPtr(), SCOPE::ClassesRootName(), ok);
     INSTALLLOG::Line("File type %s (%s) %s", d.Extension.CharPtr(), d.ClassName.CharPtr(),
                      ok ? "registered" : "NOT completely registered");
   }
@@ -96,7 +103,8 @@ STRING FILETYPES::Register(const STRING& list, const STRING& destdir) {
 }
 
 int FILETYPES::Unregister(const STRINGARRAY& classes) {
-  REGISTRY root(HKEY_CLASSES_ROOT, "", nullptr, REGISTRY_READ);
+  REGISTRY root(SCOPE::ClassesRoot(), SCOPE::ClassesKey() ? SCOPE::ClassesKey() : "", nullptr,
+                REGISTRY_READ);
   int deleted = 0;
   for (int i = 0; i < classes.NumItems(); i++) {
     const STRING* item = classes[i];

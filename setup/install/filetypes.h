@@ -13,7 +13,8 @@
 // An entry lacking any of fields 1 to 4, the class name or the description registers nothing.
 //
 // HKEY_CLASSES_ROOT shows HKLM\Software\Classes (with the user's own classes over it); for a
-// 32-bit program on 64-bit Windows that is the shared class store both views see.
+// 32-bit program on 64-bit Windows that is the shared class store both views see. A per-user
+// installation (installscope.h) registers and deletes below HKCU\Software\Classes instead.
 #ifndef NUVEX_SETUP_INSTALL_FILETYPES_H
 #define NUVEX_SETUP_INSTALL_FILETYPES_H
 

@@ -38,6 +38,7 @@
 #include "setup/install/shortcutpage.h"
 #include "setup/install/storedjournal.h"
 #include "setup/install/uninstallentry.h"
+#include "setup/installscope.h"
 #include "setup/installstate.h"
 #include "setup/licencepage.h"
 #include "setup/placeholders.h"
@@ -174,8 +175,16 @@ void ChooseProductHook() {
         SETUP::ProductHookFamily(family), SETUP::GetSetting(SETUPKEY::AppVersion).CharPtr());
 }
 
-// The first destination: the folder of an existing installation, else InstallPath ("*" and a
-// full path, or a folder below Program Files).
+// This run's product lock, which the elevated copy for all users takes over.
+PRODUCTLOCK* gProductLock = nullptr;
+
+}  // namespace
+
+namespace SETUP {
+
+// The first destination: the folder of an existing installation of the scope being installed,
+// else InstallPath ("*" and a full path, or a folder below Program Files); for a per-user
+// installation InstallPath's folder below the user's own programs folder.
 STRING FirstDestination() {
   UninstallEntry entry(SETUP::GetSetting(SETUPKEY::IniKey));
   FILENAME installed;
@@ -183,9 +192,29 @@ STRING FirstDestination() {
   if (!installed.IsEmpty() && installed.Length() <= kMaxInstalledPath && installed.IsDirectory())
     return installed;
   const STRING path = SETUP::GetSetting(SETUPKEY::InstallPath);
+  if (SCOPE::PerUser()) return SCOPE::UserDestination(path);
   if (path.Left(1) == "*") return path.Mid(1);
   return GetSystemPath(SYSPATH_PROGRAMFILES) || path;
 }
+
+void ReleaseSingleInstall() {
+  if (gProductLock) gProductLock->Release();
+}
+
+bool RefusePerUser() {
+  if (!SCOPE::PerUser() || !GetSettingInt(SETUPKEY::NeedsAdministrator)) return false;
+  STRING text = Text(IDS_SCOPE_NEEDSADMIN);
+  ReplacePlaceholder(text, PLACEHOLDER::Program, GetSetting(SETUPKEY::AppName));
+  Logit("SETUP::Install per-user installation refused: NeedsAdministrator\n");
+  INSTALLLOG::Line("Not installed: the product needs administrator rights and cannot be "
+                   "installed for the current user only");
+  ReportFailure(nullptr, Text(IDS_SETUP_TITLE), text);
+  return true;
+}
+
+}  // namespace SETUP
+
+namespace {
 
 void DeleteTemporaryFiles() {
   const STRING files = SETUP::GetSetting(SETUPKEY::DeleteAfterExtract);
@@ -296,14 +325,47 @@ void PrepareWizard(SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
   LocalizeSettings(gSettings, SETUP::LanguageSuffix());
 
   gTitle = SETUP::GetSetting(SETUPKEY::AppName) || " " || SETUP::GetSetting(SETUPKEY::AppVersion);
+}
+
+// Who the installation is for: the settings, the switches, for "ask" without a switch the
+// welcome page (which starts as "for me only"); unattended, "ask" is for the current user, or
+// for all users when the product needs administrator rights. A refused per-user installation
+// ends the run; so does a choice of all users from a program without administrator rights,
+// with the exit code of the same command run again, elevated.
+int ChooseScope(PRODUCTLOCK& lock) {
+  bool scopechosen = false;
+  const INSTALLSCOPE switched = SCOPE::FromSwitches(gArgs, scopechosen);
+  const SCOPESETTING scopesetting = SCOPE::Setting(gSettings);
+  const bool asked = scopesetting == SCOPESETTING::Ask;
+  SCOPE::SetChoice(asked && !scopechosen && !UNATTENDED::Silent());
+  gInstallScope = asked && !scopechosen && !SCOPE::Choice() &&
+                          SETUP::GetSettingInt(SETUPKEY::NeedsAdministrator)
+                      ? INSTALLSCOPE::Machine
+                      : SCOPE::ForInstall(scopesetting, scopechosen, switched);
+  Logit("SETUP::Install scope=%s, chosen by switch=%d, offered=%d\n",
+        SCOPE::PerUser() ? "user" : "machine", scopechosen ? 1 : 0, SCOPE::Choice() ? 1 : 0);
+  // A per-user run's journal lies in the user's hive: recovered there too.
+  if (SCOPE::PerUser()) STOREDJOURNAL::Recover(SETUP::GetSetting(SETUPKEY::IniKey));
+  if (SCOPE::Choice()) return kGoOn;
+  if (SETUP::RefusePerUser()) return SETUPEXIT::PrerequisiteMissing;
+  if (asked && !SCOPE::PerUser() && !SCOPE::Elevated()) {
+    lock.Release();
+    return SCOPE::RestartElevated(nullptr);
+  }
+  return kGoOn;
+}
+
+// The first destination and the start of the install record.
+void StartRecord() {
   if (!gSettings[SETUPKEY::Advertise.Name].Buffer) gSettings[SETUPKEY::Advertise.Name] = "";
   // /DIR decides the destination of an unattended run; the destination page checks it as it
   // checks a typed folder.
   const STRING& chosen = UNATTENDED::Run().Destination;
-  gDestDir = chosen.IsEmpty() ? FirstDestination() : chosen;
+  gDestDir = chosen.IsEmpty() ? SETUP::FirstDestination() : chosen;
   Logit("SETUP::Install title=%s, gDestDir=%s\n", gTitle.CharPtr(), gDestDir.CharPtr());
   INSTALLLOG::Line("Setup of %s started%s", gTitle.CharPtr(),
                    UNATTENDED::Silent() ? " without the user (silent)" : "");
+  if (SCOPE::PerUser() && !SCOPE::Choice()) SCOPE::LogLeftOut();
 }
 
 // The wizard in its frame, then the hooks, the settings' temporary files and the frame hidden.
@@ -320,6 +382,11 @@ int RunWizard(SETUPDIALOGBOX& frame, SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
   const int result = frame.RunSteps(steps, STEPFINISH);
   Logit("SETUP::Install wizard result=%d, gInstallMode=%s, gDestDir=%s\n", result,
         gInstallMode.CharPtr(), gDestDir.CharPtr());
+  // The user chose all users on the welcome page: the elevated copy did the installation.
+  if (SCOPE::ElevatedExitCode() >= 0) {
+    frame.Show(SW_HIDE);
+    return result;
+  }
   if (result) SETUP::CallSetupHook(SETUPHOOK_INSTALLDONE, gDestDir.CharPtr());
   SETUP::CallNewSetupHook(NEWHOOK_INSTALLWIZARDDONE, result, nullptr, nullptr, nullptr, 0);
   DeleteTemporaryFiles();
@@ -382,13 +449,26 @@ int Install() {
   const std::unique_ptr<PRODUCTLOCK> lock = PRODUCTLOCK::TakeAfterRemoval(
       GetSetting(SETUPKEY::IniKey), PRODUCTRUN_INSTALL, kRemovalEndWaitMs);
   if (!lock->Held()) return RefuseSecondRun(*lock);
+  gProductLock = lock.get();
+  struct FORGET {
+    ~FORGET() { gProductLock = nullptr; }
+  } forget;
   // What a killed earlier run of this product left is undone (or finished) before anything.
   STOREDJOURNAL::Recover(GetSetting(SETUPKEY::IniKey));
   code = CheckPrerequisites();
   if (code != kGoOn) return code;
   PrepareWizard(steps);
+  code = ChooseScope(*lock);
+  if (code != kGoOn) return code;
+  StartRecord();
   SETUPDIALOGBOX frame(Text(IDS_SETUP_TITLE).CharPtr(), Text(IDS_CANCEL_QUESTION).CharPtr(), -1);
   const int result = RunWizard(frame, steps);
+  // The user chose all users on the welcome page: this run ends with the elevated one's code.
+  if (SCOPE::ElevatedExitCode() >= 0) {
+    Logit("SETUP::Install ended by the elevated installation, exit code %d\n",
+          SCOPE::ElevatedExitCode());
+    return SCOPE::ElevatedExitCode();
+  }
   FinishInstallation(result);
   return ExitCodeOf(result);
 }

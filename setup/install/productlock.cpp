@@ -100,6 +100,13 @@ std::unique_ptr<PRODUCTLOCK> PRODUCTLOCK::TakeAfterRemoval(const STRING& key, PR
   }
 }
 
+void PRODUCTLOCK::Release() {
+  marker.Reset();
+  mutex.Reset();
+  held = false;
+  Logit("PRODUCTLOCK::Release given up\n");
+}
+
 HANDLE PRODUCTLOCK::HandOn() const {
   if (!held) return nullptr;
   HANDLE copy = nullptr;

@@ -43,6 +43,9 @@ class PRODUCTLOCK {
   // A copy of the lock's handle that a child process started with inherited handles holds
   // too; the caller closes it once the child runs. Null on failure.
   HANDLE HandOn() const;
+  // Gives the lock up before the run ends (an installation handing over to its elevated copy,
+  // which takes it itself); Held() is false afterwards.
+  void Release();
 
   // Takes the lock for a run of that kind; while a removal holds it, its end is waited for up
   // to waitms. A removal's relocated copy finishes deleting the uninstaller's own files a

@@ -33,14 +33,15 @@ bool NextItem(TOKENWALK& list, STRING& item) {
 
 // The uninstall shortcut: string 2998 ("$PROGRAM": AppName) running setup.exe of the
 // installation folder with "-remove" and the entry key, with icon 1 of setup.exe. A key with
-// blanks is quoted, so that it reaches the uninstaller as one argument.
+// blanks is quoted, so that it reaches the uninstaller as one argument. A per-user
+// installation's shortcut carries /CURRENTUSER, as its entry's removal command does.
 STRING UninstallItem(HASH& settings) {
   STRING name = OSYS::GetStringFromResource(IDS_UNINSTALL_SHORTCUT);
   SETUP::ReplacePlaceholder(name, PLACEHOLDER::Program, SETUP::GetSetting(SETUPKEY::AppName, settings));
   STRING key = SETUP::GetSetting(SETUPKEY::IniKey, settings);
   key.NonNull();
   if (key.Pos(" ") >= 0 || key.Pos("\t") >= 0) key = "\"" || key || "\"";
-  return name || ";setup.exe;-remove " || key || ";setup.exe:1";
+  return name || ";setup.exe;-remove " || key || SCOPE::RemovalSwitch() || ";setup.exe:1";
 }
 
 // The target of a "%PATH%\" entry: the full file name of the library or program found on the
@@ -236,6 +237,11 @@ void PROGRAMGROUP::MakeShellLink(const SHORTCUTENTRY& entry) {
 // under the name of the shortcut that starts them, or under AppName.
 void PROGRAMGROUP::AddToFirewall() {
   if (!SETUP::HasSetting(SETUPKEY::AddToFirewall, Settings)) return;
+  // The exception list needs administrator rights: a per-user installation leaves it alone.
+  if (SCOPE::PerUser()) {
+    Logit("PROGRAMGROUP::AddToFirewall per-user installation: no firewall exceptions\n");
+    return;
+  }
   FIREWALL firewall;
   if (!firewall.UpAndRunning()) return;
   const STRING programs = SETUP::GetSetting(SETUPKEY::AddToFirewall, Settings);

@@ -17,6 +17,8 @@
 #include "setup/install/productlock.h"
 #include "setup/install/removalrules.h"
 #include "approot/unattended.h"
+#include "setup/installscope.h"
+#include "setup/installstate.h"
 
 namespace {
 
@@ -211,7 +213,8 @@ STRING HandedOnSwitches() {
     const STRING log = LogSwitch(*gArgs.Get(i));
     if (!log.IsEmpty()) switches = switches || " " || log;
   }
-  return switches || " /LANG:" || LanguageSwitch();
+  // A per-user installation's copy reads the same entry.
+  return switches || SCOPE::RemovalSwitch() || " /LANG:" || LanguageSwitch();
 }
 
 bool HandOver(const STRING& installed, const STRING& key, const PRODUCTLOCK& lock,

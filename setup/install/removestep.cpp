@@ -28,6 +28,7 @@
 #include "setup/install/removalrules.h"
 #include "setup/install/uninstallentry.h"
 #include "setup/install/workerpage.h"
+#include "setup/installscope.h"
 #include "setup/installstate.h"
 #include "setup/setupdialogbox.h"
 #include "setup/setuphook.h"
@@ -213,6 +214,11 @@ void NoteFolder(const FILENAME& folder, STRINGARRAY& left) {
 void RemoveService() {
   const FILENAME program(gInstalledDir, "service.exe");
   if (!program.Exists() || OSYS::GetOSType() < OSTYPE_NT4) return;
+  // A per-user installation never installed a service (that needs administrator rights).
+  if (SCOPE::PerUser()) {
+    Logit("SETUP::ActualRemove per-user installation: %s not run\n", program.CharPtr());
+    return;
+  }
   for (const char* argument : {"/STOP", "/UNINSTALL"}) {
     const int code = StartProgramExitCode(program.CharPtr(), argument, gInstalledDir.CharPtr(),
                                           kServiceTitle);
@@ -337,7 +343,10 @@ void RemoveUserData(const STRINGARRAY* created, STRINGARRAY& left) {
   const bool plainkey = gRemoveKey.Pos("\\") < 0 && gRemoveKey.Pos("/") < 0 &&
                         gRemoveKey.Pos(":") < 0 && gRemoveKey.Pos("..") < 0;
   const STRING tail = vendor || "\\" || gRemoveKey;
-  const STRING bases[2] = {GetSystemPath(SYSPATH_APPDATA), GetSystemPath(SYSPATH_COMMONAPPDATA)};
+  // A per-user removal stays in the user's own part of the system: not the all-users data
+  // folder, not the machine's settings key.
+  const STRING bases[2] = {GetSystemPath(SYSPATH_APPDATA),
+                           SCOPE::PerUser() ? STRING() : GetSystemPath(SYSPATH_COMMONAPPDATA)};
   FILENAME standard[2];
   for (int i = 0; i < 2; i++)
     if (plainkey && !bases[i].IsEmpty()) standard[i] = bases[i] || tail;
@@ -355,7 +364,8 @@ void RemoveUserData(const STRINGARRAY* created, STRINGARRAY& left) {
   }
   const STRING vendorkey = "Software\\" || vendor;
   DeleteKey(HKEY_CURRENT_USER, kCurrentUser, vendorkey.CharPtr(), gRemoveKey, 0, left);
-  DeleteKey(HKEY_LOCAL_MACHINE, kLocalMachine, vendorkey.CharPtr(), gRemoveKey, 0, left);
+  if (!SCOPE::PerUser())
+    DeleteKey(HKEY_LOCAL_MACHINE, kLocalMachine, vendorkey.CharPtr(), gRemoveKey, 0, left);
 }
 
 void RemoveClasses(const STRINGARRAY& classes, STRINGARRAY& left) {
@@ -364,7 +374,8 @@ void RemoveClasses(const STRINGARRAY& classes, STRINGARRAY& left) {
     key.Strip('B', " \t");
     // Only a class or extension key of its own, never a path into another key.
     if (key.IsEmpty() || key.Pos("\\") >= 0) continue;
-    DeleteKey(HKEY_CLASSES_ROOT, kClassesRoot, nullptr, key, 1, left);
+    DeleteKey(SCOPE::ClassesRoot(), SCOPE::PerUser() ? kCurrentUser : kClassesRoot,
+              SCOPE::ClassesKey(), key, 1, left);
   }
 }
 
@@ -458,11 +469,12 @@ int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
   NoteFolder(installed, left);
   RemoveClasses(classes, left);
   RemoveFirewallExceptions(firewall);
-  if (KeyExists(HKEY_LOCAL_MACHINE, UninstallEntry::KeyPath, gRemoveKey.CharPtr())) {
+  if (KeyExists(SCOPE::EntryRoot(), UninstallEntry::KeyPath, gRemoveKey.CharPtr())) {
     if (UninstallEntry::Delete(gRemoveKey))
       INSTALLLOG::Line("Removed the uninstall entry %s", gRemoveKey.CharPtr());
     else
-      Left(left, STRING(kLocalMachine) || "\\" || UninstallEntry::KeyPath || "\\" || gRemoveKey,
+      Left(left,
+           STRING(SCOPE::EntryRootName()) || "\\" || UninstallEntry::KeyPath || "\\" || gRemoveKey,
            IDS_LEFT_KEY);
   }
   const int autostart = OSYS::SetAutostart(gRemoveKey.CharPtr(), nullptr);

@@ -59,7 +59,8 @@ int __stdcall SETUP::ShortcutPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
 
   PROGRAMGROUPCHOICE answer;
   answer.UserBase = GroupBase(SYSPATH_PROGRAMS);
-  answer.CommonBase = GroupBase(SYSPATH_COMMONPROGRAMS);
+  // A per-user installation has no all-users group (its folder needs administrator rights).
+  answer.CommonBase = SCOPE::PerUser() ? STRING("") : GroupBase(SYSPATH_COMMONPROGRAMS);
   if (answer.CommonBase.IsEmpty()) {
     EnableWindow(GetDlgItem(hwnd, IDC_PAGE_RADIO2), FALSE);
     answer.CommonBase = answer.UserBase;

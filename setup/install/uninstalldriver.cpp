@@ -78,6 +78,10 @@ REMOVALRUN ReadEntry(const STRING& programpath) {
   run.Silent = UNATTENDED::Silent();
   gRemoveKey = GetArgValue("REMOVE", 0);
   gRemoveKey.NonNull();
+  // A per-user entry's removal command carries /CURRENTUSER: that entry, and no other.
+  bool scopechosen = false;
+  gInstallScope = SCOPE::FromSwitches(gArgs, scopechosen);
+  Logit("SETUP::Uninstall scope=%s\n", SCOPE::PerUser() ? "user" : "machine");
   gRemoveUserData = "0";
   if (!gRemoveKey.IsEmpty()) {
     UninstallEntry entry(gRemoveKey);

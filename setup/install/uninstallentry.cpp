@@ -23,6 +23,7 @@
 #include "framework/strings/utf8.h"
 #include "setup/install/installlog.h"
 #include "setup/install/removalrules.h"
+#include "setup/installscope.h"
 #include "setup/setupsettings.h"
 #include "approot/unattended.h"
 
@@ -123,7 +124,7 @@ bool StillThere(const STRING& folder, const STRING& item) {
 }  // namespace
 
 UninstallEntry::UninstallEntry(const STRING& name)
-    : Name(KeyName(name)), Key(HKEY_LOCAL_MACHINE, KeyPath, Name.CharPtr(), REGISTRY_READ) {
+    : Name(KeyName(name)), Key(SCOPE::EntryRoot(), KeyPath, Name.CharPtr(), REGISTRY_READ) {
   if (Name.IsEmpty()) Key.Close();
   Logit("UninstallEntry::Open key=%s, exists=%d\n", Name.CharPtr(), Exists());
 }
@@ -173,7 +174,7 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
     Logit("UninstallEntry::WriteInstallValues no IniKey, no entry written\n");
     return 0;
   }
-  REGISTRY key(HKEY_LOCAL_MACHINE, KeyPath, name.CharPtr(), REGISTRY_CREATE);
+  REGISTRY key(SCOPE::EntryRoot(), KeyPath, name.CharPtr(), REGISTRY_CREATE);
   if (!key.IsOpen()) {
     Logit("UninstallEntry::WriteInstallValues key=%s cannot be created\n", name.CharPtr());
     return 0;
@@ -183,6 +184,8 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   const STRING version = SETUP::GetSetting(SETUPKEY::AppVersion, settings);
   STRING uninstall("\"");
   uninstall.Append(dest).Append("\\Setup.exe\" -remove \"").Append(inikey).Append("\"");
+  // A per-user entry's command names its scope, so that the removal reads this entry.
+  uninstall.Append(SCOPE::RemovalSwitch());
   STRING classlist(classes);
   classlist.NonNull().Strip('R', "|");
 
@@ -204,7 +207,7 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   ok &= Put(key, UNINSTALLVALUE::UninstallRootClasses, classlist);
   ok &= Put(key, UNINSTALLVALUE::UninstallProtect,
             SETUP::GetSetting(SETUPKEY::ProtectedFiles, settings));
-  if (SETUP::HasSetting(SETUPKEY::AddToFirewall, settings))
+  if (SETUP::HasSetting(SETUPKEY::AddToFirewall, settings) && !SCOPE::PerUser())
     ok &= Put(key, UNINSTALLVALUE::UninstallFirewall,
               SETUP::GetSetting(SETUPKEY::AddToFirewall, settings));
   const STRING email = SETUP::GetSetting(SETUPKEY::UninstallEmail, settings);
@@ -227,7 +230,7 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
     RecordFiles(dest,
                 PATHNAME::FromSetting(SETUP::GetSetting(SETUPKEY::CopyToDest, settings)).Utf8());
   }
-  INSTALLLOG::Line("Uninstall entry %s\\%s %s", KeyPath, name.CharPtr(),
+  INSTALLLOG::Line("Uninstall entry %s\\%s\\%s %s", SCOPE::EntryRootName(), KeyPath, name.CharPtr(),
                    ok ? "written" : "NOT completely written");
   return ok;
 }
@@ -277,7 +280,7 @@ int UninstallEntry::WriteShortcutValues(HASH& settings, const STRING& groupdir,
   group.NonNull().Strip('B', "|");
   desktop.NonNull().Strip('B', "|");
   if (group.IsEmpty() && desktop.IsEmpty()) return 1;
-  REGISTRY key(HKEY_LOCAL_MACHINE, KeyPath, name.CharPtr(), REGISTRY_CREATE);
+  REGISTRY key(SCOPE::EntryRoot(), KeyPath, name.CharPtr(), REGISTRY_CREATE);
   int ok = key.IsOpen();
   if (!group.IsEmpty()) {
     ok &= Put(key, UNINSTALLVALUE::UninstallStartmenu, groupdir);
@@ -394,13 +397,13 @@ int UninstallEntry::RestoreInstallValues(const STRING& name, HASH& saved, int ex
   const STRING key = KeyName(name);
   if (key.IsEmpty()) return 0;
   if (!existed) {
-    REGISTRY list(HKEY_LOCAL_MACHINE, KeyPath, nullptr, REGISTRY_READ);
+    REGISTRY list(SCOPE::EntryRoot(), KeyPath, nullptr, REGISTRY_READ);
     UninstallEntry probe(key);
     const int ok = !probe.Exists() || list.DeleteKey(key.CharPtr(), 1);
     Logit("UninstallEntry::RestoreInstallValues key=%s removed again, ok=%d\n", key.CharPtr(), ok);
     return ok;
   }
-  REGISTRY entry(HKEY_LOCAL_MACHINE, KeyPath, key.CharPtr(), REGISTRY_CREATE);
+  REGISTRY entry(SCOPE::EntryRoot(), KeyPath, key.CharPtr(), REGISTRY_CREATE);
   int ok = entry.IsOpen();
   for (const char* value : kInstallValues) {
     if (!ok) break;
@@ -425,7 +428,7 @@ int UninstallEntry::Delete(const STRING& name) {
   const STRING key = KeyName(name);
   int ok = 0;
   if (!key.IsEmpty()) {
-    REGISTRY list(HKEY_LOCAL_MACHINE, KeyPath, nullptr, REGISTRY_READ);
+    REGISTRY list(SCOPE::EntryRoot(), KeyPath, nullptr, REGISTRY_READ);
     ok = list.DeleteKey(key.CharPtr(), 1);
   }
   Logit("UninstallEntry::Delete key=%s, ok=%d\n", key.CharPtr(), ok);

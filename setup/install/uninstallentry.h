@@ -4,7 +4,9 @@
 // values; the welcome page, the drivers, the removal and the feedback mail read them back.
 //
 // The entry is the key named by the settings' IniKey (on the removal side the REMOVE switch,
-// gRemoveKey: the same name) below the key UninstallEntry::KeyPath of HKEY_LOCAL_MACHINE.
+// gRemoveKey: the same name) below the key UninstallEntry::KeyPath of HKEY_LOCAL_MACHINE, or of
+// HKEY_CURRENT_USER for a per-user installation (gInstallScope, installscope.h), whose removal
+// command carries /CURRENTUSER.
 // All values are strings, except the three numbers the system's program list reads as
 // numbers (EstimatedSize, NoModify, NoRepair); lists separate their items by "|".
 // setup.exe is a 32-bit program: on 64-bit Windows (and in a 64-bit Wine prefix) its
@@ -50,7 +52,8 @@ inline constexpr const char* UninstallFolders = "UninstallFolders";  // folders 
 
 class UninstallEntry {
  public:
-  // The key below HKEY_LOCAL_MACHINE that holds the entries of all installed programs.
+  // The key below HKEY_LOCAL_MACHINE (and HKEY_CURRENT_USER) that holds the entries of the
+  // installed programs.
   static constexpr const char* KeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
   // Opens the entry of that name for reading. A missing entry is not created: it stays closed

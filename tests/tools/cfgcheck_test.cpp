@@ -144,6 +144,14 @@ const CASE kCases[] = {
     {"a trailing blank in InstallPath", "InstallPath=Acme Notes \nInstallPath.ger=Acme\n",
      {"line 1: \"InstallPath\": ends in a blank, which Windows drops from folder names, so "
       "copying fails midway; remove it [.eng]"}},
+    {"the three scopes, in any case", "InstallScope=User\nInstallScope.ger= ask\n", {}},
+    {"a scope that is none",
+     "InstallScope=everyone\nInstallScope.ger=machine\n",
+     {"line 1: \"InstallScope\": must be machine, user or ask [.eng]"}},
+    {"a per-user product that needs administrator rights",
+     "InstallScope=user\nNeedsAdministrator=1\n",
+     {"line 1: \"InstallScope\": user, but \"NeedsAdministrator\" refuses a per-user "
+      "installation, so the product could never be installed; choose machine or ask"}},
 };
 
 // The keys every product needs, appended to a case's text when it does not set them, so that

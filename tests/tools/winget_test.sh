@@ -110,7 +110,7 @@ Publisher_1= Ltd
 URLInfoAbout=https://acme.example/
 CopyToDest=setup.exe|setupenglish.dll
 CFG
-for scope in machine; do
+for scope in machine user ask; do
   folder="$scratch/scope-$scope"
   cp -r -- "$product" "$folder"
   [ "$scope" = machine ] || echo "InstallScope=$scope" >>"$folder/setup.cfg"

@@ -386,6 +386,28 @@ void WholeFileProblems(const HASH& table, const std::vector<SETLINE>& lines,
                "\"InstallPath\": ends in a blank, which Windows drops from folder names, so "
                "copying fails midway; remove it" || LanguagesNote(blank, suffixes));
 
+  // Who the product is installed for: one of three words; a per-user product cannot also be
+  // one that needs administrator rights.
+  std::vector<bool> badscope, contradiction;
+  for (const HASH& merged : merges) {
+    HASH copy = merged;
+    STRING scope = copy[SETUPKEY::InstallScope.Name];
+    scope.NonNull().Strip('B', " \t");
+    const bool known = scope.IsEmpty() || scope == "machine" || scope == "user" || scope == "ask";
+    badscope.push_back(!known);
+    contradiction.push_back(scope == "user" &&
+                            copy[SETUPKEY::NeedsAdministrator.Name].atoi() != 0);
+  }
+  if (std::find(badscope.begin(), badscope.end(), true) != badscope.end())
+    report.Add(WhereIs(lines, SETUPKEY::InstallScope.Name, STRING(""), suffixes) ||
+               "\"InstallScope\": must be machine, user or ask" ||
+               LanguagesNote(badscope, suffixes));
+  if (std::find(contradiction.begin(), contradiction.end(), true) != contradiction.end())
+    report.Add(WhereIs(lines, SETUPKEY::InstallScope.Name, STRING(""), suffixes) ||
+               "\"InstallScope\": user, but \"NeedsAdministrator\" refuses a per-user "
+               "installation, so the product could never be installed; choose machine or ask" ||
+               LanguagesNote(contradiction, suffixes));
+
   // The key name of the uninstall entry: the system refuses longer ones.
   std::vector<bool> longkey;
   for (const HASH& merged : merges) {
