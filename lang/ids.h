@@ -66,6 +66,7 @@
 #define IDS_SWITCHES_HELP2 3601
 #define IDS_SWITCHES_HELP3 3602
 #define IDS_SWITCHES_HELP4 3603
+#define IDS_SWITCHES_HELP5 3604
 
 // Results of the command verbs.
 #define IDS_PRINTER_ADDED 3300

@@ -48,7 +48,8 @@ int AppMain(int argc, char** argv, char** envp) {
     // /? and /HELP list the switches and do nothing else: one indented line each (the box keeps
     // the break before an indented line), the exit codes as a paragraph of their own.
     STRING text("");
-    for (int id : {IDS_SWITCHES_HELP1, IDS_SWITCHES_HELP2, IDS_SWITCHES_HELP3, IDS_SWITCHES_HELP4})
+    for (int id : {IDS_SWITCHES_HELP1, IDS_SWITCHES_HELP2, IDS_SWITCHES_HELP5, IDS_SWITCHES_HELP3,
+                   IDS_SWITCHES_HELP4})
       text.Append(id == IDS_SWITCHES_HELP1 ? "" : id == IDS_SWITCHES_HELP4 ? "\n\n" : "\n")
           .Append(OSYS::GetStringFromResource(id));
     SETUP::Tell(nullptr, OSYS::GetStringFromResource(IDS_SETUP_TITLE), text);

@@ -30,7 +30,7 @@ enum {
   SYSPATH_COMMONSTARTUP = 11,    // HKLM "Common Startup"
   SYSPATH_COMMONDOCUMENTS = 12,  // HKLM "Common Documents"
   SYSPATH_COMMONAPPDATA = 13,    // HKLM "Common AppData"
-  SYSPATH_LOCALAPPDATA = 19      // HKCU "Local AppData"
+  SYSPATH_LOCALAPPDATA = 20      // HKCU "Local AppData"
 };
 
 // OSYS::StartProgram flags.

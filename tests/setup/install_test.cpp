@@ -925,7 +925,8 @@ TEST_F(InstallTest, HelpSwitchShowsTheSwitches) {
     ASSERT_TRUE(Child->Start(CommandLine(std::string("/LANG:GER ") + help), Dir));
     const std::string text = AnswerBox(IDOK);
     std::string expected;
-    for (int id : {IDS_SWITCHES_HELP1, IDS_SWITCHES_HELP2, IDS_SWITCHES_HELP3, IDS_SWITCHES_HELP4})
+    for (int id : {IDS_SWITCHES_HELP1, IDS_SWITCHES_HELP2, IDS_SWITCHES_HELP5, IDS_SWITCHES_HELP3,
+                   IDS_SWITCHES_HELP4})
       expected += (expected.empty() ? "" : "\n") + LanguageString(id, "setupgerman.dll");
     EXPECT_EQ(Replaced(Replaced(text, " ", ""), "\n", ""), Replaced(Replaced(expected, " ", ""), "\n", ""));
     EXPECT_TRUE(Contains(text, "-remove \"Schl\xFCssel\" /SILENT")) << text;

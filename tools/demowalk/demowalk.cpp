@@ -95,15 +95,18 @@ bool WaitFor(bool (*condition)(HWND), HWND window) {
 bool NextEnabled(HWND frame) { return IsWindowEnabled(GetDlgItem(frame, kNext)) != 0; }
 bool CancelEnabled(HWND frame) { return IsWindowEnabled(GetDlgItem(frame, IDCANCEL)) != 0; }
 
-// The "UninstallString" of the uninstall entry key (32-bit view); empty when there is none.
+// The "UninstallString" of the uninstall entry key (32-bit view): the machine-wide entry, else
+// the per-user one; empty when there is none.
 std::string UninstallString(const char* key) {
   const std::string path = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + key;
-  char value[2048] = "";
-  DWORD size = sizeof(value);
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, path.c_str(), "UninstallString",
-                   RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY, nullptr, value, &size) != ERROR_SUCCESS)
-    return "";
-  return value;
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    char value[2048] = "";
+    DWORD size = sizeof(value);
+    if (RegGetValueA(root, path.c_str(), "UninstallString", RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY,
+                     nullptr, value, &size) == ERROR_SUCCESS)
+      return value;
+  }
+  return "";
 }
 
 void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
