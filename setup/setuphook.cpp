@@ -3,6 +3,12 @@
 
 #include "approot/logit.h"
 
+// The hook interface is one of the 32-bit program (the offsets in setuphook.h); the test hook
+// library reads a STRING's text at NUVEX_HOOK_STRING_TEXT, which test_setup_wizard checks.
+static_assert(sizeof(void*) == 4, "the hook interface is a 32-bit interface");
+
+int NuVexSetupHookInterface() { return SETUPHOOK_INTERFACE_VERSION; }
+
 SETUPHOOKPROC fpSetupHook = SETUP::SetupHookDummy;
 NEWSETUPHOOKPROC NewSetupHook = SETUP::NewSetupHookDummy;
 

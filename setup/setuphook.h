@@ -8,6 +8,38 @@
 // the exports of the external library while it is loaded, and the install and uninstall drivers
 // may replace the default NewSetupHook by a built-in product hook. Every call point calls only
 // through a holder that is not null.
+//
+// What a hook library may read and write, and when. The wizard, its pages and every call of
+// the types marked "main" below run on the main thread; the types marked "worker" are called
+// from the copy thread or the removal thread while the main thread waits on the copy or removal
+// page, so during them nothing else reads or writes the installer's state. Everything a hook
+// receives is valid only during the call: a library keeps no pointer for later or for a thread
+// of its own, and never frees or reallocates what it is handed.
+//   - NEWHOOK_INSTALLSTEPS (main, before the wizard): datum is the steps table (SETUPSTEP[15],
+//     setupstep.h); records may be changed and inserted as setupstep.h says.
+//   - NEWHOOK_INSTALLSETTINGS (main, before the wizard, no thread running): datum is the
+//     settings table (HASH*), which the built-in hooks change; an external library treats it as
+//     opaque (its layout is the installer's own and not part of this interface).
+//   - NEWHOOK_GROUPBEFORE (main, the copy thread has ended): datum points to the program-group
+//     folder's STRING; a library reads its text, the char* that is the second 32-bit word of
+//     the STRING (after its table pointer; NUVEX_HOOK_STRING_TEXT below), and never writes it.
+//   - NEWHOOK_REMOVALSTART, NEWHOOK_REMOVEENTRYREAD, NEWHOOK_GROUPAFTER and the SetupHook texts
+//     are zero-terminated texts (Windows-1252) to read during the call.
+//   - NEWHOOK_COPYSTART, NEWHOOK_COPYENTRYWRITTEN, NEWHOOK_REMOVESTART, NEWHOOK_REMOVEEND and
+//     SETUPHOOK_COPYDONE, SETUPHOOK_REMOVEFOLDER, SETUPHOOK_REMOVEEND (worker): frame and page
+//     (the progress bar) are windows of the main thread: a hook sends them no message that
+//     waits for an answer (SendMessage) other than to read or set a control's text or position,
+//     and shows no window of its own; it must not block, since the page waits for it.
+//   - The others (main): frame and page may be used as any window of the main thread.
+// The installer's globals (installstate.h) are not exported; a library reaches them only
+// through the data above.
+//
+// The interface's version: setup.exe exports the function "NuVexSetupHookInterface" (no
+// arguments, C calling convention) answering SETUPHOOK_INTERFACE_VERSION, so that a library
+// finds it with GetProcAddress(GetModuleHandleW(nullptr), "NuVexSetupHookInterface"); an
+// installer without the export is version 0, the same calls and layouts as version 1. The
+// version grows when a call, a datum or a layout above changes; the types, the steps table and
+// the 32-bit layouts stay as they are within a version.
 #ifndef NUVEX_SETUP_SETUPHOOK_H
 #define NUVEX_SETUP_SETUPHOOK_H
 
@@ -51,6 +83,13 @@ enum SETUPHOOKTYPE : int {
   SETUPHOOK_COPYDONE = 8,       // copy thread, before NewSetupHook type 8; destination folder
   SETUPHOOK_ADMIN = 256,        // command verb "ADMIN"; the administrative request
 };
+
+// The version of the hook library interface described above.
+#define SETUPHOOK_INTERFACE_VERSION 1
+// The byte offset of the text pointer inside the STRING a hook is handed (32-bit build).
+#define NUVEX_HOOK_STRING_TEXT 4
+
+extern "C" __declspec(dllexport) int NuVexSetupHookInterface();
 
 extern SETUPHOOKPROC fpSetupHook;   // SETUP::SetupHookDummy until an external library is loaded
 extern NEWSETUPHOOKPROC NewSetupHook;  // SETUP::NewSetupHookDummy, an external or a product hook

@@ -232,7 +232,7 @@ TEST_F(WizardRun, WholeInstallation) {
       << log;
   const std::string hooks = HookCalls();
   const std::vector<std::string> order = {
-      "SetupHook 1 <null>\n", "NewSetupHook 0 0 ", "NewSetupHook 1 9 ", "NewSetupHook 5 1 0\n",
+      "SetupHook 1 <null>\n", "Interface 1\n", "NewSetupHook 0 0 ", "NewSetupHook 1 9 ", "NewSetupHook 5 1 0\n",
       "NewSetupHook 6 7 0\n", "SetupHook 2 " + Dest + "\n", "NewSetupHook 2 1 0\n",
       "NewSetupHook 13 1 0\n"};
   size_t at = 0;
@@ -241,6 +241,13 @@ TEST_F(WizardRun, WholeInstallation) {
     ASSERT_NE(found, std::string::npos) << call << " missing in order in\n" << hooks;
     at = found + call.size();
   }
+  // The program-group folder's text, read by the library at the interface's offset.
+  const size_t group = hooks.find("Group ");
+  ASSERT_NE(group, std::string::npos) << hooks;
+  const std::string text = hooks.substr(group + 6, hooks.find('\n', group) - group - 6);
+  EXPECT_EQ(text.substr(text.size() - std::string(kAppName).size() - 1),
+            std::string("\\") + kAppName) << hooks;
+  EXPECT_TRUE(Contains(hooks, "Group " + text + "\nNewSetupHook 9 ")) << hooks;
 }
 
 // RunAfterInstall shows a ticked "Start <AppName>" box on the finish page; the program starts

@@ -2,6 +2,8 @@
 // the installer hands it. Every call appends one line to "SETUPHOOK.log" beside the library:
 //   SetupHook <type> <text, or <null>>
 //   NewSetupHook <type> <step> <datum>
+// and, for type 0, "Interface <version>" (the program's export), for type 9 "Group <text>" (the
+// program-group folder's text read at the interface's documented offset).
 // SetupHook answers with the decimal number that "SETUPHOOK.answer" beside the library holds
 // (1 when there is no such file), so that a test chooses how an "ADMIN" request ends.
 // NewSetupHook answers 1; when "SETUPHOOK.cancel" beside the library holds a hook type (and,
@@ -76,6 +78,18 @@ extern "C" __declspec(dllexport) int __stdcall SetupHook(int type, const char* t
 extern "C" __declspec(dllexport) int __stdcall NewSetupHook(int type, int step, HWND frame,
                                                             HWND page, void* pointer,
                                                             intptr_t datum) {
+  // What the interface lets a library see: its version from the program, and the text of the
+  // program-group folder's STRING at the documented offset.
+  if (type == 0) {
+    typedef int (*VERSIONPROC)();
+    const VERSIONPROC version = reinterpret_cast<VERSIONPROC>(
+        GetProcAddress(GetModuleHandleW(nullptr), "NuVexSetupHookInterface"));
+    Record("Interface " + std::to_string(version ? version() : 0) + "\n");
+  }
+  if (type == 9 && datum) {
+    const char* text = *reinterpret_cast<const char* const*>(datum + 4);
+    Record(std::string("Group ") + (text ? text : "<null>") + "\n");
+  }
   Record("NewSetupHook " + std::to_string(type) + " " + std::to_string(step) + " " +
          std::to_string(datum) + "\n");
   int canceltype = 0, cancelstep = 0;
