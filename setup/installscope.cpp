@@ -4,8 +4,6 @@
 
 #include <shellapi.h>
 
-#include <string>
-
 #include "approot/logit.h"
 #include "framework/osys/handleowner.h"
 #include "lang/ids.h"
@@ -27,7 +25,7 @@ bool gChoice = false;
 int gElevatedExit = -1;
 
 // This run's command line without the program.
-std::wstring Arguments() {
+const wchar_t* Arguments() {
   const wchar_t* line = GetCommandLineW();
   if (*line == L'"') {
     line++;
@@ -39,6 +37,9 @@ std::wstring Arguments() {
   while (*line == L' ' || *line == L'\t') line++;
   return line;
 }
+
+// The arguments of the elevated run: this run's and "/ALLUSERS".
+constexpr size_t kMaxArguments = 32768;
 
 bool IsSwitch(const STRING& argument, const char* name) {
   if (argument.Length() < 2 || (argument[0] != '/' && argument[0] != '-')) return false;
@@ -157,17 +158,21 @@ int RestartElevated(HWND owner) {
   wchar_t folder[MAX_PATH + 1] = L"";
   GetModuleFileNameW(nullptr, program, MAX_PATH);
   GetCurrentDirectoryW(MAX_PATH, folder);
-  std::wstring arguments = Arguments();
-  if (!arguments.empty()) arguments += L" ";
-  arguments += L"/";
-  for (const char* c = kAllUsersSwitch; *c; c++) arguments += (wchar_t)*c;
+  static wchar_t arguments[kMaxArguments];
+  const wchar_t* given = Arguments();
+  size_t n = 0;
+  for (; given[n] && n < kMaxArguments - 16; n++) arguments[n] = given[n];
+  if (n) arguments[n++] = L' ';
+  arguments[n++] = L'/';
+  for (const char* c = kAllUsersSwitch; *c; c++) arguments[n++] = (wchar_t)*c;
+  arguments[n] = 0;
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
   info.hwnd = owner;
   info.lpVerb = L"runas";
   info.lpFile = program;
-  info.lpParameters = arguments.c_str();
+  info.lpParameters = arguments;
   info.lpDirectory = folder;
   info.nShow = SW_SHOWNORMAL;
   const BOOL started = ShellExecuteExW(&info);
@@ -197,7 +202,7 @@ int RestartElevated(HWND owner) {
   DWORD code = SETUPEXIT::CouldNotStart;
   GetExitCodeProcess(info.hProcess, &code);
   char shown[2048] = "";
-  WideCharToMultiByte(CP_UTF8, 0, arguments.c_str(), -1, shown, sizeof shown - 1, nullptr,
+  WideCharToMultiByte(CP_UTF8, 0, arguments, -1, shown, sizeof shown - 1, nullptr,
                       nullptr);
   Logit("SCOPE::RestartElevated the elevated installation (%s) ended with %lu\n", shown,
         (unsigned long)code);
