@@ -19,6 +19,8 @@
 #include "setup/install/ownedmoves.h"
 #include "setup/install/removalrules.h"
 #include "setup/install/uninstallentry.h"
+#include "setup/installscope.h"
+#include "setup/installstate.h"
 
 namespace {
 
@@ -333,17 +335,17 @@ int Finish(LOADED& journal) {
 int DeleteKey(const STRING& key) {
   int ok;
   {
-    REGISTRY journals(HKEY_LOCAL_MACHINE, STOREDJOURNAL::KeyPath, nullptr, REGISTRY_READ);
+    REGISTRY journals(SCOPE::EntryRoot(), STOREDJOURNAL::KeyPath, nullptr, REGISTRY_READ);
     // Another product's journal may keep the key of journals while this product has none:
     // nothing to delete is no failure.
-    REGISTRY own(HKEY_LOCAL_MACHINE, STOREDJOURNAL::KeyPath, key.CharPtr(), REGISTRY_READ);
+    REGISTRY own(SCOPE::EntryRoot(), STOREDJOURNAL::KeyPath, key.CharPtr(), REGISTRY_READ);
     const int stored = own.IsOpen();
     own.Close();
     ok = !stored || journals.DeleteKey(key.CharPtr(), 1);
   }
-  REGISTRY software(HKEY_LOCAL_MACHINE, "Software", nullptr, REGISTRY_READ);
+  REGISTRY software(SCOPE::EntryRoot(), "Software", nullptr, REGISTRY_READ);
   {
-    REGISTRY vendor(HKEY_LOCAL_MACHINE, "Software\\NuVex Setup", nullptr, REGISTRY_READ);
+    REGISTRY vendor(SCOPE::EntryRoot(), "Software\\NuVex Setup", nullptr, REGISTRY_READ);
     if (vendor.IsOpen()) vendor.DeleteKey("Journals", 0);
   }
   if (software.IsOpen()) software.DeleteKey("NuVex Setup", 0);
@@ -399,7 +401,7 @@ int STOREDJOURNAL::Begin() {
   // A journal that Recover could not finish (a file in use) is replaced: this run's plan names
   // what it will change, and the earlier leftovers stay as they are.
   if (!DeleteKey(Key)) return 0;
-  REGISTRY journal(HKEY_LOCAL_MACHINE, KeyPath, Key.CharPtr(), REGISTRY_CREATE);
+  REGISTRY journal(SCOPE::EntryRoot(), KeyPath, Key.CharPtr(), REGISTRY_CREATE);
   int ok = journal.IsOpen();
   // The entry first: a journal cut short before it never touches the entry.
   ok = ok && WriteText(journal, kRoot, Root.CharPtr()) && journal.Write(kProcess, (int)Process) &&
@@ -429,7 +431,7 @@ int STOREDJOURNAL::RecordPendingMove(const STRING& pending) {
   STRING path(pending);
   path.NonNull().Replace("/", "\\");
   Moves.append(path.CharPtr()).append("\n");
-  REGISTRY journal(HKEY_LOCAL_MACHINE, KeyPath, Key.CharPtr(), REGISTRY_WRITE);
+  REGISTRY journal(SCOPE::EntryRoot(), KeyPath, Key.CharPtr(), REGISTRY_WRITE);
   const int ok = journal.IsOpen() && WriteText(journal, kMoves, Moves);
   Logit("STOREDJOURNAL::RecordPendingMove %s, ok=%d\n", Shown(path).CharPtr(), ok);
   return ok;
@@ -437,7 +439,7 @@ int STOREDJOURNAL::RecordPendingMove(const STRING& pending) {
 
 int STOREDJOURNAL::MarkComplete() {
   if (Key.IsEmpty()) return 1;
-  REGISTRY journal(HKEY_LOCAL_MACHINE, KeyPath, Key.CharPtr(), REGISTRY_WRITE);
+  REGISTRY journal(SCOPE::EntryRoot(), KeyPath, Key.CharPtr(), REGISTRY_WRITE);
   const int ok = journal.IsOpen() && journal.Write(kComplete, 1) && Flush(journal);
   Logit("STOREDJOURNAL::MarkComplete key=%s, ok=%d\n", Key.CharPtr(), ok);
   return ok;
@@ -453,7 +455,7 @@ int STOREDJOURNAL::Drop() {
 bool STOREDJOURNAL::Unfinished(const STRING& inikey) {
   const STRING key = KeyOf(inikey);
   if (key.IsEmpty()) return false;
-  REGISTRY stored(HKEY_LOCAL_MACHINE, KeyPath, key.CharPtr(), REGISTRY_READ);
+  REGISTRY stored(SCOPE::EntryRoot(), KeyPath, key.CharPtr(), REGISTRY_READ);
   return stored.IsOpen() != 0;
 }
 
@@ -462,7 +464,7 @@ int STOREDJOURNAL::Recover(const STRING& inikey) {
   if (key.IsEmpty()) return 1;
   LOADED journal;
   {
-    REGISTRY stored(HKEY_LOCAL_MACHINE, KeyPath, key.CharPtr(), REGISTRY_READ);
+    REGISTRY stored(SCOPE::EntryRoot(), KeyPath, key.CharPtr(), REGISTRY_READ);
     if (!stored.IsOpen()) return 1;
     Load(stored, journal);
   }

@@ -76,6 +76,8 @@ class STOREDJOURNAL {
   static bool Unfinished(const STRING& inikey);
 
   // The registry key (below HKEY_LOCAL_MACHINE) holding the journals.
+  // Below HKEY_LOCAL_MACHINE, or for a per-user installation (installscope.h) below
+  // HKEY_CURRENT_USER, beside the scope's uninstall entries.
   static constexpr const char* KeyPath = "Software\\NuVex Setup\\Journals";
 
  private:

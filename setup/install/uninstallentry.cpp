@@ -387,7 +387,7 @@ int UninstallEntry::WriteFolders(const STRING& name, HASH& saved, int existed,
       if (!before.IsEmpty()) list = list.IsEmpty() ? before : list || "|" || before;
     }
   }
-  REGISTRY entry(HKEY_LOCAL_MACHINE, KeyPath, key.CharPtr(), REGISTRY_WRITE);
+  REGISTRY entry(SCOPE::EntryRoot(), KeyPath, key.CharPtr(), REGISTRY_WRITE);
   const int ok = entry.IsOpen() && Put(entry, UNINSTALLVALUE::UninstallFolders, list);
   Logit("UninstallEntry::WriteFolders %s, ok=%d\n", key.CharPtr(), ok);
   return ok;
