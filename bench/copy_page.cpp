@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   gSettings["IniKey"] = kIniKey;
   gSettings["NoCopyComplete"] = "";
   gDestDir = argv[2];
-  gInstallMode = "0";
+  gInstallMode = INSTALLMODE_NEW;
 
   std::printf("copy_page");
   PrintPeakMemory("start");

@@ -128,7 +128,7 @@ int __stdcall DestinationPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   STRING browsetitle = OSYS::GetStringFromResource(IDS_DESTINATION_TITLE) || "|*";
   page->AddItem(new DATAENTRY(IDC_PAGE_TEXT, gDestDir, kFolderLength));
   page->AddItem(new DATAPUSH(IDC_PAGE_BUTTON, browsetitle, BrowseFolderAction, 0, IDC_PAGE_TEXT));
-  if (gInstallMode.atoi() > 0) {
+  if (gInstallMode != INSTALLMODE_NEW) {
     CONTROL(page->hWnd, IDC_PAGE_TEXT).Enable(FALSE);
     CONTROL(page->hWnd, IDC_PAGE_BUTTON).Enable(FALSE);
   }

@@ -3,14 +3,14 @@
 #include "setup/installstate.h"
 
 STRING gDestDir("");
-STRING gInstallMode("0");
+INSTALLMODE gInstallMode = INSTALLMODE_NEW;
 STRING gProgramGroupDir("");
 STRING gTitle("");
 STRING gCeAppMgrPath("");
-STRING gAllUsers("0");
+bool gAllUsers = false;
 INSTALLSCOPE gInstallScope = INSTALLSCOPE::Machine;
 
 STRING gRemoveKey("");
 STRING gInstalledDir("");
 STRING gRemoveAppName("");
-STRING gRemoveUserData("0");
+bool gRemoveUserData = false;

@@ -132,7 +132,7 @@ LRESULT CALLBACK LicenceAcceptHook(HWND page, UINT message, WPARAM, LPARAM) {
 }
 
 int __stdcall LicencePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
-  if (gInstallMode.atoi() == 1) {
+  if (gInstallMode == INSTALLMODE_SAME) {
     Logit("SETUP::LicencePage skipped: the installed version is installed again\n");
     return NAV_SKIP;
   }

@@ -36,13 +36,13 @@ void ShowHeaderIcon(HWND frame, const STRING& idicon) {
 namespace SETUP {
 
 WELCOMECHOICE PresetInstallMode(bool installed, const STRING& installedVersion,
-                                const STRING& appVersion, STRING& mode) {
+                                const STRING& appVersion, INSTALLMODE& mode) {
   WELCOMECHOICE choice = {false, false};
   if (!installed) return choice;
   const int order = stricmp(STRING(installedVersion).NonNull().CharPtr(),
                             STRING(appVersion).NonNull().CharPtr(), true);
-  if (order < 0) mode = "2";
-  if (order == 0) mode = "1";
+  if (order < 0) mode = INSTALLMODE_OLDER;
+  if (order == 0) mode = INSTALLMODE_SAME;
   choice.Repair = order >= 0;
   choice.Update = order != 0;
   return choice;
@@ -78,9 +78,9 @@ int __stdcall WelcomePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   const bool installed = !installedpath.IsEmpty();
   const WELCOMECHOICE choice = PresetInstallMode(installed, installedversion, appversion,
                                                  gInstallMode);
-  Logit("SETUP::WelcomePage installed=%d, version=%s, AppVersion=%s, gInstallMode=%s\n",
+  Logit("SETUP::WelcomePage installed=%d, version=%s, AppVersion=%s, gInstallMode=%d\n",
         installed ? 1 : 0, installedversion.CharPtr(), appversion.CharPtr(),
-        gInstallMode.CharPtr());
+        (int)gInstallMode);
 
   const STRING shown = WelcomeWarningText(warning, OSYS::DateString());
   if (!shown.IsEmpty()) SETUP::Tell(page->hWnd, GetSetting(SETUPKEY::AppName), shown);
@@ -90,9 +90,11 @@ int __stdcall WelcomePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   CONTROL heading(frame->hWnd, IDC_FRAME_HEADING);
   heading.SetText((heading.GetText() || gTitle).CharPtr());
 
-  page->AddItem(new DATARADIO(IDC_PAGE_RADIO1, gInstallMode, 0));
-  page->AddItem(new DATARADIO(IDC_PAGE_RADIO2, gInstallMode, 1));
-  page->AddItem(new DATARADIO(IDC_PAGE_RADIO3, gInstallMode, 2));
+  // The radio buttons stand for the modes' numbers, written to the text they are bound to.
+  STRING modechoice = STRING::FromInt(gInstallMode);
+  page->AddItem(new DATARADIO(IDC_PAGE_RADIO1, modechoice, INSTALLMODE_NEW));
+  page->AddItem(new DATARADIO(IDC_PAGE_RADIO2, modechoice, INSTALLMODE_SAME));
+  page->AddItem(new DATARADIO(IDC_PAGE_RADIO3, modechoice, INSTALLMODE_OLDER));
   CONTROL(page->hWnd, IDC_PAGE_RADIO2).Enable(choice.Repair);
   CONTROL(page->hWnd, IDC_PAGE_RADIO3).Enable(choice.Update);
 
@@ -106,6 +108,7 @@ int __stdcall WelcomePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   CONTROL(frame->hWnd, IDC_FRAME_NEXT).Enable(TRUE);
   for (;;) {
     const int code = frame->RunPage();
+    gInstallMode = static_cast<INSTALLMODE>(modechoice.atoi());
     if (code != NAV_NEXT || !scopechoice) return code;
     if (IsDlgButtonChecked(page->hWnd, IDC_PAGE_RADIO5) == BST_CHECKED) {
       Logit("SETUP::WelcomePage for all users: setup.exe again, elevated\n");

@@ -6,6 +6,7 @@
 #define NUVEX_SETUP_WELCOMEPAGE_H
 
 #include "framework/strings/strings.h"
+#include "setup/installstate.h"
 #include "setup/setupstep.h"
 
 // What the installed version allows on the welcome page.
@@ -21,10 +22,11 @@ int __stdcall WelcomePage(SETUPDIALOGBOX* frame, DATADIALOG* page);
 
 // Presets mode from the installed version and tells which modes are offered. Versions are
 // compared as texts ignoring case, not as numbers ("5.10" sorts before "5.9"): an older
-// installed version gives "2", the same one "1", a later one leaves mode as it is. Nothing is
+// installed version gives INSTALLMODE_OLDER, the same one INSTALLMODE_SAME, a later one leaves
+// mode as it is. Nothing is
 // installed when installed is false.
 WELCOMECHOICE PresetInstallMode(bool installed, const STRING& installedVersion,
-                                const STRING& appVersion, STRING& mode);
+                                const STRING& appVersion, INSTALLMODE& mode);
 
 // The warning of a WelcomeWarning value that is to be shown on the day today ("yyyy-mm-dd"),
 // or an empty string. A value beginning with "ShowOnly=" (any case) carries a date rule on its

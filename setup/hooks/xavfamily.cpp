@@ -370,7 +370,7 @@ void FindPrevious6(FAMILYSTATE& state) {
 // ---- Destination ------------------------------------------------------------------------------
 
 void DestinationNote(const FAMILYSTATE& state, HWND page, int textid) {
-  if (state.PreviousHome.IsEmpty() || gInstallMode.atoi() != 0) return;
+  if (state.PreviousHome.IsEmpty() || gInstallMode != INSTALLMODE_NEW) return;
   CONTROL(page, IDC_PAGE_TEXT2).SetText(Text(textid).CharPtr());
 }
 
@@ -382,7 +382,7 @@ void CheckDestination(FAMILYSTATE& state, HWND page, bool withxfg) {
   const FILENAME cfg(dest, "options", "standard.cfg");
   const FILENAME sxav(dest, "options", "standard.xav");
   const FILENAME xfg(dest, "options", "standard.xfg");
-  if (gInstallMode.atoi() == 0 && admin.Exists()) FILENAME(dest, "admin.ini.bak").Delete();
+  if (gInstallMode == INSTALLMODE_NEW && admin.Exists()) FILENAME(dest, "admin.ini.bak").Delete();
   state.EarlierData = phonebk.Exists() || admin.Exists() || cfg.Exists() ||
                       (withxfg && xfg.Exists()) || sxav.Exists();
   Logit("SETUP::NewSetupHookXAV destination %s holds earlier data=%d\n", dest.CharPtr(),

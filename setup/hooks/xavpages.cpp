@@ -62,7 +62,7 @@ void FinishDataFolder(const FAMILYPAGES& family, HWND owner) {
 }  // namespace
 
 int SubsystemsPage(FAMILYSTATE& state, SETUPDIALOGBOX* frame, DATADIALOG* page) {
-  if (gInstallMode.atoi() != 0 || state.EarlierData || AdminIniExists()) {
+  if (gInstallMode != INSTALLMODE_NEW || state.EarlierData || AdminIniExists()) {
     Logit("SETUP::NewSetupHookXAV subsystems page skipped\n");
     return NAV_SKIP;
   }
@@ -86,7 +86,7 @@ int SubsystemsPage(FAMILYSTATE& state, SETUPDIALOGBOX* frame, DATADIALOG* page) 
 
 int DataFolderPage(const FAMILYPAGES& family, SETUPDIALOGBOX* frame, DATADIALOG* page) {
   FAMILYSTATE& state = *family.State;
-  if (gInstallMode.atoi() != 0 || state.EarlierData || AdminIniExists()) {
+  if (gInstallMode != INSTALLMODE_NEW || state.EarlierData || AdminIniExists()) {
     if (!AdminIniExists()) {
       WriteAdminIni(gDestDir, DefaultAdminIniText());
       WriteNuVexNumber(family.Key, "SetupForceWorkdir", 1);
@@ -103,7 +103,7 @@ int DataFolderPage(const FAMILYPAGES& family, SETUPDIALOGBOX* frame, DATADIALOG*
   CONTROL third(dialog, IDC_PAGE_RADIO3);
   const FILENAME userfiles(gDestDir, UserfilesName(state.Language));
   third.SetText((third.GetText() || " (" || userfiles || ")").CharPtr());
-  CONTROL(dialog, IDC_PAGE_RADIO4).Enable(gAllUsers == "1");
+  CONTROL(dialog, IDC_PAGE_RADIO4).Enable(gAllUsers);
 
   STRING browsetitle = Text(IDS_DATAFOLDER_TITLE) || "|*";
   for (int i = 1; i <= 5; i++)

@@ -628,10 +628,10 @@ void CommitCopy(COPYRUN& run) {
 }
 
 void StartCopy(COPYRUN& run) {
-  Logit("SETUP::ActualCopy destination=%s, mode=%s\n", gDestDir.CharPtr(), gInstallMode.CharPtr());
+  Logit("SETUP::ActualCopy destination=%s, mode=%d\n", gDestDir.CharPtr(), (int)gInstallMode);
   SetStatusText(run.Record.Page, IDS_COPY_BUSY);
   SETUP::CallNewSetupHook(NEWHOOK_COPYSTART, 0, run.Record.Frame, run.Record.Progress, nullptr,
-                          gInstallMode.atoi());
+                          (intptr_t)gInstallMode);
   run.Stopped = RunService("/STOP") == 0;
   if (run.Stopped) Logit("SETUP::ActualCopy Application Service was stopped\n");
   StoreEmptyWhenMissing(SETUPKEY::AskOverwrite);

@@ -380,8 +380,8 @@ int RunWizard(SETUPDIALOGBOX& frame, SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
   frame.doneNote = Text(IDS_CANCEL_AFTER_COPY);
   SETUP::ReplacePlaceholder(frame.doneNote, PLACEHOLDER::Program, appname);
   const int result = frame.RunSteps(steps, STEPFINISH);
-  Logit("SETUP::Install wizard result=%d, gInstallMode=%s, gDestDir=%s\n", result,
-        gInstallMode.CharPtr(), gDestDir.CharPtr());
+  Logit("SETUP::Install wizard result=%d, gInstallMode=%d, gDestDir=%s\n", result,
+        (int)gInstallMode, gDestDir.CharPtr());
   // The user chose all users on the welcome page: the elevated copy did the installation.
   if (SCOPE::ElevatedExitCode() >= 0) {
     frame.Show(SW_HIDE);

@@ -45,7 +45,7 @@ bool UnderActiveSyncManager(const STRING& installed, const STRING& manager) {
 }
 
 int __stdcall KeepDataPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
-  gRemoveUserData = "0";
+  gRemoveUserData = false;
   const STRING manager = ManagerPath();
   if (UnderActiveSyncManager(gInstalledDir, manager)) {
     int exitcode = 0;
@@ -54,21 +54,24 @@ int __stdcall KeepDataPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
                                       STARTPROGRAM_WAIT | STARTPROGRAM_PUMP, nullptr, &exitcode);
     Logit("SETUP::KeepDataPage ActiveSync manager %s, ok=%d, exit=%d\n", manager.CharPtr(), ok,
           exitcode);
-    gRemoveUserData = "1";
+    gRemoveUserData = true;
     return NAV_NEXT;
   }
-  page->AddItem(new DATARADIO(IDC_PAGE_RADIO1, gRemoveUserData, 0));
-  page->AddItem(new DATARADIO(IDC_PAGE_RADIO2, gRemoveUserData, 1));
+  // Keep (0) and remove (1), written to the text the radio buttons are bound to.
+  STRING datachoice("0");
+  page->AddItem(new DATARADIO(IDC_PAGE_RADIO1, datachoice, 0));
+  page->AddItem(new DATARADIO(IDC_PAGE_RADIO2, datachoice, 1));
   for (;;) {
     const int code = frame->RunPage();
+    gRemoveUserData = datachoice.atoi() == 1;
     // An unattended removal keeps the user's data unless /REMOVEUSERDATA asks otherwise.
     if (UNATTENDED::Silent()) {
-      gRemoveUserData = UNATTENDED::Run().RemoveUserData ? "1" : "0";
-      Logit("SETUP::KeepDataPage unattended, gRemoveUserData=%s\n", gRemoveUserData.CharPtr());
+      gRemoveUserData = UNATTENDED::Run().RemoveUserData;
+      Logit("SETUP::KeepDataPage unattended, gRemoveUserData=%d\n", gRemoveUserData ? 1 : 0);
       return code;
     }
-    Logit("SETUP::KeepDataPage code=%d, gRemoveUserData=%s\n", code, gRemoveUserData.CharPtr());
-    if (code == NAV_CANCEL || !(gRemoveUserData == "1")) return code;
+    Logit("SETUP::KeepDataPage code=%d, gRemoveUserData=%d\n", code, gRemoveUserData ? 1 : 0);
+    if (code == NAV_CANCEL || !gRemoveUserData) return code;
     STRING message = Text(IDS_REMOVEDATA_QUESTION) || Text(IDS_REMOVEDATA_QUESTION2);
     ReplacePlaceholder(message, PLACEHOLDER::Program, gRemoveAppName);
     ReplacePlaceholder(message, PLACEHOLDER::Dir, gInstalledDir);

@@ -11,7 +11,7 @@ class DATADIALOG;
 
 namespace SETUP {
 
-// The page handler (SETUPPAGEPROC): gRemoveUserData becomes "0" (keep) or "1" (remove, after
+// The page handler (SETUPPAGEPROC): gRemoveUserData becomes false (keep) or true (remove, after
 // the user confirmed it); the navigation code.
 int __stdcall KeepDataPage(SETUPDIALOGBOX* frame, DATADIALOG* page);
 

@@ -97,7 +97,7 @@ void PROGRAMGROUP::Make(const PROGRAMGROUPCHOICE& choice) {
   {
     const COMSCOPE com;
     const STRING& base = choice.AllUsers ? choice.CommonBase : choice.UserBase;
-    gAllUsers = choice.AllUsers ? "1" : "0";
+    gAllUsers = choice.AllUsers;
     // /GROUP names the program group in place of StartmenuName (the entry keeps its name); a
     // name that would lead out of the Programs folder is not taken.
     STRING group = UNATTENDED::Run().Group;

@@ -431,7 +431,7 @@ int RemoveOwnFiles() {
 bool RemovalNeedsRestart() { return gScheduled.NumItems() > 0; }
 
 int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
-  const int removedata = gRemoveUserData == "1";
+  const int removedata = gRemoveUserData ? 1 : 0;
   Logit("SETUP::ActualRemove key=%s, installed=%s, userdata=%d\n", gRemoveKey.CharPtr(),
         gInstalledDir.CharPtr(), removedata);
   gScheduled.Clear();
@@ -506,7 +506,7 @@ unsigned __stdcall ActualRemove(void* argument) {
   SetItemText(record.Frame, IDC_FRAME_DESCRIPTION, Text(IDS_REMOVE_DONE_DESC));
   // What the page said would happen is told as done.
   SetItemText(record.Page, IDC_PAGE_TEXT, Text(IDS_REMOVE_DONE_TEXT));
-  if (gRemoveUserData == "1") {
+  if (gRemoveUserData) {
     SetItemText(record.Page, IDC_PAGE_TEXT2, Text(IDS_REMOVE_DATAGONE));
     ShowWindow(GetDlgItem(record.Page, IDC_PAGE_TEXT2), SW_SHOW);
     ShowWindow(GetDlgItem(record.Page, IDC_PAGE_TEXT), SW_HIDE);

@@ -36,7 +36,7 @@ void SetOwnFiles(const STRINGARRAY& names, bool afterwards = false);
 int RemoveOwnFiles();
 
 // Removes the installation named by gRemoveKey from gInstalledDir, and the user's data when
-// gRemoveUserData is "1". frame and progress are handed to the hooks (either may be null).
+// gRemoveUserData is set. frame and progress are handed to the hooks (either may be null).
 // Every item that could not be removed is added to left as one line ("where (why)") and
 // logged. Returns the number of such items.
 int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left);

@@ -45,7 +45,7 @@ int __stdcall SETUP::ShortcutPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   PROGRAMGROUP group(gSettings);
   const HWND hwnd = page->hWnd;
   const int offer = group.DesktopOffer();
-  const bool reinstall = gInstallMode == "1";
+  const bool reinstall = gInstallMode == INSTALLMODE_SAME;
   const int choice = reinstall ? IDC_PAGE_RADIO3 : IDC_PAGE_RADIO1;
   CheckRadioButton(hwnd, IDC_PAGE_RADIO1, IDC_PAGE_RADIO3, choice);
   SetFocus(GetDlgItem(hwnd, choice));

@@ -82,7 +82,7 @@ REMOVALRUN ReadEntry(const STRING& programpath) {
   bool scopechosen = false;
   gInstallScope = SCOPE::FromSwitches(gArgs, scopechosen);
   Logit("SETUP::Uninstall scope=%s\n", SCOPE::PerUser() ? "user" : "machine");
-  gRemoveUserData = "0";
+  gRemoveUserData = false;
   if (!gRemoveKey.IsEmpty()) {
     UninstallEntry entry(gRemoveKey);
     gInstalledDir = entry.Read(UNINSTALLVALUE::UninstallPath);
@@ -175,8 +175,8 @@ int RunWizard(const REMOVALRUN& run) {
                    reinterpret_cast<intptr_t>(gRemoveKey.CharPtr()));
   frame.pfnHook = NewSetupHook;
   const int result = frame.RunSteps(steps, STEPFINISH);
-  Logit("SETUP::Uninstall wizard result=%d, gRemoveUserData=%s\n", result,
-        gRemoveUserData.CharPtr());
+  Logit("SETUP::Uninstall wizard result=%d, gRemoveUserData=%d\n", result,
+        gRemoveUserData ? 1 : 0);
   SETUP::CallNewSetupHook(NEWHOOK_REMOVALWIZARDDONE, 0, nullptr, nullptr, nullptr, 0);
   return result;
 }

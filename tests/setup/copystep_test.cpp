@@ -349,7 +349,7 @@ class CopyStepTest : public AssertLogTest {
     gSettings = HASH();
     gSettings["AppName"] = "Testprodukt";
     gDestDir = Dest.c_str();
-    gInstallMode = "2";
+    gInstallMode = INSTALLMODE_OLDER;
     SavedHook = fpSetupHook;
     SavedNewHook = NewSetupHook;
     fpSetupHook = RecordSetupHook;
@@ -653,7 +653,7 @@ TEST_F(CopyStepTest, UpdateKeepsTheEarlierFilesThatAreStillThere) {
     // The removal takes the kept files and their folder too, and nothing outside the folder.
     gRemoveKey = IniKey.c_str();
     gInstalledDir = Dest.c_str();
-    gRemoveUserData = "0";
+    gRemoveUserData = false;
     STRINGARRAY left(8);
     SETUP::RemoveInstallation(nullptr, nullptr, left);
     EXPECT_EQ(left.NumItems(), 0);
@@ -717,7 +717,7 @@ TEST_F(CopyStepTest, NamesOutsideTheCodePageSurviveInstallAndRemoval) {
   ASSERT_TRUE(WideWrite(Dest + "\\" + mine, "the user's"));
   gRemoveKey = IniKey.c_str();
   gInstalledDir = Dest.c_str();
-  gRemoveUserData = "0";
+  gRemoveUserData = false;
   STRINGARRAY left(8);
   SETUP::RemoveInstallation(nullptr, nullptr, left);
   std::string noted;
@@ -748,7 +748,7 @@ TEST_F(CopyStepTest, ProtectedFileNamedOutsideTheCodePageStays) {
   EXPECT_EQ(EntryValue("UninstallFiles"), omega + "|" + text);
   gRemoveKey = IniKey.c_str();
   gInstalledDir = Dest.c_str();
-  gRemoveUserData = "0";
+  gRemoveUserData = false;
   STRINGARRAY left(8);
   SETUP::RemoveInstallation(nullptr, nullptr, left);
   EXPECT_EQ(WideFiles(Dest), std::vector<std::string>{omega});
@@ -769,7 +769,7 @@ TEST_F(CopyStepTest, NameOutsideTheCodePageInUseGoesAtTheNextStart) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   gRemoveKey = IniKey.c_str();
   gInstalledDir = Dest.c_str();
-  gRemoveUserData = "0";
+  gRemoveUserData = false;
   STRINGARRAY left(8);
   SETUP::RemoveInstallation(nullptr, nullptr, left);
   CloseHandle(held);

@@ -95,9 +95,9 @@ void GroupTest::SetUp() {
   Set("IniKey", Key);
   Set("AppName", "Group Demo");
   gDestDir = Dest.c_str();
-  gInstallMode = "0";
+  gInstallMode = INSTALLMODE_NEW;
   gProgramGroupDir = "";
-  gAllUsers = "0";
+  gAllUsers = false;
   Calls.clear();
   Redirect.clear();
   OnCall = nullptr;

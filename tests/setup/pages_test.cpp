@@ -23,27 +23,27 @@ struct MODECASE {
   bool Installed;
   const char* InstalledVersion;
   const char* AppVersion;
-  const char* Mode;  // gInstallMode afterwards, starting from "0"
+  INSTALLMODE Mode;  // the mode afterwards, starting from a new installation
   bool Repair, Update;
 };
 
 TEST(WelcomePage, ModeFollowsTheInstalledVersionComparedAsText) {
   const MODECASE cases[] = {
-      {false, nullptr, "1.00", "0", false, false},  // new installation: only 401
-      {false, "1.00", "1.00", "0", false, false},   // a version without a folder is no product
-      {true, "5.10", "5.9", "2", false, true},      // as texts 5.10 sorts before 5.9: update
-      {true, "5.9", "5.10", "0", true, true},       // a later installed version: all three
-      {true, "1.00", "1.00", "1", true, false},     // the same version: reinstallation
-      {true, "v1.0A", "V1.0a", "1", true, false},   // case does not count
-      {true, "", "1.00", "2", false, true},         // an unknown installed version is older
+      {false, nullptr, "1.00", INSTALLMODE_NEW, false, false},  // new installation: only 401
+      {false, "1.00", "1.00", INSTALLMODE_NEW, false, false},   // a version without a folder is no product
+      {true, "5.10", "5.9", INSTALLMODE_OLDER, false, true},    // as texts 5.10 sorts before 5.9: update
+      {true, "5.9", "5.10", INSTALLMODE_NEW, true, true},       // a later installed version: all three
+      {true, "1.00", "1.00", INSTALLMODE_SAME, true, false},    // the same version: reinstallation
+      {true, "v1.0A", "V1.0a", INSTALLMODE_SAME, true, false},  // case does not count
+      {true, "", "1.00", INSTALLMODE_OLDER, false, true},       // an unknown installed version is older
   };
   for (const MODECASE& c : cases) {
-    STRING mode("0");
+    INSTALLMODE mode = INSTALLMODE_NEW;
     WELCOMECHOICE choice =
         SETUP::PresetInstallMode(c.Installed, STRING(c.InstalledVersion), STRING(c.AppVersion), mode);
     SCOPED_TRACE(std::string(c.InstalledVersion ? c.InstalledVersion : "<null>") + " / " +
                  c.AppVersion);
-    EXPECT_STREQ(mode.CharPtr(), c.Mode);
+    EXPECT_EQ(mode, c.Mode);
     EXPECT_EQ(choice.Repair, c.Repair);
     EXPECT_EQ(choice.Update, c.Update);
   }

@@ -206,13 +206,12 @@ TEST_F(ProgramGroupTest, CurrentUserOrAllUsersFolder) {
   const struct {
     bool AllUsers;
     std::string Base;
-    const char* Flag;
-  } cases[] = {{true, CommonBase, "1"}, {false, UserBase, "0"}};
+  } cases[] = {{true, CommonBase}, {false, UserBase}};
   for (const auto& c : cases) {
     Make(Choice(true, c.AllUsers));
     const std::string group = c.Base + "\\" + Product;
     EXPECT_TRUE(SameText(gProgramGroupDir.CharPtr(), group)) << gProgramGroupDir.CharPtr();
-    EXPECT_STREQ(gAllUsers.CharPtr(), c.Flag);
+    EXPECT_EQ(gAllUsers, c.AllUsers);
     EXPECT_TRUE(ReadLink(group + "\\App.LNK").Loaded) << group;
     EXPECT_TRUE(SameText(EntryValue("UninstallStartmenu"), group));
     DeleteTree(group.c_str(), "*", true);

@@ -89,7 +89,7 @@ class RemoveStep : public FileCase {
     ASSERT_TRUE(Write(Outside + "\\precious.txt", "keep me"));
     gRemoveKey = Key.c_str();
     gInstalledDir = Installed.c_str();
-    gRemoveUserData = "0";
+    gRemoveUserData = false;
     gCalls.clear();
     SavedSetupHook = fpSetupHook;
     SavedNewSetupHook = NewSetupHook;
@@ -224,7 +224,7 @@ TEST_F(RemoveStep, RemovingDataSparesAFolderOfTheUser) {
   ASSERT_TRUE(Write(documents + "\\" + recorded, "r"));
   ASSERT_TRUE(Write(documents + "\\" + mine, "m"));
   gInstalledDir = documents.c_str();
-  gRemoveUserData = "1";
+  gRemoveUserData = true;
   Entry("UninstallPath", documents);
   Entry("UninstallFiles", recorded);
   Remove();
@@ -254,7 +254,7 @@ TEST_F(RemoveStep, DataFoldersOfTheProductsVendorGoWithTheData) {
     SCOPED_TRACE(std::string(c.Prefix) + (c.RemoveData ? " removed" : " kept"));
     Key = REGTEST::UniqueName(c.Prefix);
     gRemoveKey = Key.c_str();
-    gRemoveUserData = c.RemoveData ? "1" : "0";
+    gRemoveUserData = c.RemoveData;
     const std::string mine = appdata + c.Vendor + "\\" + Key;
     const std::string shared = common + c.Vendor + "\\" + Key;
     const std::string other = appdata + c.Other + "\\" + Key;
@@ -286,7 +286,7 @@ TEST_F(RemoveStep, HooksSeeTheRemovalInOrder) {
   ASSERT_TRUE(Write(Installed + "\\a.txt", "a"));
   Entry("UninstallPath", Installed);
   Entry("UninstallFiles", "a.txt");
-  gRemoveUserData = "1";
+  gRemoveUserData = true;
   Remove();
   ASSERT_EQ(gCalls.size(), 5u);
   const struct {
@@ -338,7 +338,7 @@ TEST_F(RemoveStep, KeepDataPageHandsADeviceProductToTheManager) {
   const int code = SETUP::KeepDataPage(nullptr, nullptr);
   REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, appPath);
   EXPECT_EQ(code, NAV_NEXT);
-  EXPECT_STREQ(gRemoveUserData.CharPtr(), "1");
+  EXPECT_TRUE(gRemoveUserData);
   EXPECT_EQ(Read(manager + "\\CEAppMgr.args"), "") << "the manager runs without arguments";
 }
 
@@ -387,7 +387,7 @@ TEST_F(RemoveStep, ARemovalKeyThatClimbsNamesNoDataFolder) {
   ASSERT_TRUE(Write(canary, "c"));
   ASSERT_TRUE(Write(above, "c"));
   gRemoveKey = "..";
-  gRemoveUserData = "1";
+  gRemoveUserData = true;
   Remove();
   EXPECT_EQ(Read(canary), "c");
   EXPECT_EQ(Read(above), "c");

@@ -156,14 +156,17 @@ TEST(LANGUAGESUFFIX, EachLibraryHasItsSuffix) {
 
 TEST(INSTALLSTATE, StartsWithItsInitialValues) {
   const std::pair<const STRING*, const char*> state[] = {
-      {&gDestDir, ""},      {&gInstallMode, "0"},   {&gProgramGroupDir, ""},
-      {&gTitle, ""},        {&gCeAppMgrPath, ""},   {&gAllUsers, "0"},
-      {&gRemoveKey, ""},    {&gInstalledDir, ""},   {&gRemoveAppName, ""},
-      {&gRemoveUserData, "0"}};
+      {&gDestDir, ""},      {&gProgramGroupDir, ""}, {&gTitle, ""},
+      {&gCeAppMgrPath, ""}, {&gRemoveKey, ""},       {&gInstalledDir, ""},
+      {&gRemoveAppName, ""}};
   for (const auto& value : state) {
     ASSERT_NE(value.first->Buffer, nullptr);  // empty, not null
     EXPECT_STREQ(value.first->Buffer, value.second);
   }
+  EXPECT_EQ(gInstallMode, INSTALLMODE_NEW);
+  EXPECT_FALSE(gAllUsers);
+  EXPECT_FALSE(gRemoveUserData);
+  EXPECT_EQ(gInstallScope, INSTALLSCOPE::Machine);
 }
 
 }  // namespace

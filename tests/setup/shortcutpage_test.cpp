@@ -120,26 +120,26 @@ TEST_F(ShortcutPageTest, ControlsFollowTheSettingsAndTheChoiceIsMade) {
     const char* Name;
     const char* Opts;
     const char* DesktopIcon;  // null: not set
-    const char* Mode;
+    INSTALLMODE Mode;
     VISITACTION Action;
     PAGESTATE Expected;
     bool Group;          // a group folder is made in the user's Programs folder
     bool CommonGroup;    // ... in the all-users Programs folder
     bool DesktopLink;
   } cases[] = {
-      {"new install, box offered", "App;*app.exe", nullptr, "0", {0, 0, IDC_FRAME_NEXT},
+      {"new install, box offered", "App;*app.exe", nullptr, INSTALLMODE_NEW, {0, 0, IDC_FRAME_NEXT},
        {IDC_PAGE_RADIO1, true, true, false}, true, false, false},
-      {"ticked box, no group", "App;*app.exe", "2", "0",
+      {"ticked box, no group", "App;*app.exe", "2", INSTALLMODE_NEW,
        {IDC_PAGE_RADIO3, 0, IDC_FRAME_NEXT}, {IDC_PAGE_RADIO1, true, true, true}, false, false,
        true},
-      {"reinstall, all users", "App;*app.exe", "2", "1",
+      {"reinstall, all users", "App;*app.exe", "2", INSTALLMODE_SAME,
        {IDC_PAGE_RADIO2, 0, IDC_FRAME_NEXT}, {IDC_PAGE_RADIO3, true, true, false}, false, true,
        false},
-      {"DesktopIcon 0 hides the box", "App;*app.exe", "0", "0", {0, 0, IDC_FRAME_NEXT},
+      {"DesktopIcon 0 hides the box", "App;*app.exe", "0", INSTALLMODE_NEW, {0, 0, IDC_FRAME_NEXT},
        {IDC_PAGE_RADIO1, true, false, false}, true, false, false},
-      {"no marked entry hides the box", "App;app.exe", "2", "0", {0, 0, IDC_FRAME_NEXT},
+      {"no marked entry hides the box", "App;app.exe", "2", INSTALLMODE_NEW, {0, 0, IDC_FRAME_NEXT},
        {IDC_PAGE_RADIO1, true, false, false}, true, false, false},
-      {"box ticked by the user", "App;*app.exe", "1", "2", {0, 1, IDC_FRAME_NEXT},
+      {"box ticked by the user", "App;*app.exe", "1", INSTALLMODE_OLDER, {0, 1, IDC_FRAME_NEXT},
        {IDC_PAGE_RADIO1, true, true, false}, true, false, true},
   };
   for (const auto& c : cases) {
@@ -158,7 +158,7 @@ TEST_F(ShortcutPageTest, ControlsFollowTheSettingsAndTheChoiceIsMade) {
     EXPECT_EQ(s.BoxTicked, c.Expected.BoxTicked) << c.Name;
     EXPECT_EQ(IsFile(UserBase + "\\" + Product + "\\App.LNK"), c.Group) << c.Name;
     EXPECT_EQ(IsFile(CommonBase + "\\" + Product + "\\App.LNK"), c.CommonGroup) << c.Name;
-    EXPECT_STREQ(gAllUsers.CharPtr(), c.CommonGroup ? "1" : "0") << c.Name;
+    EXPECT_EQ(gAllUsers, c.CommonGroup) << c.Name;
     EXPECT_EQ(IsFile(Desktop + "\\App.LNK"), c.DesktopLink) << c.Name;
     DeleteFileA((Desktop + "\\App.LNK").c_str());
   }
