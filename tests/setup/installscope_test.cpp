@@ -54,9 +54,17 @@ std::string EntryValue(HKEY root, const char* name) {
   return found == values.end() ? "<missing>" : std::string(found->second.Data.c_str());
 }
 
-// How often the product's names occur in an export of HKLM\Software (both views, the shared
-// classes included) by Wine's reg.exe: a per-user installation must not change it.
-int MachineMentions(const std::string& dir) {
+// How often the per-user installation's folder (the text every value it writes names: the
+// entry's folder and commands, the classes' commands and icons) occurs in an export of
+// HKLM\Software (both views, the shared classes included) by Wine's reg.exe. Other tests may
+// install the demo product for all users meanwhile; only this folder is a per-user one's.
+int MachineMentions(const std::string& dir, const std::string& folder) {
+  // An export doubles every backslash of a value.
+  std::string needle;
+  for (char c : folder) {
+    needle += (char)std::tolower((unsigned char)c);
+    if (c == '\\') needle += '\\';
+  }
   int count = 0;
   for (const char* view : {"/reg:32", "/reg:64"}) {
     const std::string file = dir + "\\hklm" + (view + 5) + ".reg";
@@ -67,9 +75,8 @@ int MachineMentions(const std::string& dir) {
     std::string bytes = TESTWIN::ReadFileBytes(file), text;
     for (char c : bytes)
       if (c) text += (char)std::tolower((unsigned char)c);
-    for (const char* name : {"nvxdemo", "nuvex demo"})
-      for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
-        count++;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+      count++;
     DeleteFileA(file.c_str());
   }
   return count;
@@ -197,7 +204,8 @@ TEST_F(InstallScopeTest, WhatEachScopeWritesWhereAndItsRemoval) {
     SCOPED_TRACE(c.Name);
     CleanUp();
     Package(c.Setting);
-    const int before = c.PerUser ? MachineMentions(Dir) : 0;
+    const int before = c.PerUser ? MachineMentions(Dir, UserDest) : 0;
+    EXPECT_EQ(before, 0) << "a per-user installation's folder under HKEY_LOCAL_MACHINE already";
     const std::string dest = c.PerUser ? UserDest : MachineDest;
     const std::string dir = c.PerUser ? "" : " \"/DIR=" + MachineDest + "\"";
     const std::string record = Dir + "\\record.log";
@@ -232,7 +240,7 @@ TEST_F(InstallScopeTest, WhatEachScopeWritesWhereAndItsRemoval) {
       EXPECT_EQ(lines.find(leftout), lines.rfind(leftout)) << "said more than once:\n" << lines;
       EXPECT_FALSE(IsDir(ProgramFilesDest));
       EXPECT_FALSE(IsDir(CommonGroup));
-      EXPECT_EQ(MachineMentions(Dir), before) << "the installation wrote below HKEY_LOCAL_MACHINE";
+      EXPECT_EQ(MachineMentions(Dir, UserDest), 0) << "the installation wrote below HKEY_LOCAL_MACHINE";
       EXPECT_TRUE(Contains(LogLines(Log), "PROGRAMGROUP::AddToFirewall per-user installation"));
     }
 
