@@ -400,7 +400,7 @@ int RunWizard(SETUPDIALOGBOX& frame, SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
 void FinishInstallation(int result) {
   if (!result) return;
   const STRING appname = SETUP::GetSetting(SETUPKEY::AppName);
-  const bool over = gInstallMode.atoi() != 0;
+  const bool over = gInstallMode != INSTALLMODE_NEW;
   if (!SETUP::GetSettingInt(SETUPKEY::NoFinalPopup) && !UNATTENDED::Silent() && !over) {
     STRING done = Text(IDS_INSTALL_DONE);
     SETUP::ReplacePlaceholder(done, PLACEHOLDER::Program, appname);
