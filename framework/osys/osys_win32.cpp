@@ -178,11 +178,15 @@ STRING GetSystemPath(int type) {
   LONG rc = folders.IsOpen() ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   if (rc == ERROR_SUCCESS && !folders.Read(name, bytes, &vtype)) rc = ERROR_FILE_NOT_FOUND;
   if (rc == ERROR_SUCCESS && vtype != REG_SZ && vtype != REG_EXPAND_SZ) rc = ERROR_INVALID_DATA;
-  const STRING value(bytes.Buffer && rc == ERROR_SUCCESS ? bytes.Buffer : "");
-  char expanded[1024];
+  // The folder's exact name, read and expanded through the wide calls: the 8-bit ones would
+  // best-fit map a name outside the code page (a FULLWIDTH REVERSE SOLIDUS becomes "\").
+  const STRING value = rc == ERROR_SUCCESS ? folders.ReadTextUtf8(name) : STRING();
+  if (rc == ERROR_SUCCESS && value.Buffer == nullptr) rc = ERROR_FILE_NOT_FOUND;
+  wchar_t expanded[1024];
   if (rc == ERROR_SUCCESS) {
-    DWORD n = ExpandEnvironmentStringsA(value.CharPtr(), expanded, sizeof(expanded));
-    if (n == 0 || n > sizeof(expanded)) rc = ERROR_INSUFFICIENT_BUFFER;
+    const WIDEPATH unexpanded(PATHNAME::FromUtf8(value));
+    const DWORD n = ExpandEnvironmentStringsW(unexpanded, expanded, 1024);
+    if (n == 0 || n > 1024) rc = ERROR_INSUFFICIENT_BUFFER;
   }
   if (rc != ERROR_SUCCESS) {
     char info[64];
@@ -190,7 +194,7 @@ STRING GetSystemPath(int type) {
     ASSERTFAILQUIET("rc==ERROR_SUCCESS", info);
     return STRING();
   }
-  STRING path(expanded);
+  STRING path = PathTextFromSystem(expanded);
   if (path.Length() == 0 || path[path.Length() - 1] != '\\') path.Append("\\");
   return path;
 }

@@ -194,6 +194,17 @@ TEST_F(SHELLFOLDERFIXTURE, EnvironmentReferencesAreExpandedAndBackslashNotDouble
   EXPECT_EQ(Str(GetSystemPath(9)), "C:\\already\\ends\\");
 }
 
+// A folder named outside the code page comes back exactly (UTF-8), never best-fit mapped:
+// U+FF3C and U+FF0E would otherwise read as "\" and "." and climb out of the folder.
+TEST_F(SHELLFOLDERFIXTURE, AFolderNamedOutsideTheCodePageStaysExact) {
+  const wchar_t* wide = L"C:\\users\\x\uFF3C\uFF0E\uFF0E\\Send";
+  ASSERT_EQ(RegSetValueExW(key, L"SendTo", 0, REG_SZ, (const BYTE*)wide,
+                           (DWORD)(wcslen(wide) + 1) * sizeof(wchar_t)),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Str(GetSystemPath(9)),
+            "C:\\users\\x\xEF\xBC\xBC\xEF\xBC\x8E\xEF\xBC\x8E\\Send\\");
+}
+
 TEST_F(SHELLFOLDERFIXTURE, ExpansionBeyond1024BytesGivesNullAndAQuietReport) {
   SetEnvironmentVariableA("NUVEXLONGPART", std::string(200, 'x').c_str());
   std::string value;
