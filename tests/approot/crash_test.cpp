@@ -172,10 +172,16 @@ class CrashHandler : public ::testing::Test {
   }
 
   // Waits for the recorded address; empty when none came.
+  // The recorder creates its file before it writes the line: the address counts once the
+  // line is complete.
   std::string RecordedAddress() {
-    for (int i = 0; i < 200 && !Exists(Record); i++) Sleep(50);
-    std::string text = ReadFileBytes(Record);
-    return text.empty() ? text : text.substr(0, text.find('\n'));
+    std::string text;
+    for (int i = 0; i < 200; i++) {
+      text = Exists(Record) ? ReadFileBytes(Record) : std::string();
+      if (text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
+      Sleep(50);
+    }
+    return text;
   }
 
   static const char* const kSchemes[2];
