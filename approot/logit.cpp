@@ -45,6 +45,21 @@ const TONE kCrashTones[] = {{880, 100}, {660, 100}, {440, 100}, {440, 100}, {440
 
 namespace LOGITPORT {
 
+// The processes that log to one file (the uninstaller and its relocated copy, given
+// /LOGITKEEP) take turns through a mutex named after the file's full path: a line written
+// while another process finds the end of the file would otherwise land over that one's line.
+HANDLE FileTurns(const wchar_t* path) {
+  wchar_t full[4 * MAX_PATH];
+  const DWORD n = GetFullPathNameW(path, 4 * MAX_PATH, full, nullptr);
+  if (n == 0 || n >= 4 * MAX_PATH) return nullptr;
+  CharLowerBuffW(full, n);
+  unsigned hash = 2166136261u;
+  for (DWORD i = 0; i < n; i++) hash = (hash ^ full[i]) * 16777619u;
+  char name[32];
+  std::snprintf(name, sizeof(name), "NuVexLog_%08x", hash);
+  return CreateMutexA(nullptr, FALSE, name);
+}
+
 int Open(const char* name, bool keep, bool hard, TARGET* target, bool* appended) {
   *target = TARGET();
   *appended = false;
@@ -81,22 +96,29 @@ int Open(const char* name, bool keep, bool hard, TARGET* target, bool* appended)
   if (keep && GetLastError() == ERROR_ALREADY_EXISTS) *appended = true;
   target->handle = h;
   target->owned = true;
+  target->lock = FileTurns(path);
   return 1;
 }
 
 void Write(const TARGET& target, const char* text, int length) {
   // A log file may be shared with another process: each line goes to the end as it is now.
+  // A process that ended while holding its turn leaves the mutex abandoned, which is a turn
+  // too; one that hangs costs at most a second, after which the line is written anyway.
+  HANDLE turns = static_cast<HANDLE>(target.lock);
+  const bool held = turns && WaitForSingleObject(turns, 1000) != WAIT_TIMEOUT;
   if (target.owned) SetFilePointer(target.handle, 0, nullptr, FILE_END);
   while (length > 0) {
     DWORD written = 0;
-    if (!WriteFile(target.handle, text, (DWORD)length, &written, nullptr) || written == 0) return;
+    if (!WriteFile(target.handle, text, (DWORD)length, &written, nullptr) || written == 0) break;
     text += written;
     length -= (int)written;
   }
+  if (held) ReleaseMutex(turns);
 }
 
 void Close(TARGET* target) {
   if (target->owned && target->handle) CloseHandle(target->handle);
+  if (target->lock) CloseHandle(static_cast<HANDLE>(target->lock));
   if (target->console) FreeConsole();
   *target = TARGET();
 }

@@ -11,6 +11,7 @@ struct TARGET {
   void* handle = nullptr;
   bool owned = false;    // a file the log opened
   bool console = false;  // a console the log created
+  void* lock = nullptr;  // a file's turn-taking among the processes that write it (Windows)
 };
 
 // Opens the log target of name: "STDERR", "CONSOLE" (case ignored) or a file, shared for
