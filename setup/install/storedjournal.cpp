@@ -400,23 +400,9 @@ int STOREDJOURNAL::Begin() {
   if (Key.IsEmpty()) return 1;
   // A journal that Recover could not finish (a file in use) is replaced: this run's plan names
   // what it will change, and the earlier leftovers stay as they are.
-  // Another product's run may delete the emptied keys above its own journal at the moment
-  // this one makes its key, which then cannot be written: made again, a few times.
-  constexpr int kAttempts = 5;
-  constexpr DWORD kPauseMs = 40;
-  int made = 0;
-  for (int attempt = 1; attempt <= kAttempts && !made; attempt++) {
-    made = DeleteKey(Key);
-    if (made) {
-      REGISTRY probe(SCOPE::EntryRoot(), KeyPath, Key.CharPtr(), REGISTRY_CREATE);
-      made = probe.IsOpen() && WriteText(probe, kRoot, Root.CharPtr());
-    }
-    if (!made) {
-      Logit("STOREDJOURNAL::Begin key=%s cannot be made (attempt %d)\n", Key.CharPtr(), attempt);
-      Sleep(kPauseMs);
-    }
-  }
-  if (!made) return 0;
+  // (A missing key counts as deleted, and the create below tries again when another
+  // product's run removes an emptied key above it meanwhile.)
+  if (!DeleteKey(Key)) return 0;
   REGISTRY journal(SCOPE::EntryRoot(), KeyPath, Key.CharPtr(), REGISTRY_CREATE);
   int ok = journal.IsOpen();
   // The entry first: a journal cut short before it never touches the entry.
