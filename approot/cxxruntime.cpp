@@ -94,3 +94,4 @@ void __throw_range_error(const char*) { Terminate(); }
 void __throw_overflow_error(const char*) { Terminate(); }
 void __throw_underflow_error(const char*) { Terminate(); }
 }  // namespace std
+

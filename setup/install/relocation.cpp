@@ -4,7 +4,9 @@
 #define NUVEX_SOURCE_NAME "install"
 #include "setup/install/relocation.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -43,6 +45,19 @@ STRING Narrow(const std::wstring& text) { return PathTextFromSystem(text.c_str()
 // Its UTF-8 form, as the removal rules take it.
 STRING Utf8(const std::wstring& text) { return Utf8FromSystem(text.c_str()); }
 
+// The hand-off's three handles, "%lx,%lx,%lx" as HandOver writes them and nothing after them.
+// (Read with strtoul: a scanf would bring the C library's whole input conversion along.)
+bool ParseHandles(const char* text, unsigned long handles[3]) {
+  for (int i = 0; i < 3; i++) {
+    if (!std::isxdigit(static_cast<unsigned char>(*text))) return false;
+    char* end = nullptr;
+    handles[i] = std::strtoul(text, &end, 16);
+    if (*end != (i < 2 ? ',' : '\0')) return false;
+    text = end + 1;
+  }
+  return true;
+}
+
 std::wstring ModulePath() {
   wchar_t path[MAX_PATH * 4] = L"";
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
@@ -77,10 +92,10 @@ std::wstring MakeOwnFolder() {
     return std::wstring();
   }
   for (int i = 0; i < kFolderAttempts; i++) {
-    wchar_t name[64];
-    swprintf(name, 64, L"%ls%lx-%lx", kFolderPrefix, GetCurrentProcessId(),
-             static_cast<unsigned long>(GetTickCount() + i));
-    const std::wstring folder = base + L"\\" + name;
+    char number[32];
+    std::snprintf(number, sizeof number, "%lx-%lx", GetCurrentProcessId(),
+                  static_cast<unsigned long>(GetTickCount() + i));
+    const std::wstring folder = base + L"\\" + kFolderPrefix + Wide(number);
     if (!CreateDirectoryW(folder.c_str(), nullptr)) {
       if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
       Logit("RELOCATION::HandOver cannot create %s, error=%lu\n", Narrow(folder).CharPtr(),
@@ -285,9 +300,7 @@ HANDOFF::HANDOFF() {
   const STRING value = GetArgValue(kHandOffSwitch, 0);
   if (value.IsEmpty()) return;
   unsigned long handles[3] = {0, 0, 0};
-  char rest = 0;
-  if (std::sscanf(value.CharPtr(), "%lx,%lx,%lx%c", &handles[0], &handles[1], &handles[2],
-                  &rest) != 3) {
+  if (!ParseHandles(value.CharPtr(), handles)) {
     Logit("RELOCATION::HANDOFF malformed %s\n", value.CharPtr());
     return;
   }
