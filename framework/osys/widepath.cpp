@@ -10,21 +10,21 @@
 WIDEPATH::WIDEPATH(const char* text) : IsNull(text == nullptr) {
   if (!text) return;
   const STRING utf8 = Utf8FromPathText(text);
-  const int length = utf8.Length();
-  if (length == 0) return;
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.Buffer, length, nullptr, 0);
-  if (n <= 0) return;
-  Units.resize((size_t)n);
-  MultiByteToWideChar(CP_UTF8, 0, utf8.Buffer, length, &Units[0], n);
+  FromUtf8(utf8.Buffer, utf8.Length());
 }
 
 WIDEPATH::WIDEPATH(const PATHNAME& name) : IsNull(name.IsNull()) {
-  const int length = name.Length();
+  FromUtf8(name.CharPtr(), name.Length());
+}
+
+void WIDEPATH::FromUtf8(const char* utf8, int length) {
   if (length == 0) return;
-  const int n = MultiByteToWideChar(CP_UTF8, 0, name.CharPtr(), length, nullptr, 0);
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, length, nullptr, 0);
   if (n <= 0) return;
-  Units.resize((size_t)n);
-  MultiByteToWideChar(CP_UTF8, 0, name.CharPtr(), length, &Units[0], n);
+  Units.Flags |= STRINGFLAG_WIDE;
+  Units.Make(n * static_cast<int>(sizeof(wchar_t)));
+  if (!Units.Buffer) return;
+  MultiByteToWideChar(CP_UTF8, 0, utf8, length, reinterpret_cast<wchar_t*>(Units.Buffer), n);
 }
 
 STRING Utf8FromSystem(const wchar_t* units, int count) {

@@ -7,8 +7,6 @@
 #ifndef NUVEX_OSYS_WIDEPATH_H
 #define NUVEX_OSYS_WIDEPATH_H
 
-#include <string>
-
 #include "framework/strings/pathname.h"
 #include "framework/strings/strings.h"
 
@@ -23,11 +21,16 @@ class WIDEPATH {
   WIDEPATH(const WIDEPATH&) = delete;
   WIDEPATH& operator=(const WIDEPATH&) = delete;
 
-  const wchar_t* Text() const { return IsNull ? nullptr : Units.c_str(); }
+  const wchar_t* Text() const {
+    return IsNull ? nullptr : Units.Buffer ? reinterpret_cast<const wchar_t*>(Units.Buffer) : L"";
+  }
   operator const wchar_t*() const { return Text(); }
 
  private:
-  std::wstring Units;
+  // The units of length bytes of UTF-8, with their 16-bit terminator.
+  void FromUtf8(const char* utf8, int length);
+
+  BINARY Units;  // 16-bit units and a 16-bit terminator (STRINGFLAG_WIDE); null when empty
   bool IsNull;
 };
 
