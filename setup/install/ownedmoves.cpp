@@ -2,6 +2,8 @@
 #define NUVEX_SOURCE_NAME "install"
 #include "setup/install/ownedmoves.h"
 
+#include <cstring>
+
 #include "approot/logit.h"
 #include "framework/archive/zipreader.h"
 #include "framework/osys/sysport.h"
@@ -88,22 +90,23 @@ int DeleteWaitingFiles(const std::vector<RESTARTMOVES::MOVE>& moves) {
   return deleted;
 }
 
-std::string Text(const std::vector<RESTARTMOVES::MOVE>& moves) {
-  std::string text;
+STRING Text(const std::vector<RESTARTMOVES::MOVE>& moves) {
+  STRING text("");
   for (const RESTARTMOVES::MOVE& move : moves)
-    text.append(move.From.CharPtr()).append("\t").append(move.To.CharPtr()).append("\n");
+    text.Append(move.From).Append("\t").Append(move.To).Append("\n");
   return text;
 }
 
-std::vector<RESTARTMOVES::MOVE> FromText(const std::string& text) {
+std::vector<RESTARTMOVES::MOVE> FromText(const STRING& text) {
   std::vector<RESTARTMOVES::MOVE> moves;
-  size_t from = 0;
-  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
-    const std::string line = text.substr(from, end - from);
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    moves.push_back(RESTARTMOVES::MOVE{STRING(line.substr(0, tab).c_str()),
-                                       STRING(line.substr(tab + 1).c_str())});
+  const char* from = text.Buffer;
+  const char* end = from ? from + text.Length() : nullptr;
+  for (const char* at; from && (at = static_cast<const char*>(std::memchr(from, '\n', end - from)));
+       from = at + 1) {
+    const char* tab = static_cast<const char*>(std::memchr(from, '\t', at - from));
+    if (!tab) continue;
+    moves.push_back(RESTARTMOVES::MOVE{STRING("").Append(from, (int)(tab - from)),
+                                       STRING("").Append(tab + 1, (int)(at - tab - 1))});
   }
   return moves;
 }

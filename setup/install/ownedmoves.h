@@ -33,8 +33,8 @@ int PutBack(const std::vector<RESTARTMOVES::MOVE>& moves);
 int DeleteWaitingFiles(const std::vector<RESTARTMOVES::MOVE>& moves);
 
 // The moves as text, one a line ("source", a tab, "target"), and back.
-std::string Text(const std::vector<RESTARTMOVES::MOVE>& moves);
-std::vector<RESTARTMOVES::MOVE> FromText(const std::string& text);
+STRING Text(const std::vector<RESTARTMOVES::MOVE>& moves);
+std::vector<RESTARTMOVES::MOVE> FromText(const STRING& text);
 
 }  // namespace OWNEDMOVES
 

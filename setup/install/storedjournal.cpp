@@ -35,7 +35,7 @@ const char kMoves[] = "Moves";        // the files left for the next start of th
 const char kTaken[] = "Taken";        // earlier runs' moves at the next start, taken out
 const char kComplete[] = "Complete";  // REG_DWORD 1: the copy and the entry are done
 // One value of the files' list holds at most this many bytes (large values are slow to change).
-const size_t kFilesChunk = 256 * 1024;
+const int kFilesChunk = 256 * 1024;
 const char kExisted = 'E';
 const char kCreated = 'N';
 
@@ -68,48 +68,53 @@ STRING FolderOf(const STRING& file) {
   return slash > 0 ? file.Left(slash) : STRING("");
 }
 
-std::string Escaped(const char* text) {
-  std::string out;
+STRING Escaped(const char* text) {
+  STRING out("");
   for (const char* c = text ? text : ""; *c; c++) {
-    if (*c == '\\') out += "\\\\";
-    else if (*c == '\n') out += "\\n";
-    else if (*c == '\r') out += "\\r";
-    else if (*c == '\t') out += "\\t";
-    else out += *c;
+    if (*c == '\\') out.Append("\\\\");
+    else if (*c == '\n') out.Append("\\n");
+    else if (*c == '\r') out.Append("\\r");
+    else if (*c == '\t') out.Append("\\t");
+    else out.Append(c, 1);
   }
   return out;
 }
 
-std::string Unescaped(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
+STRING Unescaped(const char* text, int length) {
+  STRING out("");
+  for (int i = 0; i < length; i++) {
+    if (text[i] != '\\' || i + 1 == length) {
+      out.Append(text + i, 1);
       continue;
     }
     const char c = text[++i];
-    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+    const char plain = c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+    out.Append(&plain, 1);
   }
   return out;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
-    lines.push_back(text.substr(from, at - from));
+// The lines of text, each without its "\n"; a last piece without one is no line.
+STRINGARRAY Lines(const STRING& text) {
+  STRINGARRAY lines(64);
+  const char* from = text.Buffer;
+  const char* end = from ? from + text.Length() : nullptr;
+  for (const char* at; from && (at = static_cast<const char*>(std::memchr(from, '\n', end - from)));
+       from = at + 1)
+    lines.Add(STRING("").Append(from, (int)(at - from)));
   return lines;
 }
 
-int WriteText(REGISTRY& key, const char* name, const std::string& text) {
-  return key.Write(name, text.data(), (int)text.size());
+int WriteText(REGISTRY& key, const char* name, const STRING& text) {
+  return key.Write(name, text.Buffer ? text.Buffer : "", text.Length());
 }
 
 // A value's bytes; missing: false.
-bool ReadText(REGISTRY& key, const char* name, std::string& text) {
+bool ReadText(REGISTRY& key, const char* name, STRING& text) {
   BINARY data;
   if (!key.Read(name, data)) return false;
-  text.assign(data.Buffer ? data.Buffer : "", (size_t)data.Length());
+  text = STRING(data);
+  text.NonNull();
   return true;
 }
 
@@ -171,33 +176,34 @@ struct LOADED {
   HASH Saved;
   bool HasClasses = false;
   STRING Classes;
-  std::vector<std::string> Folders, Files, Moves;
+  STRINGARRAY Folders, Files, Moves;
   std::vector<RESTARTMOVES::MOVE> Taken;
   bool Complete = false;
 };
 
 void Load(REGISTRY& key, LOADED& journal) {
-  std::string text;
-  if (ReadText(key, kRoot, text)) journal.Root = STRING(text.c_str());
+  STRING text;
+  if (ReadText(key, kRoot, text)) journal.Root = text;
   DWORD value = 0, size = sizeof value;
   if (key.Read(kProcess, &value, &size) && size == sizeof value) journal.Process = value;
   size = sizeof value;
   value = 0;
   journal.Complete = key.Read(kComplete, &value, &size) && size == sizeof value && value == 1;
   if (ReadText(key, kEntry, text)) {
-    const std::vector<std::string> lines = Lines(text);
-    journal.HasEntry = !lines.empty();
-    journal.Existed = journal.HasEntry && lines[0] == "1";
-    for (size_t i = 1; i < lines.size(); i++) {
-      const size_t tab = lines[i].find('\t');
-      if (tab == std::string::npos) continue;
-      journal.Saved[Unescaped(lines[i].substr(0, tab)).c_str()] =
-          STRING(Unescaped(lines[i].substr(tab + 1)).c_str());
+    const STRINGARRAY lines = Lines(text);
+    journal.HasEntry = lines.NumItems() > 0;
+    journal.Existed = journal.HasEntry && *lines.Get(0) == "1";
+    for (int i = 1; i < lines.NumItems(); i++) {
+      const STRING& line = *lines.Get(i);
+      const int tab = line.Pos("\t");
+      if (tab < 0) continue;
+      journal.Saved[Unescaped(line.Buffer, tab)] =
+          Unescaped(line.Buffer + tab + 1, line.Length() - tab - 1);
     }
   }
   if (ReadText(key, kClasses, text)) {
     journal.HasClasses = true;
-    journal.Classes = STRING(text.c_str());
+    journal.Classes = text;
   }
   if (ReadText(key, kFolders, text)) journal.Folders = Lines(text);
   if (ReadText(key, kMoves, text)) journal.Moves = Lines(text);
@@ -206,8 +212,8 @@ void Load(REGISTRY& key, LOADED& journal) {
     char name[16];
     std::snprintf(name, sizeof name, "%s%d", kFiles, chunk);
     if (!ReadText(key, name, text)) break;
-    const std::vector<std::string> lines = Lines(text);
-    journal.Files.insert(journal.Files.end(), lines.begin(), lines.end());
+    const STRINGARRAY lines = Lines(text);
+    for (int i = 0; i < lines.NumItems(); i++) journal.Files.Add(*lines.Get(i));
   }
 }
 
@@ -218,16 +224,16 @@ bool Inside(const STRING& root, const STRING& path) {
 }
 
 // Puts file number i back. 1 when it is as before the run.
-int PutBack(const LOADED& journal, size_t i) {
-  const std::string& line = journal.Files[i];
-  if (line.size() < 2) return 1;
-  const STRING target = journal.Root || "\\" || STRING(line.c_str() + 1);
+int PutBack(const LOADED& journal, int i) {
+  const STRING& line = *journal.Files.Get(i);
+  if (line.Length() < 2) return 1;
+  const STRING target = journal.Root || "\\" || STRING(line.CharPtr(1));
   if (!Inside(journal.Root, target) || IsLink(journal.Root, target)) {
     Logit("STOREDJOURNAL::Recover %s left alone: outside %s or a link\n", Shown(target).CharPtr(),
           Shown(journal.Root).CharPtr());
     return 1;
   }
-  const STRING kept = KeptNameOf(target, (int)i, journal.Process);
+  const STRING kept = KeptNameOf(target, i, journal.Process);
   const bool existed = line[0] == kExisted;
   int ok = 1;
   if (Exists(kept)) {
@@ -250,8 +256,8 @@ int PutBack(const LOADED& journal, size_t i) {
 
 int RollBack(const STRING& inikey, LOADED& journal) {
   int ok = 1;
-  for (const std::string& move : journal.Moves) {
-    const STRING pending(move.c_str());
+  for (int i = 0; i < journal.Moves.NumItems(); i++) {
+    const STRING& pending = *journal.Moves.Get(i);
     const int cancelled = RESTARTMOVES::CancelSource(pending.CharPtr());
     const int deleted = RemoveFile(pending);
     Logit("STOREDJOURNAL::Recover %s: the move at the next start taken back=%d, deleted=%d\n",
@@ -261,14 +267,14 @@ int RollBack(const STRING& inikey, LOADED& journal) {
   ok &= OWNEDMOVES::PutBack(journal.Taken);
   // The last file first: a file written twice gets its first original back last.
   int files = 1;
-  for (size_t i = journal.Files.size(); i-- > 0;) files &= PutBack(journal, i);
+  for (int i = journal.Files.NumItems(); i-- > 0;) files &= PutBack(journal, i);
   ok &= files;
   // The run's temporary files (only once every original is back: a kept one is one of them).
   std::vector<STRING> folders;
   folders.push_back(journal.Root);
-  for (const std::string& line : journal.Files)
-    if (line.size() > 1)
-      folders.push_back(FolderOf(journal.Root || "\\" || STRING(line.c_str() + 1)));
+  for (int i = 0; i < journal.Files.NumItems(); i++)
+    if (journal.Files.Get(i)->Length() > 1)
+      folders.push_back(FolderOf(journal.Root || "\\" || STRING(journal.Files.Get(i)->CharPtr(1))));
   std::sort(folders.begin(), folders.end(),
             [](const STRING& a, const STRING& b) {
               return std::strcmp(a.CharPtr(), b.CharPtr()) < 0;
@@ -283,7 +289,7 @@ int RollBack(const STRING& inikey, LOADED& journal) {
         temporary += DeleteTemporaryFiles(folder, journal.Process);
   // The folders, the deepest first, each when it is empty.
   std::vector<STRING> created;
-  for (const std::string& line : journal.Folders) created.push_back(STRING(line.c_str()));
+  for (int i = 0; i < journal.Folders.NumItems(); i++) created.push_back(*journal.Folders.Get(i));
   std::stable_sort(created.begin(), created.end(),
                    [](const STRING& a, const STRING& b) { return a.Length() > b.Length(); });
   int removed = 0;
@@ -307,18 +313,18 @@ int RollBack(const STRING& inikey, LOADED& journal) {
   }
   Logit("STOREDJOURNAL::Recover rolled back files=%d, moves=%d, temporary files deleted=%d, "
         "folders removed=%d, ok=%d\n",
-        (int)journal.Files.size(), (int)journal.Moves.size(), temporary, removed, ok);
+        journal.Files.NumItems(), journal.Moves.NumItems(), temporary, removed, ok);
   return ok;
 }
 
 int Finish(LOADED& journal) {
   int kept = 0, ok = 1;
-  for (size_t i = 0; i < journal.Files.size(); i++) {
-    const std::string& line = journal.Files[i];
-    if (line.size() < 2) continue;
-    const STRING target = journal.Root || "\\" || STRING(line.c_str() + 1);
+  for (int i = 0; i < journal.Files.NumItems(); i++) {
+    const STRING& line = *journal.Files.Get(i);
+    if (line.Length() < 2) continue;
+    const STRING target = journal.Root || "\\" || STRING(line.CharPtr(1));
     if (!Inside(journal.Root, target)) continue;
-    const STRING original = KeptNameOf(target, (int)i, journal.Process);
+    const STRING original = KeptNameOf(target, i, journal.Process);
     if (!Exists(original)) continue;
     if (RemoveFile(original))
       kept++;
@@ -364,15 +370,15 @@ STOREDJOURNAL::STOREDJOURNAL(const STRING& inikey, const STRING& root)
 void STOREDJOURNAL::PlanFolder(const STRING& folder) {
   STRING path(folder);
   path.NonNull().Replace("/", "\\");
-  Folders.append(path.CharPtr()).append("\n");
+  Folders.Append(path).Append("\n");
 }
 
 int STOREDJOURNAL::PlanFile(const STRING& target, bool existed) {
   STRING path(target);
   path.NonNull().Replace("/", "\\");
   if (!Inside(Root, path)) return -1;
-  Files += existed ? kExisted : kCreated;
-  Files.append(path.CharPtr() + Root.Length() + 1).append("\n");
+  Files.Append(existed ? &kExisted : &kCreated, 1);
+  Files.Append(path.CharPtr(Root.Length() + 1)).Append("\n");
   return Planned++;
 }
 
@@ -384,16 +390,17 @@ STRING STOREDJOURNAL::KeptName(int file, const STRING& target) const {
 }
 
 void STOREDJOURNAL::PlanEntry(HASH& saved, int existed) {
-  Entry = existed ? "1\n" : "0\n";
+  Entry = STRING(existed ? "1\n" : "0\n");
   const STRINGARRAY names = saved.Keys();
   for (int i = 0; i < names.NumItems(); i++) {
     const STRING& name = *names.Get(i);
-    Entry += Escaped(name.CharPtr()) + "\t" + Escaped(saved[name.CharPtr()].CharPtr()) + "\n";
+    Entry.Append(Escaped(name.CharPtr())).Append("\t");
+    Entry.Append(Escaped(saved[name.CharPtr()].CharPtr())).Append("\n");
   }
 }
 
 void STOREDJOURNAL::PlanClasses(const STRING& classes) {
-  Classes = STRING(classes).NonNull().CharPtr();
+  Classes = STRING(classes).NonNull();
 }
 
 int STOREDJOURNAL::Begin() {
@@ -410,19 +417,21 @@ int STOREDJOURNAL::Begin() {
        WriteText(journal, kEntry, Entry) && WriteText(journal, kClasses, Classes) &&
        WriteText(journal, kFolders, Folders) && WriteText(journal, kTaken, Taken);
   int chunks = 0;
-  for (size_t from = 0; ok && from < Files.size(); chunks++) {
-    size_t end = std::min(Files.size(), from + kFilesChunk);
-    while (end < Files.size() && Files[end - 1] != '\n') end++;
+  const int size = Files.Length();
+  for (int from = 0; ok && from < size; chunks++) {
+    int end = std::min(size, from + kFilesChunk);
+    while (end < size && Files.Buffer[end - 1] != '\n') end++;
     char name[16];
     std::snprintf(name, sizeof name, "%s%d", kFiles, chunks);
-    ok = journal.Write(name, Files.data() + from, (int)(end - from));
+    ok = journal.Write(name, Files.Buffer + from, end - from);
     from = end;
   }
   const int flushed = ok && Flush(journal);
   // The plan is on disk: the run needs only the names it computes again (KeptName).
-  const int folders = (int)std::count(Folders.begin(), Folders.end(), '\n');
-  std::string().swap(Files);
-  std::string().swap(Folders);
+  int folders = 0;
+  for (int i = 0; i < Folders.Length(); i++) folders += Folders.Buffer[i] == '\n';
+  Files.Free();
+  Folders.Free();
   Logit("STOREDJOURNAL::Begin key=%s, folders=%d, files=%d, chunks=%d, ok=%d, flushed=%d\n",
         Key.CharPtr(), folders, Planned, chunks, ok, flushed);
   return ok;
@@ -432,7 +441,7 @@ int STOREDJOURNAL::RecordPendingMove(const STRING& pending) {
   if (Key.IsEmpty()) return 1;
   STRING path(pending);
   path.NonNull().Replace("/", "\\");
-  Moves.append(path.CharPtr()).append("\n");
+  Moves.Append(path).Append("\n");
   REGISTRY journal(SCOPE::EntryRoot(), KeyPath, Key.CharPtr(), REGISTRY_WRITE);
   const int ok = journal.IsOpen() && WriteText(journal, kMoves, Moves);
   Logit("STOREDJOURNAL::RecordPendingMove %s, ok=%d\n", Shown(path).CharPtr(), ok);
@@ -473,8 +482,8 @@ int STOREDJOURNAL::Recover(const STRING& inikey) {
   Logit("STOREDJOURNAL::Recover key=%s: an unfinished copy into %s (process %lx), complete=%d, "
         "files=%d, folders=%d, moves=%d\n",
         key.CharPtr(), Shown(journal.Root).CharPtr(), (unsigned long)journal.Process,
-        journal.Complete ? 1 : 0, (int)journal.Files.size(), (int)journal.Folders.size(),
-        (int)journal.Moves.size());
+        journal.Complete ? 1 : 0, journal.Files.NumItems(), journal.Folders.NumItems(),
+        journal.Moves.NumItems());
   const int ok = journal.Complete ? Finish(journal) : RollBack(inikey, journal);
   if (!ok) {
     Logit("STOREDJOURNAL::Recover key=%s incomplete: the journal stays for the next run\n",

@@ -29,8 +29,6 @@
 #define NUVEX_SETUP_INSTALL_STOREDJOURNAL_H
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "framework/containers/hash.h"
 #include "framework/strings/strings.h"
@@ -55,7 +53,7 @@ class STOREDJOURNAL {
   void PlanClasses(const STRING& classes);
   // The moves at the next start that earlier runs left for the run's paths, taken out after
   // Begin (OWNEDMOVES::Text): a rollback puts them back, a commit deletes their waiting files.
-  void PlanTakenMoves(const std::string& moves) { Taken = moves; }
+  void PlanTakenMoves(const STRING& moves) { Taken = moves; }
 
   // Writes the plan and flushes it to disk. 1 on success; 0 when it could not be written (the
   // run must then change nothing).
@@ -84,12 +82,12 @@ class STOREDJOURNAL {
   STRING Key;    // the product's key name below KeyPath ("" keeps no journal)
   STRING Root;   // UTF-8, backslashes, no trailing separator
   uint32_t Process;
-  std::string Folders;  // one folder a line
-  std::string Files;    // one file a line: "E" (existed) or "N" and the path below Root
-  std::string Moves;
-  std::string Entry;
-  std::string Classes;
-  std::string Taken;
+  STRING Folders;  // one folder a line
+  STRING Files;    // one file a line: "E" (existed) or "N" and the path below Root
+  STRING Moves;
+  STRING Entry;
+  STRING Classes;
+  STRING Taken;
   int Planned = 0;
 };
 
