@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 #include "approot/logit.h"
 #include "framework/osys/registry.h"
 #include "framework/strings/unicode.h"
@@ -23,9 +21,10 @@ const wchar_t kReplacing = L'!';
 
 struct WIDE {
   explicit WIDE(const char* path) : Text(path ? path : "", -1, CODEPAGE_UTF8) {}
-  operator const wchar_t*() const { return reinterpret_cast<const wchar_t*>(Text.Buffer); }
-  std::wstring Copy() const { return Text.Buffer ? std::wstring(*this) : std::wstring(); }
-  const WSTRING Text;
+  operator const wchar_t*() const {
+    return Text.Buffer ? reinterpret_cast<const wchar_t*>(Text.Buffer) : L"";
+  }
+  WSTRING Text;
 };
 
 // A listed name without its "!" and "\??\".
@@ -126,15 +125,15 @@ std::vector<MOVE> List() {
 
 int Cancel(const std::vector<MOVE>& moves) {
   if (moves.empty()) return 1;
-  std::vector<std::wstring> from, to;
+  std::vector<WIDE> from, to;
   for (const MOVE& move : moves) {
-    from.push_back(WIDE(move.From.CharPtr()).Copy());
-    to.push_back(WIDE(move.To.CharPtr()).Copy());
+    from.emplace_back(move.From.CharPtr());
+    to.emplace_back(move.To.CharPtr());
   }
   const auto named = [&](const wchar_t* source, const wchar_t* target) {
     for (size_t i = 0; i < from.size(); i++) {
-      const wchar_t* f = from[i].c_str();
-      const wchar_t* t = to[i].c_str();
+      const wchar_t* f = from[i];
+      const wchar_t* t = to[i];
       if (SameName(source, f) && (*target ? *t && SameName(target, t) : !*t)) return true;
     }
     return false;
