@@ -18,22 +18,14 @@ export NUVEX_PACKAGE_WINBUILD=$2
 scratch=$3
 bin="$2/bin"
 
-rm -rf -- "$scratch"
-mkdir -p -- "$scratch"
-cd -- "$scratch" || exit 1
-failures=0
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-native=${NUVEX_BUILD_NATIVE:-$source_dir/build/native}
-if [ -x "$native/tools/cfgcheck/cfgcheck" ]; then export NUVEX_PACKAGE_CFGCHECK="$native/tools/cfgcheck/cfgcheck"; fi
+. "$source_dir/tests/tools/testlib.sh"
+testlib_start "$scratch"
+testlib_use_native_cfgcheck "$source_dir"
 
 key=NuVexOneFileTest$$
 entry="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key"
 dest="C:\\NuVex OneFile Test $$"
 dest_unix="$WINEPREFIX/drive_c/NuVex OneFile Test $$"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The product: the demo product under its own key and name, without shortcuts or file types.
 mkdir product
@@ -280,8 +272,4 @@ grep -qa 'custom.fil' extra.log && grep -qa 'CheckArchives custom.fil' extra.log
   fail "an extra custom.fil was read"
 clean
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "one-file test passed"
+testlib_finish "one-file test"

@@ -10,17 +10,8 @@ source_dir=$1
 export NUVEX_PACKAGE_CFGCHECK=$2
 scratch=$3
 
-rm -rf -- "$scratch"
-mkdir -p -- "$scratch"
-cd -- "$scratch"
-failures=0
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-expect_same() { # what expected actual
-  if [ "$2" != "$3" ]; then fail "$1"$'\n'"expected:"$'\n'"$2"$'\n'"actual:"$'\n'"$3"; fi
-}
+. "$source_dir/tests/tools/testlib.sh"
+testlib_start "$scratch"
 
 # setup.exe and its libraries as a Windows build leaves them; their content is not looked at.
 export NUVEX_PACKAGE_WINBUILD="$scratch/winbuild"
@@ -216,8 +207,4 @@ echo keep >"$scratch/busy/user.txt"
 if run "$product" "$scratch/busy"; then fail "an output folder in use is overwritten"; fi
 expect_same "an output folder in use keeps its files" user.txt "$(ls "$scratch/busy")"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "package test passed"
+testlib_finish "package test"

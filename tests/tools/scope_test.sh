@@ -14,16 +14,9 @@ source_dir=$1
 export NUVEX_PACKAGE_WINBUILD=$2
 scratch=$3
 
-rm -rf -- "$scratch"
-mkdir -p -- "$scratch"
-cd -- "$scratch" || exit 1
-failures=0
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-native=${NUVEX_BUILD_NATIVE:-$source_dir/build/native}
-if [ -x "$native/tools/cfgcheck/cfgcheck" ]; then export NUVEX_PACKAGE_CFGCHECK="$native/tools/cfgcheck/cfgcheck"; fi
+. "$source_dir/tests/tools/testlib.sh"
+testlib_start "$scratch"
+testlib_use_native_cfgcheck "$source_dir"
 
 key=NuVexScopeTest$$
 name="NuVex Scope Test $$"
@@ -124,8 +117,4 @@ assert len(one) == 1 and one[0]["Scope"] == "user", one
 assert one[0]["InstallerSha256"] == digest, (one[0]["InstallerSha256"], digest)
 PY
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "scope test passed"
+testlib_finish "scope test"

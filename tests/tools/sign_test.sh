@@ -11,18 +11,11 @@ source_dir=$1
 export NUVEX_PACKAGE_WINBUILD=$2
 scratch=$3
 
-rm -rf -- "$scratch"
-mkdir -p -- "$scratch"
-cd -- "$scratch"
-failures=0
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
+. "$source_dir/tests/tools/testlib.sh"
+testlib_start "$scratch"
 
 # The checker of the native build when tools/test made one; otherwise tools/package builds it.
-native=${NUVEX_BUILD_NATIVE:-$source_dir/build/native}
-if [ -x "$native/tools/cfgcheck/cfgcheck" ]; then export NUVEX_PACKAGE_CFGCHECK="$native/tools/cfgcheck/cfgcheck"; fi
+testlib_use_native_cfgcheck "$source_dir"
 
 password='pass word "$with" quotes'
 export NUVEX_SIGN_PASSWORD=$password
@@ -121,8 +114,4 @@ unset NUVEX_SIGN_PASSWORD
 refused "no password variable" --sign cert.pfx
 grep -q 'NUVEX_SIGN_PASSWORD, which is not set' package.log || fail "no password variable: not said"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "sign test passed"
+testlib_finish "sign test"

@@ -12,14 +12,8 @@ export NUVEX_PACKAGE_CFGCHECK=$2
 scratch=$3
 schemas="$source_dir/tests/tools/wingetschema"
 
-rm -rf -- "$scratch"
-mkdir -p -- "$scratch"
-cd -- "$scratch"
-failures=0
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
+. "$source_dir/tests/tools/testlib.sh"
+testlib_start "$scratch"
 
 # setup.exe and its libraries as a Windows build leaves them (distinct contents, so that the
 # hash shows which file it was taken of).
@@ -181,8 +175,4 @@ SEDSCRIPT='s|^URLInfoAbout=.*|URLInfoAbout=acme.example|' refused "a publisher a
   'URLInfoAbout "acme.example" is not an http or https address' "" --winget Acme.Notes --license Proprietary
 if run "$product" "$scratch/nowinget" --url https://acme.example/s.exe; then fail "--url without --winget is taken"; fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "winget test passed"
+testlib_finish "winget test"
