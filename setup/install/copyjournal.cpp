@@ -4,13 +4,13 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "approot/logit.h"
 #include "framework/archive/zipfilesink.h"
+#include "framework/containers/indexsort.h"
 #include "framework/files/findfile.h"
 #include "framework/files/pathidentity.h"
 #include "framework/files/removalscope.h"
@@ -117,17 +117,17 @@ int COPYJOURNAL::Rollback() {
   int ok = 1, undone = 0;
   // Files first, the last first; then the folders, the deepest first: members extracted side
   // by side may record a folder after a file that lies in it.
-  std::vector<int> folders;
+  std::vector<uint32_t> folders;
   for (int i = Changes.NumItems() - 1; i >= 0; i--) {
     if (Changes.Get(i)->Kind == CHANGE_FOLDER)
-      folders.push_back(i);
+      folders.push_back((uint32_t)i);
     else
       Undo(*Changes.Get(i), ok, undone);
   }
-  std::stable_sort(folders.begin(), folders.end(), [this](int a, int b) {
-    return Changes.Get(a)->Path.Length() > Changes.Get(b)->Path.Length();
+  SortIndices(folders.data(), folders.size(), [this](uint32_t a, uint32_t b) {
+    return Changes.Get((int)a)->Path.Length() > Changes.Get((int)b)->Path.Length();
   });
-  for (int i : folders) Undo(*Changes.Get(i), ok, undone);
+  for (uint32_t i : folders) Undo(*Changes.Get((int)i), ok, undone);
   Logit("COPYJOURNAL::Rollback changes=%d, undone=%d, ok=%d\n", Changes.NumItems(), undone, ok);
   Changes.Clear();
   return ok;

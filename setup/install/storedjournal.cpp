@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "approot/logit.h"
+#include "framework/containers/indexsort.h"
 #include "framework/osys/registry.h"
 #include "framework/osys/restartmoves.h"
 #include "framework/strings/pathname.h"
@@ -254,6 +255,13 @@ int PutBack(const LOADED& journal, int i) {
   return ok;
 }
 
+// 0, 1, ..., count - 1: the item numbers of a list to sort.
+std::vector<uint32_t> Numbers(int count) {
+  std::vector<uint32_t> numbers((size_t)count);
+  for (int i = 0; i < count; i++) numbers[(size_t)i] = (uint32_t)i;
+  return numbers;
+}
+
 int RollBack(const STRING& inikey, LOADED& journal) {
   int ok = 1;
   for (int i = 0; i < journal.Moves.NumItems(); i++) {
@@ -270,30 +278,34 @@ int RollBack(const STRING& inikey, LOADED& journal) {
   for (int i = journal.Files.NumItems(); i-- > 0;) files &= PutBack(journal, i);
   ok &= files;
   // The run's temporary files (only once every original is back: a kept one is one of them).
-  std::vector<STRING> folders;
-  folders.push_back(journal.Root);
+  STRINGARRAY folders(64);
+  folders.Add(journal.Root);
   for (int i = 0; i < journal.Files.NumItems(); i++)
     if (journal.Files.Get(i)->Length() > 1)
-      folders.push_back(FolderOf(journal.Root || "\\" || STRING(journal.Files.Get(i)->CharPtr(1))));
-  std::sort(folders.begin(), folders.end(),
-            [](const STRING& a, const STRING& b) {
-              return std::strcmp(a.CharPtr(), b.CharPtr()) < 0;
-            });
-  folders.erase(std::unique(folders.begin(), folders.end(),
-                            [](const STRING& a, const STRING& b) { return a == b; }),
-                folders.end());
+      folders.Add(FolderOf(journal.Root || "\\" || STRING(journal.Files.Get(i)->CharPtr(1))));
+  // Each folder once, in byte order.
+  std::vector<uint32_t> order = Numbers(folders.NumItems());
+  SortIndices(order.data(), order.size(), [&folders](uint32_t a, uint32_t b) {
+    return std::strcmp(folders.Get((int)a)->CharPtr(), folders.Get((int)b)->CharPtr()) < 0;
+  });
   int temporary = 0;
-  if (files && journal.Process)
-    for (const STRING& folder : folders)
-      if ((folder == journal.Root || Inside(journal.Root, folder)) && !IsLink(journal.Root, folder))
-        temporary += DeleteTemporaryFiles(folder, journal.Process);
+  const STRING* last = nullptr;
+  for (uint32_t i : order) {
+    const STRING& folder = *folders.Get((int)i);
+    if (last && *last == folder) continue;
+    last = &folder;
+    if (files && journal.Process && (folder == journal.Root || Inside(journal.Root, folder)) &&
+        !IsLink(journal.Root, folder))
+      temporary += DeleteTemporaryFiles(folder, journal.Process);
+  }
   // The folders, the deepest first, each when it is empty.
-  std::vector<STRING> created;
-  for (int i = 0; i < journal.Folders.NumItems(); i++) created.push_back(*journal.Folders.Get(i));
-  std::stable_sort(created.begin(), created.end(),
-                   [](const STRING& a, const STRING& b) { return a.Length() > b.Length(); });
+  order = Numbers(journal.Folders.NumItems());
+  SortIndices(order.data(), order.size(), [&journal](uint32_t a, uint32_t b) {
+    return journal.Folders.Get((int)a)->Length() > journal.Folders.Get((int)b)->Length();
+  });
   int removed = 0;
-  for (const STRING& folder : created) {
+  for (uint32_t i : order) {
+    const STRING& folder = *journal.Folders.Get((int)i);
     const DWORD attributes = GetFileAttributesW(WIDE(folder));
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
