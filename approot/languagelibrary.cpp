@@ -101,12 +101,12 @@ int LoadLanguageLibrary(const STRING& programpath, const STRING& prefix, const S
     HMODULE library = nullptr;
     if (PROGRAMFILES::AsData()) {
       // Never run as code: only its resources are used.
-      std::wstring full;
+      PATHNAME full;
       STRING member = prefix || name;
       const PROGRAMFILES::READRESULT read = PROGRAMFILES::Library(member.CharPtr(), full);
       if (read == PROGRAMFILES::READ_REFUSED) StopDamagedInstaller();
       if (read == PROGRAMFILES::READ_OK)
-        library = LoadLibraryExW(full.c_str(), nullptr,
+        library = LoadLibraryExW(WIDEPATH(full), nullptr,
                                  LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
       Logit("NUVEXAPP language library %s of the program's own files %s, gLocale= %d\n",
             member.CharPtr(), library ? "loaded as resources" : "not usable", gLocale);

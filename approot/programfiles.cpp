@@ -8,12 +8,12 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "approot/imagepayload.h"
 #include "approot/logit.h"
 #include "approot/programdir.h"
+#include "framework/containers/stringarray.h"
 #include "framework/archive/zipreader.h"
 #include "framework/files/filename.h"
 #include "framework/osys/digest.h"
@@ -53,8 +53,8 @@ struct STATE {
   IMAGEPAYLOAD Payload;
   ZIPREADER Archive;
   std::vector<LISTENTRY> List;
-  std::wstring Unpacked;  // the folder under TEMP, "" until a library is unpacked
-  std::vector<std::wstring> UnpackedFiles;
+  PATHNAME Unpacked;            // the folder under TEMP, null until a library is unpacked
+  STRINGARRAY UnpackedFiles{8};  // the files unpacked into it (exact names, UTF-8)
 };
 
 STATE& State() {
@@ -236,7 +236,7 @@ READRESULT MemberWindow(const char* name, uint64_t& start, uint64_t& length) {
 // A new folder of the program's own under TEMP, checked to be a plain folder (no link).
 bool MakeUnpackFolder() {
   STATE& s = State();
-  if (!s.Unpacked.empty()) return true;
+  if (!s.Unpacked.IsNull()) return true;
   wchar_t temp[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
   if (n == 0 || n > MAX_PATH) return false;
@@ -256,7 +256,7 @@ bool MakeUnpackFolder() {
       RemoveDirectoryW(folder);
       return false;
     }
-    s.Unpacked = folder;
+    s.Unpacked = PATHNAME::FromUtf8(Utf8FromSystem(folder));
     Logit("PROGRAMFILES unpacking into %s\n", Narrow(folder).CharPtr());
     return true;
   }
@@ -271,10 +271,11 @@ int SweepUnpackedFolders() {
   wchar_t temp[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
   if (n == 0 || n > MAX_PATH) return 0;
-  const std::wstring base(temp);
+  const PATHNAME base = PATHNAME::FromUtf8(Utf8FromSystem(temp));
   const size_t prefix = sizeof kUnpackPrefix / sizeof kUnpackPrefix[0] - 1;
   WIN32_FIND_DATAW entry;
-  FINDHANDLE find(FindFirstFileW((base + kUnpackPrefix + L"*").c_str(), &entry));
+  FINDHANDLE find(FindFirstFileW(
+      WIDEPATH(base.Join(PATHNAME::FromUtf8(Utf8FromSystem(kUnpackPrefix) || "*"))), &entry));
   if (!find) return 0;
   int removed = 0;
   do {
@@ -292,34 +293,35 @@ int SweepUnpackedFolders() {
     } else if (GetLastError() != ERROR_INVALID_PARAMETER) {
       continue;  // there, but not ours to look at
     }
-    const std::wstring folder = base + entry.cFileName;
+    const PATHNAME folder = base.Join(PATHNAME::FromUtf8(Utf8FromSystem(entry.cFileName)));
     WIN32_FIND_DATAW inner;
-    FINDHANDLE files(FindFirstFileW((folder + L"\\*").c_str(), &inner));
+    FINDHANDLE files(FindFirstFileW(WIDEPATH(folder.Join(PATHNAME::FromUtf8("*"))), &inner));
     bool plain = true;
-    std::vector<std::wstring> names;
+    STRINGARRAY names(8);
     if (files) {
       do {
-        const std::wstring leaf(inner.cFileName);
-        if (leaf == L"." || leaf == L"..") continue;
+        const wchar_t* leaf = inner.cFileName;
+        if (std::wcscmp(leaf, L".") == 0 || std::wcscmp(leaf, L"..") == 0) continue;
         if (inner.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) plain = false;
-        names.push_back(folder + L"\\" + leaf);
+        names.Add(folder.Join(PATHNAME::FromUtf8(Utf8FromSystem(leaf))).Utf8());
       } while (plain && FindNextFileW(files.Get(), &inner));
     }
     if (!plain) continue;
-    for (const std::wstring& file : names) DeleteFileW(file.c_str());
-    if (RemoveDirectoryW(folder.c_str())) removed++;
+    for (int i = 0; i < names.NumItems(); i++)
+      DeleteFileW(WIDEPATH(PATHNAME::FromUtf8(*names.Get(i))));
+    if (RemoveDirectoryW(WIDEPATH(folder))) removed++;
   } while (FindNextFileW(find.Get(), &entry));
   return removed;
 }
 
-READRESULT Unpack(const char* name, std::wstring& path) {
+READRESULT Unpack(const char* name, PATHNAME& path) {
   STRING bytes;
   const READRESULT read = ReadMember(name, bytes);
   if (read != READ_OK) return read;
   if (!MakeUnpackFolder()) return READ_MISSING;
   FILENAME file(name);
-  std::wstring target = State().Unpacked + L"\\" + WIDEPATH(file.NamePart()).Text();
-  FILEHANDLE out(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  const PATHNAME target = State().Unpacked.Join(PATHNAME::FromText(file.NamePart()));
+  FILEHANDLE out(CreateFileW(WIDEPATH(target), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   const bool ok = out && WriteFile(out.Get(), bytes.Buffer, static_cast<DWORD>(bytes.Length()),
@@ -327,13 +329,13 @@ READRESULT Unpack(const char* name, std::wstring& path) {
                   written == static_cast<DWORD>(bytes.Length());
   out.Reset();
   if (!ok) {
-    DeleteFileW(target.c_str());
+    DeleteFileW(WIDEPATH(target));
     Logit("PROGRAMFILES cannot write %s under TEMP\n", name);
     return READ_MISSING;
   }
-  State().UnpackedFiles.push_back(target);
+  State().UnpackedFiles.Add(target.Utf8());
   path = target;
-  Logit("PROGRAMFILES %s unpacked to %s\n", name, Narrow(target.c_str()).CharPtr());
+  Logit("PROGRAMFILES %s unpacked to %s\n", name, target.Shown().CharPtr());
   return READ_OK;
 }
 
@@ -489,7 +491,7 @@ int OpenArchive(const char* name, ZIPREADER& reader) {
   return reader.Open(path.CharPtr(), start, length, shown.CharPtr());
 }
 
-READRESULT Library(const char* name, std::wstring& path) {
+READRESULT Library(const char* name, PATHNAME& path) {
   if (State().Damaged) return READ_REFUSED;
   if (State().Form == ONEFILE) return Unpack(name, path);
   if (State().Form == LISTED) {
@@ -497,10 +499,10 @@ READRESULT Library(const char* name, std::wstring& path) {
     if (!entry) return READ_MISSING;
     const READRESULT checked = CheckListed(*entry);
     if (checked != READ_OK) return checked;
-    path = WIDEPATH(State().Folder || "\\" || entry->Name).Text();
+    path = PATHNAME::FromText(State().Folder || "\\" || entry->Name);
     return READ_OK;
   }
-  path = WIDEPATH(ProgramDirOf(ProgramFile()) || "\\" || name).Text();
+  path = PATHNAME::FromText(ProgramDirOf(ProgramFile()) || "\\" || name);
   return READ_OK;
 }
 
@@ -544,21 +546,20 @@ void Close() {
   STATE& s = State();
   s.Archive.Close();
   for (LISTENTRY& entry : s.List) entry.Held.reset();
-  for (const std::wstring& file : s.UnpackedFiles) {
-    if (DeleteFileW(file.c_str())) continue;
-    const bool later =
-        RESTARTMOVES::Schedule(Utf8FromSystem(file.c_str()).CharPtr(), nullptr) != 0;
-    Logit("PROGRAMFILES %s cannot be removed now (error %lu)%s\n",
-          Narrow(file.c_str()).CharPtr(), GetLastError(),
-          later ? ", removed at the next start" : "");
+  for (int i = 0; i < s.UnpackedFiles.NumItems(); i++) {
+    const PATHNAME file = PATHNAME::FromUtf8(*s.UnpackedFiles.Get(i));
+    if (DeleteFileW(WIDEPATH(file))) continue;
+    const bool later = RESTARTMOVES::Schedule(file.CharPtr(), nullptr) != 0;
+    Logit("PROGRAMFILES %s cannot be removed now (error %lu)%s\n", file.Shown().CharPtr(),
+          GetLastError(), later ? ", removed at the next start" : "");
   }
-  s.UnpackedFiles.clear();
-  if (!s.Unpacked.empty()) {
-    if (!RemoveDirectoryW(s.Unpacked.c_str()))
-      RESTARTMOVES::Schedule(Utf8FromSystem(s.Unpacked.c_str()).CharPtr(), nullptr);
+  s.UnpackedFiles.Clear();
+  if (!s.Unpacked.IsNull()) {
+    if (!RemoveDirectoryW(WIDEPATH(s.Unpacked)))
+      RESTARTMOVES::Schedule(s.Unpacked.CharPtr(), nullptr);
     else
       Logit("PROGRAMFILES the unpacked folder is removed\n");
-    s.Unpacked.clear();
+    s.Unpacked = PATHNAME();
   }
 }
 

@@ -16,8 +16,8 @@
 #define NUVEX_APPROOT_PROGRAMFILES_H
 
 #include <cstdint>
-#include <string>
 
+#include "framework/strings/pathname.h"
 #include "framework/strings/strings.h"
 
 class ZIPREADER;
@@ -64,7 +64,7 @@ int OpenArchive(const char* name, ZIPREADER& reader);
 // whether it must be loaded as an image resource (the one-file and the listed forms) or may be
 // loaded as before. In the one-file form the member is unpacked into the program's own folder
 // under TEMP, which Close removes.
-READRESULT Library(const char* name, std::wstring& path);
+READRESULT Library(const char* name, PATHNAME& path);
 bool AsData();
 
 // The check before any page: in the one-file form every member (but the archives named in
