@@ -70,7 +70,7 @@ bool Present(const STRING& path) {
     Logit("NUVEXAPP unattended run, message not shown: %s %s\n",
           damaged ? "DLL damaged:" : "DLL not found:", path.CharPtr());
   else
-    MessageBoxA(nullptr, text.CharPtr(), "NuVex Application", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, WIDETEXT(text), L"NuVex Application", MB_OK | MB_ICONERROR);
   STRING record;
   record.Format("Setup could not start: the language library %s is %s, exit code %d",
                 path.CharPtr(), damaged ? "damaged" : "missing", kNoLanguageLibrary);

@@ -173,7 +173,7 @@ int AskContinue(const char* heading, const char* message) {
   GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, now, sizeof(now));
   char title[512];
   std::snprintf(title, sizeof(title), "%s / %s", heading, now);
-  return MessageBoxA(nullptr, message, title, MB_YESNO | MB_ICONERROR) == IDYES;
+  return MessageBoxW(nullptr, WIDETEXT(message), WIDETEXT(title), MB_YESNO | MB_ICONERROR) == IDYES;
 }
 
 void EndAfterAssertion() { CrashHandlerEndProcess(); }

@@ -9,6 +9,7 @@
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/widepath.h"
 #include "framework/strings/strings.h"
 #include "lang/ids.h"
 
@@ -32,7 +33,7 @@ int Show(const char* kind, HWND window, const char* title, const char* text, UIN
     return (style & MB_YESNO) ? IDNO : IDOK;
   }
   STRING body = ReflowMessageText(STRING(NullTextGuard(text, "WINNUVEX text")), kMessageWidth, 0);
-  return MessageBoxA(OwnerOf(window), body.CharPtr(), caption.CharPtr(), style);
+  return MessageBoxW(OwnerOf(window), WIDETEXT(body), WIDETEXT(caption), style);
 }
 
 // Whether the line of s around position at (up to its line ends "\r") holds a tab: a row of a

@@ -33,18 +33,22 @@ STRING& ReplacePlaceholder(STRING& text, const char* placeholder, const STRING& 
   // A name may be UTF-8: the text shows it readably.
   const bool name = std::strcmp(placeholder, PLACEHOLDER::File) == 0 ||
                     std::strcmp(placeholder, PLACEHOLDER::Dir) == 0;
-  const STRING shown = name && value.Buffer ? ShownFromUtf8(Utf8FromPathText(value.Buffer).Buffer)
-                                            : value;
+  const STRING shown =
+      name ? Utf8FromCp1252(ShownFromUtf8(Utf8FromPathText(value.Buffer).Buffer).Buffer)
+           : Utf8FromPathText(value.Buffer);
+  // The text and the value meet in UTF-8, as either may need it (a Hungarian text, a product
+  // name in code page 1252 with an accent); the result is a text again (TextFromUtf8).
+  const STRING source = Utf8FromPathText(text.Buffer);
   STRING result("");
   int done = 0;
-  for (int at = text.Pos(placeholder); at >= 0; at = text.Pos(placeholder, at + length)) {
-    if (PartOfLonger(text.CharPtr(at), placeholder)) continue;
-    result.Append(text.CharPtr(done), at - done);
+  for (int at = source.Pos(placeholder); at >= 0; at = source.Pos(placeholder, at + length)) {
+    if (PartOfLonger(source.CharPtr(at), placeholder)) continue;
+    result.Append(source.CharPtr(done), at - done);
     result.Append(shown);
     done = at + length;
   }
-  result.Append(text.CharPtr(done));
-  text = result;
+  result.Append(source.CharPtr(done));
+  text = TextFromUtf8(result.Buffer);
   return text;
 }
 

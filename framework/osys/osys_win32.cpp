@@ -219,9 +219,11 @@ STRING GetErrorText(int code) {
 
 STRING OSYS::GetStringFromResource(int id, HMODULE module) {
   if (module == OSYS_RESOURCEMODULE) module = gResourceInstance;
-  char buf[256];
+  // As the library stores it (16-bit): the 8-bit call would map a Hungarian "\u0151" to "o".
+  wchar_t buf[256];
   STRING text("<STR-ERR>");
-  if (LoadStringA(module, (UINT)id, buf, sizeof(buf)) > 0) text = STRING(buf);
+  const int n = LoadStringW(module, (UINT)id, buf, sizeof buf / sizeof buf[0]);
+  if (n > 0) text = TextFromSystem(buf, n);
   LogitIf(12, "OSYS::GetStringFromResource %d returns %s\n", id, text.CharPtr(0));
   return text;
 }

@@ -32,11 +32,5 @@ STRING Utf8FromSystem(const wchar_t* units, int count) {
 }
 
 STRING PathTextFromSystem(const wchar_t* units, int count) {
-  const STRING utf8 = Utf8FromSystem(units, count);
-  if (!utf8.Buffer) return utf8;
-  bool lossy = false;
-  const STRING cp1252 = Cp1252FromUtf8(utf8.Buffer, &lossy);
-  if (!lossy && std::strcmp(Utf8FromPathText(cp1252.Buffer).CharPtr(), utf8.CharPtr()) == 0)
-    return cp1252;
-  return utf8;
+  return TextFromUtf8(Utf8FromSystem(units, count).Buffer);
 }

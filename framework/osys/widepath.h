@@ -3,7 +3,8 @@
 // so that a name reaches the system exactly as it is written: the 8-bit calls would map it to
 // the process code page with the system's best-fit table, which makes a FULLWIDTH REVERSE
 // SOLIDUS a "\" and a FULLWIDTH FULL STOP a ".". Also the way back: the UTF-8 form of a name
-// the system hands out.
+// the system hands out. The texts of the screen take the same way (WIDETEXT, TextFromSystem):
+// through the 8-bit window calls a Hungarian "\u0151" would become an "o".
 #ifndef NUVEX_OSYS_WIDEPATH_H
 #define NUVEX_OSYS_WIDEPATH_H
 
@@ -41,5 +42,14 @@ STRING Utf8FromSystem(const wchar_t* units, int count = -1);
 // back as the same name, so that settings, messages and entries keep their text; otherwise
 // its UTF-8 form. WIDEPATH gives the exact name back either way. A null gives a null string.
 STRING PathTextFromSystem(const wchar_t* units, int count = -1);
+
+// A text for the screen (a caption, a message, a list item) in the 16-bit form of the wide
+// window calls: a text is read as a path's text is (UTF-8 when it reads as UTF-8, code page 1252
+// otherwise; TextFromUtf8 in utf8.h gives that form).
+using WIDETEXT = WIDEPATH;
+// A text from the screen or the language library (16-bit) in that form.
+inline STRING TextFromSystem(const wchar_t* units, int count = -1) {
+  return PathTextFromSystem(units, count);
+}
 
 #endif

@@ -152,6 +152,24 @@ STRING Utf8FromPathText(const char* text) {
   return Utf8FromCp1252(text);
 }
 
+STRING TextFromUtf8(const char* utf8) {
+  if (!utf8) return STRING();
+  bool lossy = false;
+  const STRING cp1252 = Cp1252FromUtf8(utf8, &lossy);
+  if (!lossy && std::strcmp(Utf8FromPathText(cp1252.Buffer).CharPtr(), utf8) == 0) return cp1252;
+  STRING text(utf8);
+  text.CodePage = CODEPAGE_UTF8;
+  return text;
+}
+
+STRING& AppendText(STRING& text, const STRING& more) {
+  if (!more.Buffer) return text;
+  if (!text.Buffer) return text = more;
+  STRING joined = Utf8FromPathText(text.Buffer);
+  joined.Append(Utf8FromPathText(more.Buffer));
+  return text = TextFromUtf8(joined.Buffer);
+}
+
 STRING Utf8FromWide(const uint16_t* units, int count) {
   STRING out;
   if (!units) return out;

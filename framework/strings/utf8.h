@@ -51,6 +51,17 @@ STRING ShownFromUtf8(const char* text);
 // setting's or an entry's) and is converted. No byte of a UTF-8 sequence is a separator, a dot
 // or a colon in either reading, so a listed name never gains parts. A null text gives null.
 STRING Utf8FromPathText(const char* text);
+// The text form of an exact text in UTF-8 (a language-library string, a window's text, a name
+// from the system): its code page 1252 form when 1252 holds every character and that form reads
+// back (Utf8FromPathText) as the same text, so that the settings, the messages and the log keep
+// their bytes; otherwise the UTF-8 itself (a Hungarian "\u0151"), which reads back exactly. A
+// null text gives null.
+STRING TextFromUtf8(const char* utf8);
+// Appends more to text, each read as a text (Utf8FromPathText); the joined text is in the text
+// form again, so that a part in code page 1252 ("Sz\xe1mla") is taken along into UTF-8 when the
+// other needs it instead of becoming a mixture that reads as neither. A null more appends
+// nothing; a null text becomes more. Returns text.
+STRING& AppendText(STRING& text, const STRING& more);
 // count 16-bit units (up to a zero unit for a negative count) as UTF-8; an unpaired surrogate
 // becomes UTF8_SUBSTITUTE.
 STRING Utf8FromWide(const uint16_t* units, int count = -1);

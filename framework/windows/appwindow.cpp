@@ -6,6 +6,7 @@
 
 #include "approot/approot.h"
 #include "approot/logit.h"
+#include "framework/osys/widepath.h"
 
 static HICON ClassIcon(int iconId) {
   HICON icon = LoadIconA(gResourceInstance, MAKEINTRESOURCEA(iconId));
@@ -17,7 +18,9 @@ static HICON ClassIcon(int iconId) {
 
 ATOM RegisterWindowClass(const char* className, WNDPROC proc, UINT classStyle, int iconId,
                          HINSTANCE module, HCURSOR cursor) {
-  WNDCLASSA wc = {};
+  // A wide class: its windows take their texts through the wide calls exactly.
+  const WIDETEXT name(className);
+  WNDCLASSW wc = {};
   wc.style = classStyle;
   wc.lpfnWndProc = proc;
   wc.cbWndExtra = 4;
@@ -26,8 +29,8 @@ ATOM RegisterWindowClass(const char* className, WNDPROC proc, UINT classStyle, i
   wc.hCursor = cursor ? cursor : LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
   wc.lpszMenuName = nullptr;
-  wc.lpszClassName = className;
-  return RegisterClassA(&wc);
+  wc.lpszClassName = name;
+  return RegisterClassW(&wc);
 }
 
 static int gAppWindowCount = 0;  // numbers the classes of windows created without a class name
@@ -45,8 +48,9 @@ int WINDOW::Create(DWORD style, const char* text, int x, int y, int width, int h
   RegisterWindowClass(className, StaticWindowProc, CS_OWNDC, this->id, nullptr, cursor);
   HMENU menu = (style & WS_CHILD) ? (HMENU)(INT_PTR)id
                                   : LoadMenuA(gResourceInstance, MAKEINTRESOURCEA(menuId));
-  hWnd = CreateWindowExA(0, className, text, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, x, y, width,
-                  height, parent, menu, gResourceInstance, this);
+  hWnd = CreateWindowExW(0, WIDETEXT(className), WIDETEXT(text),
+                         style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, x, y, width, height, parent,
+                         menu, gResourceInstance, this);
   autoDestroy = hWnd != nullptr;
   return hWnd != nullptr;
 }

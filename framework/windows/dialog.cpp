@@ -12,7 +12,7 @@ DIALOG::DIALOG(int templateId, HWND parent, HINSTANCE module) : WINDOW() {
   if (templateId == 0) return;
   id = templateId;
   if (!module) module = gResourceInstance;
-  hWnd = CreateDialogParamA(module, MAKEINTRESOURCEA(templateId), parent, StaticDialogProc,
+  hWnd = CreateDialogParamW(module, MAKEINTRESOURCEW(templateId), parent, StaticDialogProc,
                             (LPARAM)this);
   autoDestroy = 1;
   if (!ASSERTCHECKINFO(this->hWnd, "%d", templateId)) return;
@@ -121,7 +121,7 @@ LRESULT DIALOG::OnClose() {
 int DIALOG::PreTranslateMessage(MSG*) { return 0; }
 
 int DIALOG::IsDialogMessage(HWND dialog, MSG* message) {
-  return ::IsDialogMessageA(dialog, message);
+  return ::IsDialogMessageW(dialog, message);
 }
 
 int DIALOG::RunModal(int noShow) {
@@ -148,7 +148,7 @@ int DIALOG::ModalLoop() {
   // The dialog procedure records WMX_ENDMODAL, whichever loop dispatched it: this one, the
   // dialog manager (IsDialogMessage) or a nested loop; so it is checked before every message.
   while (!endRequested) {
-    GetMessageA(&msg, nullptr, 0, 0);
+    GetMessageW(&msg, nullptr, 0, 0);
     if (PreTranslateMessage(&msg)) continue;
     int direct = msg.message == WMX_ENDMODAL;
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000)) {
@@ -157,7 +157,7 @@ int DIALOG::ModalLoop() {
     }
     if (!direct && IsDialogMessage(hWnd, &msg)) continue;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   endRequested = 0;
   return endResult;

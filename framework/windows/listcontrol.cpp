@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "approot/logit.h"
+#include "framework/osys/widepath.h"
 
 LISTCONTROL::LISTCONTROL(HWND parent, int id)
     : CONTROL(parent, id), isListBox(IsClass("ListBox", -1, -1, -1)) {}
@@ -22,7 +23,8 @@ void LISTCONTROL::Clear() { SendMessageA(hWnd, isListBox ? LB_RESETCONTENT : CB_
 
 int LISTCONTROL::AddString(const char* text) {
   if (!hWnd) return -1;
-  return (int)SendMessageA(hWnd, isListBox ? LB_ADDSTRING : CB_ADDSTRING, 0, (LPARAM)text);
+  const WIDETEXT wide(text);
+  return (int)SendMessageW(hWnd, isListBox ? LB_ADDSTRING : CB_ADDSTRING, 0, (LPARAM)wide.Text());
 }
 
 int LISTCONTROL::GetSelection(int n) const {
@@ -48,14 +50,12 @@ void LISTCONTROL::Select(int index, int on) {
 STRING LISTCONTROL::GetItemText(int index) const {
   if (index == -1) index = GetSelection(0);
   if (index == -1) return STRING("");
-  int length = (int)SendMessageA(hWnd, isListBox ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, index, 0);
+  int length = (int)SendMessageW(hWnd, isListBox ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, index, 0);
   if (length < 0) return STRING("");
-  char* text = (char*)calloc(length + 1, 1);
+  wchar_t* text = (wchar_t*)calloc(length + 1, sizeof(wchar_t));
   if (!ASSERTCHECK(text)) return STRING("");
-  SendMessageA(hWnd, isListBox ? LB_GETTEXT : CB_GETLBTEXT, index, (LPARAM)text);
-  STRING item;
-  item.Make(length, text);
-  item.CodePage = 1252;
+  const int n = (int)SendMessageW(hWnd, isListBox ? LB_GETTEXT : CB_GETLBTEXT, index, (LPARAM)text);
+  STRING item = TextFromSystem(text, n < 0 ? 0 : n).NonNull();
   free(text);
   return item;
 }

@@ -62,14 +62,14 @@ WINDOW* WINDOW::FromHandle(HWND hwnd) { return (WINDOW*)GetWindowLongPtrA(hwnd, 
 
 LRESULT CALLBACK WINDOW::StaticWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_CREATE && lparam) {
-    WINDOW* created = (WINDOW*)((CREATESTRUCTA*)lparam)->lpCreateParams;
+    WINDOW* created = (WINDOW*)((CREATESTRUCTW*)lparam)->lpCreateParams;
     if (created) {
       SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)created);
       created->hWnd = hwnd;
     }
   }
   WINDOW* self = FromHandle(hwnd);
-  if (!self) return DefWindowProcA(hwnd, message, wparam, lparam);
+  if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
   LRESULT hookResult = self->hookProc ? self->hookProc(hwnd, message, wparam, lparam) : 0;
   LogitHotKeys(message, wparam, lparam);
   return self->WndProc(message, wparam, lparam) | hookResult;
@@ -83,7 +83,7 @@ LRESULT CALLBACK WINDOW::StaticWindowProc(HWND hwnd, UINT message, WPARAM wparam
 // process such messages (Alt+F4, menu keys) twice.
 static LRESULT DefaultProcessing(WINDOW* self, UINT message, WPARAM wparam, LPARAM lparam) {
   if (self->IsDialog()) return 0;
-  return DefWindowProcA(self->hWnd, message, wparam, lparam);
+  return DefWindowProcW(self->hWnd, message, wparam, lparam);
 }
 
 // WM_SIZING's edge (WMSZ_LEFT 1 .. WMSZ_BOTTOMRIGHT 8) as a mask: 1 left, 2 right, 4 top, 8 bottom.
@@ -342,14 +342,15 @@ LRESULT WINDOW::OnHelp() {
 
 int WINDOW::IsValid() const { return hWnd && IsWindow(hWnd); }
 
-int WINDOW::SetText(const char* text) { return SetWindowTextA(hWnd, text); }
+// Through the wide calls, so that a text reaches the screen and comes back exactly.
+int WINDOW::SetText(const char* text) { return SetWindowTextW(hWnd, WIDETEXT(text)); }
 
 STRING WINDOW::GetText() const {
-  int length = GetWindowTextLengthA(hWnd);
-  char* txt = (char*)calloc(length + 1, 1);
+  int length = GetWindowTextLengthW(hWnd);
+  wchar_t* txt = (wchar_t*)calloc(length + 1, sizeof(wchar_t));
   if (!ASSERTCHECK(txt)) return STRING();
-  GetWindowTextA(hWnd, txt, length + 1);
-  STRING text(txt, 1252);
+  const int n = GetWindowTextW(hWnd, txt, length + 1);
+  STRING text = TextFromSystem(txt, n < 0 ? 0 : n);
   free(txt);
   return text;
 }
@@ -532,10 +533,10 @@ int WINDOW::FocusFirstControl() {
 int WINDOW::WinProcessMessages(int n) {
   int dispatched = 0;
   MSG msg;
-  while (dispatched < n && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (dispatched < n && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     Logit("WINDOW::WinProcessMessages dispatch msg= %04x\n", msg.message);
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
     dispatched++;
   }
   Logit("WINDOW::WinProcessMessages done after n=%d messages\n", dispatched);
@@ -557,10 +558,10 @@ int WINDOW::WinWaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
       return rc == WAIT_OBJECT_0 ? 1 : 0;
     }
     MSG msg;
-    for (int i = 0; i < 10 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); i++) {
+    for (int i = 0; i < 10 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); i++) {
       Logit("WINDOW::WinWaitForSingleObject dispatch msg= %04x\n", msg.message);
       TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+      DispatchMessageW(&msg);
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "framework/osys/widepath.h"
 #include "framework/strings/tokenwalk.h"
 #include "framework/strings/unicode.h"
+#include "framework/strings/utf8.h"
 #include "framework/windows/control.h"
 #include "lang/ids.h"
 #include "setup/hooks/xavhooks.h"
@@ -225,11 +226,13 @@ bool InsidePrevious(const STRING& newfolder, const STRING& previous) {
 }
 
 STRING FormatOneString(const STRING& format, const STRING& argument) {
+  // Either may need UTF-8 (a Hungarian text, a folder's name): they meet in UTF-8.
   STRING text("");
-  const STRING f = STRING(format).NonNull();
+  const STRING f = Utf8FromPathText(STRING(format).NonNull().Buffer);
+  const STRING a = Utf8FromPathText(STRING(argument).NonNull().Buffer);
   for (const char* p = f.CharPtr(); *p; p++) {
     if (p[0] == '%' && p[1] == 's') {
-      text.Append(STRING(argument).NonNull());
+      text.Append(a);
       p++;
     } else if (p[0] == '%' && p[1] == '%') {
       text.Append("%");
@@ -238,7 +241,7 @@ STRING FormatOneString(const STRING& format, const STRING& argument) {
       text.Append(p, 1);
     }
   }
-  return text;
+  return TextFromUtf8(text.Buffer);
 }
 
 int InsertSteps(SETUPSTEP* steps, SETUPPAGEPROC subsystems, SETUPPAGEPROC datafolder,

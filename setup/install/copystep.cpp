@@ -20,6 +20,7 @@
 #include "framework/files/filename.h"
 #include "framework/files/findfile.h"
 #include "framework/osys/osys.h"
+#include "framework/osys/widepath.h"
 #include "framework/osys/semaphores.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/pathname.h"
@@ -105,7 +106,7 @@ const int kDefaultWorkersMost = 4;
 const int kFullBarPause = 500;
 
 void SetStatusText(HWND page, int stringid) {
-  SetDlgItemTextA(page, IDC_PAGE_TEXT, OSYS::GetStringFromResource(stringid).CharPtr());
+  SetDlgItemTextW(page, IDC_PAGE_TEXT, WIDETEXT(OSYS::GetStringFromResource(stringid)));
 }
 
 void EnableButton(HWND frame, int id) { EnableWindow(GetDlgItem(frame, id), TRUE); }

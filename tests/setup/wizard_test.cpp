@@ -687,6 +687,43 @@ TEST_F(WizardRun, Utf8SettingsAreReadAsUtf8) {
   EXPECT_FALSE(FrameShowing());
 }
 
+// The Hungarian library's "\u0151" and "\u0171" are outside code page 1252: the caption, the
+// page's heading and a box read back through the wide calls hold each text exactly as the
+// library stores it, not its best-fit "o" and "u".
+TEST_F(WizardRun, HungarianTextsReachTheScreenExactly) {
+  using WIZARDTEST::WideLanguageString;
+  using WIZARDTEST::WideText;
+  Library = "setuphungarian.dll";
+  WriteSettings("");
+  Start("/LANG:HUNGARIAN");
+  ASSERT_TRUE(WaitForPage(WelcomeHeading(Library)));
+  std::wstring caption = WideLanguageString(IDS_SETUP_TITLE, Library);
+  caption.replace(caption.find(L"NuVex"), 5, L"Wizard Test");
+  EXPECT_EQ(WideText(Frame), caption);
+  EXPECT_NE(caption.find(L'\u0151'), std::wstring::npos);
+  Press(IDC_FRAME_NEXT);
+  ASSERT_TRUE(WaitForPage(LanguageString(IDS_LICENCE_TITLE, Library)));
+  const std::wstring heading = WideText(Frame, IDC_FRAME_HEADING);
+  EXPECT_EQ(heading, WideLanguageString(IDS_LICENCE_TITLE, Library));
+  EXPECT_NE(heading.find(L'\u0151'), std::wstring::npos);
+  CancelWizard();
+
+  // The box about a settings file in UTF-8 whose characters 1252 lacks ("\u0171").
+  ASSERT_TRUE(WriteFileBytes(Dir + "\\setup.cfg",
+                             "\xEF\xBB\xBF" "AppName=Wizard\nAppVersion=1.00\nIniKey=" +
+                                 std::string(kIniKey) + "\nStartmenuName=Wizard \xE2\x9C\x93\n"));
+  Start("/LANG:HUNGARIAN");
+  HWND box = TESTWIN::WaitForMessageBox(Child->Id(), kTimeout);
+  ASSERT_TRUE(box) << LogLines(Log);
+  std::wstring lead = WideLanguageString(IDS_SETTINGS_NOT1252, Library);
+  lead = lead.substr(0, lead.find(L'\n'));
+  EXPECT_NE(lead.find(L'\u0171'), std::wstring::npos);
+  const std::wstring text = WideText(box, 0xFFFF);
+  EXPECT_NE(text.find(lead), std::wstring::npos);
+  EXPECT_TRUE(TESTWIN::PressButton(box, IDOK));
+  EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CouldNotStart);
+}
+
 TEST_F(WizardRun, UnusableArchiveStopsBeforeTheWizard) {
   const std::string sound = TestZipWrite({{"readme.txt", "Read me"}, {"docs/a.txt", "a"}});
   const struct {

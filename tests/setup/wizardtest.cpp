@@ -27,6 +27,15 @@ std::string LanguageString(int id, const char* library) {
   return text;
 }
 
+std::wstring WideLanguageString(int id, const char* library) {
+  HMODULE module = LoadLibraryExA((TESTWIN::BinDir() + "\\" + library).c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE);
+  wchar_t text[1024] = L"";
+  if (module) LoadStringW(module, id, text, sizeof text / sizeof text[0]);
+  if (module) FreeLibrary(module);
+  return text;
+}
+
 bool WaitFor(const std::function<bool()>& condition, int timeout) {
   const DWORD start = GetTickCount();
   while (!condition()) {
@@ -46,6 +55,13 @@ std::string ControlText(HWND window, int id) {
   SendMessageTimeoutA(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]),
                       SMTO_ABORTIFHUNG, 5000, &got);
   text.resize(got);
+  return text;
+}
+
+std::wstring WideText(HWND window, int id) {
+  HWND control = id == -1 ? window : GetDlgItem(window, id);
+  wchar_t text[2048] = L"";
+  if (control) GetWindowTextW(control, text, sizeof text / sizeof text[0]);
   return text;
 }
 

@@ -15,11 +15,15 @@ bool Contains(const std::string& text, const std::string& part);
 std::string Replaced(std::string text, const std::string& from, const std::string& to);
 // A text of a language library of the build, as setup.exe shows it.
 std::string LanguageString(int id, const char* library = "setupenglish.dll");
+// The string as the library stores it (16-bit), for the texts outside code page 1252.
+std::wstring WideLanguageString(int id, const char* library);
 // Polls the condition every 20 ms for at most timeout ms.
 bool WaitFor(const std::function<bool()>& condition, int timeout = 20000);
 // The text of a window, or of its control id, of another process (WM_GETTEXT is carried
 // across); "<no control>" when there is no such control.
 std::string ControlText(HWND window, int id = -1);
+// A window's text as the system holds it (GetWindowTextW), exactly.
+std::wstring WideText(HWND window, int id = -1);
 // BM_GETCHECK of a check box or radio button of the page.
 int CheckState(HWND page, int id);
 
