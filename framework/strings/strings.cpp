@@ -19,6 +19,7 @@
 #include "approot/logit.h"
 #include "framework/osys/semaphores.h"
 #include "framework/osys/sysport.h"
+#include "framework/strings/utf8.h"
 
 namespace {
 
@@ -506,6 +507,11 @@ STRING& STRING::Replace(const char* from, const char* to, bool casesensitive) {
     return Replace(f.Buffer, t.Buffer, casesensitive);
   }
   if (!Buffer) return *this;
+  if (CodePage == CODEPAGE_UTF8 && !Utf8IsValid(to, std::strlen(to))) {
+    // A text in UTF-8 takes a replacement in code page 1252 in its own form (utf8.h).
+    const STRING t = Utf8FromCp1252(to);
+    return Replace(from, t.Buffer, casesensitive);
+  }
   const int lf = static_cast<int>(std::strlen(from));
   const int lt = static_cast<int>(std::strlen(to));
   // One pass over the text up to its first zero byte. Searching on after each replacement is
@@ -736,16 +742,24 @@ STRING Concat(const char* left, int leftlen, const char* right) {
 }
 }  // namespace
 
+// A part tagged UTF-8 (a text that code page 1252 cannot hold, utf8.h) takes the other part
+// along into UTF-8 (JoinedText), so that a Hungarian text joined with a product name in 1252
+// reads as one text; untagged parts join byte for byte.
 STRING operator||(const STRING& a, const char* b) {
-  return Concat(a.Buffer, a.Buffer ? a.StrLen : 0, NullTextGuard(b, "STR::op2||"));
+  const char* right = NullTextGuard(b, "STR::op2||");
+  if (a.CodePage == CODEPAGE_UTF8) return JoinedText(a.Buffer, right);
+  return Concat(a.Buffer, a.Buffer ? a.StrLen : 0, right);
 }
 
 STRING operator||(const char* a, const STRING& b) {
   const char* left = NullTextGuard(a, "STR::op1||");
-  return Concat(left, left ? static_cast<int>(std::strlen(left)) : 0,
-                NullTextGuard(b.Buffer, "STR::op2||"));
+  const char* right = NullTextGuard(b.Buffer, "STR::op2||");
+  if (b.CodePage == CODEPAGE_UTF8) return JoinedText(left, right);
+  return Concat(left, left ? static_cast<int>(std::strlen(left)) : 0, right);
 }
 
 STRING operator||(const STRING& a, const STRING& b) {
-  return Concat(a.Buffer, a.Buffer ? a.StrLen : 0, NullTextGuard(b.Buffer, "STR::op2||"));
+  const char* right = NullTextGuard(b.Buffer, "STR::op2||");
+  if (a.CodePage == CODEPAGE_UTF8 || b.CodePage == CODEPAGE_UTF8) return JoinedText(a.Buffer, right);
+  return Concat(a.Buffer, a.Buffer ? a.StrLen : 0, right);
 }

@@ -123,7 +123,8 @@ class STRING : public BINARY {
   STRING& Insert(int howmany, int pos, char ch);
   // Inserts text before pos; pos == StrLen appends; pos > StrLen does nothing.
   STRING& Insert(const char* text, int pos);
-  // Every occurrence of from becomes to; a replacement is never searched again.
+  // Every occurrence of from becomes to; a replacement is never searched again. A string
+  // tagged CODEPAGE_UTF8 (utf8.h) takes a to in code page 1252 in its UTF-8 form.
   STRING& Replace(const char* from, const char* to, bool casesensitive = true);
   // how 'L', 'R' or 'B' (either case): removes leading / trailing / both bytes found in chars.
   STRING& Strip(char how, const char* chars = " \t");
@@ -198,7 +199,8 @@ bool operator>(const STRING& a, const STRING& b);
 
 // Concatenation into a new non-null STRING: a STRING on the left contributes all its StrLen
 // bytes (nothing when null), a text on the left its text; the right operand contributes its text
-// up to the first zero byte. A null text (or null right STRING) reads as "<NULL>".
+// up to the first zero byte. A null text (or null right STRING) reads as "<NULL>". When a STRING
+// part is tagged CODEPAGE_UTF8 the parts meet in UTF-8 instead (JoinedText, utf8.h).
 STRING operator||(const STRING& a, const char* b);
 STRING operator||(const char* a, const STRING& b);
 STRING operator||(const STRING& a, const STRING& b);

@@ -162,12 +162,10 @@ STRING TextFromUtf8(const char* utf8) {
   return text;
 }
 
-STRING& AppendText(STRING& text, const STRING& more) {
-  if (!more.Buffer) return text;
-  if (!text.Buffer) return text = more;
-  STRING joined = Utf8FromPathText(text.Buffer);
-  joined.Append(Utf8FromPathText(more.Buffer));
-  return text = TextFromUtf8(joined.Buffer);
+STRING JoinedText(const char* a, const char* b) {
+  STRING joined = Utf8FromPathText(a ? a : "");
+  joined.Append(Utf8FromPathText(b ? b : ""));
+  return TextFromUtf8(joined.Buffer);
 }
 
 STRING Utf8FromWide(const uint16_t* units, int count) {

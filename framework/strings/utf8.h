@@ -57,11 +57,11 @@ STRING Utf8FromPathText(const char* text);
 // their bytes; otherwise the UTF-8 itself (a Hungarian "\u0151"), which reads back exactly. A
 // null text gives null.
 STRING TextFromUtf8(const char* utf8);
-// Appends more to text, each read as a text (Utf8FromPathText); the joined text is in the text
-// form again, so that a part in code page 1252 ("Sz\xe1mla") is taken along into UTF-8 when the
-// other needs it instead of becoming a mixture that reads as neither. A null more appends
-// nothing; a null text becomes more. Returns text.
-STRING& AppendText(STRING& text, const STRING& more);
+// Two texts joined, each read as a text (Utf8FromPathText; null reads as empty), in the text
+// form again: a part in code page 1252 ("Sz\xe1mla") goes along into UTF-8 when the other part
+// needs it, instead of becoming a mixture that reads as neither. Never null. STRING's "||"
+// joins this way when a part is tagged CODEPAGE_UTF8.
+STRING JoinedText(const char* a, const char* b);
 // count 16-bit units (up to a zero unit for a negative count) as UTF-8; an unpaired surrogate
 // becomes UTF8_SUBSTITUTE.
 STRING Utf8FromWide(const uint16_t* units, int count = -1);

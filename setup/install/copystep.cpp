@@ -184,7 +184,9 @@ void PauseAt(const char* point) {
 // 1 to try again.
 int ReportCopyFailure(COPYFAILURE cause, const STRING& file, const STRING& reason) {
   const STRING text = SETUP::CopyFailureText(cause, file, reason);
-  const STRING title = OSYS::GetStringFromResource(IDS_SETUP_TITLE);
+  // Titled as the wizard is ("NuVex Demo Setup").
+  STRING title = OSYS::GetStringFromResource(IDS_SETUP_TITLE);
+  title.Replace("NuVex", SETUP::GetSetting(SETUPKEY::AppName).CharPtr());
   Logit("SETUP::ActualCopy %s failed, cause=%d: %s\n", file.CharPtr(), (int)cause,
         reason.CharPtr());
   if (cause == COPYFAIL_INUSE) return SETUP::AskYesNo(QUESTION_RETRY, nullptr, title, text);

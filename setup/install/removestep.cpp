@@ -397,7 +397,7 @@ void RemoveFirewallExceptions(const STRINGARRAY& programs) {
 }
 
 void SetItemText(HWND window, int id, const STRING& text) {
-  SetDlgItemTextA(window, id, text.CharPtr());
+  SetDlgItemTextW(window, id, WIDETEXT(text));
 }
 
 void EnableButton(HWND frame, int id) { EnableWindow(GetDlgItem(frame, id), TRUE); }

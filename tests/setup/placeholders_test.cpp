@@ -58,6 +58,11 @@ const PLACEHOLDERCASE kCases[] = {
     {"FolderInTheCodePage", "in $DIR.", PLACEHOLDER::Dir, "C:\\M\xFCller", "in C:\\M\xFCller."},
     {"FolderInUtf8InTheCodePage", "$DIR", PLACEHOLDER::Dir, "C:\\M\xC3\xBCller", "C:\\M\xFCller"},
     {"MemberOutsideTheCodePage", "$FILE", PLACEHOLDER::File, "x\xEF\xBC\xBC..", "x\\uFF3C.."},
+    // A text that needs UTF-8 (telepítő) takes a value in 1252 (Számla) along into UTF-8.
+    {"Utf8TextTakesACp1252Value", "telep\xC3\xADt\xC5\x91: $PROGRAM", PLACEHOLDER::Program,
+     "Sz\xE1mla", "telep\xC3\xADt\xC5\x91: Sz\xC3\xA1mla"},
+    {"Cp1252TextTakesAUtf8Folder", "\xC9l $DIR", PLACEHOLDER::Dir, "C:\\\xC5\x91",
+     "\xC9l C:\\\\u0151"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PLACEHOLDERS, ::testing::ValuesIn(kCases),

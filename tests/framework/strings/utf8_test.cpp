@@ -131,4 +131,42 @@ TEST_F(Utf8Test, PathTextsReadAsUtf8OrElseAsCp1252) {
   }
 }
 
+// A text (a language-library string, a window's text) keeps code page 1252 where 1252 holds it
+// and reads back the same, and is UTF-8 otherwise; joins and replacements with a part in 1252
+// then give one text in one form, never a mixture that reads as neither.
+TEST_F(Utf8Test, TextsNeedingUtf8TakeTheirCp1252PartsAlong) {
+  const struct {
+    const char* Utf8;
+    const char* Text;
+    int CodePage;
+  } forms[] = {
+      {"Setup", "Setup", 1252},
+      {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xF6\xDF" "e", 1252},                  // 1252 holds it
+      {"telep\xC3\xADt\xC5\x91", "telep\xC3\xADt\xC5\x91", CODEPAGE_UTF8},  // \u0151: UTF-8
+      // "\u00C3\u00A9" in 1252 would read back as UTF-8 "\u00E9": it stays UTF-8.
+      {"\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9", CODEPAGE_UTF8},
+  };
+  for (const auto& f : forms) {
+    const STRING text = TextFromUtf8(f.Utf8);
+    EXPECT_EQ(Str(text), f.Text) << f.Utf8;
+    EXPECT_EQ(text.CodePage, f.CodePage) << f.Utf8;
+  }
+  EXPECT_EQ(Str(TextFromUtf8(nullptr)), "<null>");
+
+  const STRING hungarian = TextFromUtf8("telep\xC3\xADt\xC5\x91");  // telepítő
+  const STRING product("Sz\xE1mla");                                    // Számla in 1252
+  EXPECT_EQ(Str(product || " " || hungarian), "Sz\xC3\xA1mla telep\xC3\xADt\xC5\x91");
+  EXPECT_EQ(Str(hungarian || product), "telep\xC3\xADt\xC5\x91Sz\xC3\xA1mla");
+  EXPECT_EQ(Str(hungarian || "\xE9"), "telep\xC3\xADt\xC5\x91\xC3\xA9");
+  EXPECT_EQ(Str("\xE9" || hungarian), "\xC3\xA9telep\xC3\xADt\xC5\x91");
+  // Parts in 1252 alone still join byte for byte.
+  EXPECT_EQ(Str(product || "\xE9"), "Sz\xE1mla\xE9");
+  STRING title = TextFromUtf8("NuVex telep\xC3\xADt\xC5\x91");
+  title.Replace("NuVex", product.CharPtr());
+  EXPECT_EQ(Str(title), "Sz\xC3\xA1mla telep\xC3\xADt\xC5\x91");
+  STRING plain("NuVex Setup");
+  plain.Replace("NuVex", product.CharPtr());
+  EXPECT_EQ(Str(plain), "Sz\xE1mla Setup");
+}
+
 }  // namespace
