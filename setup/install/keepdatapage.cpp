@@ -75,7 +75,10 @@ int __stdcall KeepDataPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
     STRING message = Text(IDS_REMOVEDATA_QUESTION) || Text(IDS_REMOVEDATA_QUESTION2);
     ReplacePlaceholder(message, PLACEHOLDER::Program, gRemoveAppName);
     ReplacePlaceholder(message, PLACEHOLDER::Dir, gInstalledDir);
-    if (SETUP::AskYesNo(QUESTION_REMOVEDATA, frame->hWnd, Text(IDS_UNINSTALL_TITLE), message))
+    // Titled as the removal's other boxes ("NuVex Demo Uninstall").
+    STRING title = Text(IDS_UNINSTALL_TITLE);
+    title.Replace("NuVex", gRemoveAppName.CharPtr());
+    if (SETUP::AskYesNo(QUESTION_REMOVEDATA, frame->hWnd, title, message))
       return code;
   }
 }

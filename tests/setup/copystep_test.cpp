@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@
 #include "framework/archive/zipreader.h"
 #include "framework/windows/window.h"
 #include "lang/ids.h"
+#include "setup/install/copyfailure.h"
 #include "setup/install/copypage.h"
 #include "setup/install/filetypes.h"
 #include "setup/install/removestep.h"
@@ -538,7 +540,10 @@ TEST_F(CopyStepTest, DamagedMemberIsToldOnceAndTheCopyRolledBack) {
   InstallService("0");
   Run();
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Title, Language(IDS_SETUP_TITLE));
+  // Titled as the wizard is: the product's name for "NuVex".
+  std::string title = Language(IDS_SETUP_TITLE);
+  title.replace(title.find("NuVex"), 5, "Testprodukt");
+  EXPECT_EQ(Boxes[0].Title, title);
   EXPECT_TRUE(Contains(Boxes[0].Text, "bad.txt")) << Boxes[0].Text;
   EXPECT_TRUE(Contains(Boxes[0].Text, "CRC-32")) << Boxes[0].Text;
   EXPECT_TRUE(Contains(Boxes[0].Text, Language(IDS_FAIL_DAMAGED).substr(0, 30))) << Boxes[0].Text;
@@ -558,6 +563,31 @@ TEST_F(CopyStepTest, DamagedMemberIsToldOnceAndTheCopyRolledBack) {
   EXPECT_EQ(TESTWIN::LogLines(ServiceLog), "/STOP|Nuvex Service-Control|" + Dest + "\n" +
                                                "/START|Nuvex Service-Control|" + Dest + "\n");
   EXPECT_TRUE(ASSERTLOG::Reports().empty());
+}
+
+// A failure's sentence and its detail (the system's reason, the archive's "member ..." text)
+// stand apart, a blank line between them, in every language: the box, the /LOG record and an
+// unattended run's record all take the text as it is formed here.
+TEST_F(CopyStepTest, FailureTextsSetTheirDetailApartInEveryLanguage) {
+  const HINSTANCE english = gResourceInstance;
+  const STRING reason("setup.fil: member \"a.bin\": CRC-32 mismatch");
+  for (const char* library :
+       {"setupenglish.dll", "setupgerman.dll", "setupfrench.dll", "setuphungarian.dll"}) {
+    gResourceInstance = LoadLibraryExA((TESTWIN::BinDir() + "\\" + library).c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(gResourceInstance, nullptr) << library;
+    for (COPYFAILURE cause : {COPYFAIL_SPACE, COPYFAIL_DENIED, COPYFAIL_PATH, COPYFAIL_DAMAGED,
+                              COPYFAIL_MISSING, COPYFAIL_OTHER}) {
+      const std::string text = SETUP::CopyFailureText(cause, STRING("a.bin"), reason).CharPtr();
+      const size_t at = text.find(reason.CharPtr());
+      ASSERT_NE(at, std::string::npos) << library << " " << cause << ": " << text;
+      ASSERT_GT(at, 3u) << text;
+      EXPECT_EQ(text.substr(at - 2, 2), "\n\n") << library << " " << cause << ": " << text;
+      EXPECT_TRUE(std::strchr(".!?:", text[at - 3]) != nullptr) << library << " " << text;
+    }
+    FreeLibrary(gResourceInstance);
+  }
+  gResourceInstance = english;
 }
 
 // An update that fails puts the earlier installation back: replaced files get their old

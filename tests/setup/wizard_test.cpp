@@ -806,14 +806,24 @@ TEST_F(WizardRun, FailedCopyEndsWithTheCopyFailedCode) {
   Start();
   ASSERT_TRUE(WalkToDestination());
   Press(IDC_FRAME_NEXT);
-  const std::string text = AnswerBox(IDOK);
-  EXPECT_TRUE(Contains(text, "zz_damaged.bin")) << text;
+  const std::string text = AnswerBox(IDOK, true);
+  // The sentence and the archive's detail stand apart, a blank line between them ("...a new
+  // copy of the installer." then "setup.fil: member ..."), never run together.
+  std::string sentence = LanguageString(IDS_FAIL_DAMAGED);
+  sentence = Replaced(sentence.substr(0, sentence.find("$REASON")), "$FILE", "zz_damaged.bin");
+  ASSERT_EQ(sentence.substr(sentence.size() - 3), ".\n\n");
+  EXPECT_TRUE(Contains(text, Replaced(sentence, "\n", "\r") + "setup.fil: member \"zz_damaged.bin\""))
+      << text;
   ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(Frame, IDC_FRAME_BACK)) != 0; }));
   EXPECT_EQ(ControlText(CurrentPage(), IDC_PAGE_TEXT), LanguageString(IDS_COPY_ROLLEDBACK));
   EXPECT_FALSE(NextEnabled());
   Press(IDCANCEL);
   EXPECT_EQ(AnswerBox(IDYES), LanguageString(IDS_CANCEL_QUESTION, Library));
   EXPECT_EQ(Child->Wait(kTimeout), SETUPEXIT::CopyFailed);
+  // Neither the finish page nor the closing "installed successfully" was ever shown.
+  const std::string done = LanguageString(IDS_INSTALL_DONE);
+  EXPECT_FALSE(Contains(LogLines(Log), Replaced(done, "$PROGRAM", kAppName))) << LogLines(Log);
+  EXPECT_FALSE(Contains(LogLines(Log), LanguageString(IDS_FINISH_TITLE))) << LogLines(Log);
   EXPECT_EQ(GetFileAttributesA(Dest.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_FALSE(UninstallEntry(STRING(kIniKey)).Exists());
 }
