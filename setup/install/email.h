@@ -1,8 +1,9 @@
 // email: EMAIL, a plain-text mail (optionally with further MIME parts) and its delivery to an
 // SMTP relay over the TCP/IP device: EHLO with the HELO fallback, AUTH CRAM-MD5 or AUTH LOGIN
 // when credentials are given, the envelope, the message with every line that starts with "."
-// doubled, QUIT. Credentials never reach the log. SendDialog (maildialog.cpp) shows the mail
-// to the user, who may change and send it.
+// doubled, QUIT (the conversation itself is SMTPCONVERSATION, smtpconversation.h, over the
+// socket transport of smtpsocket.h). Credentials never reach the log. SendDialog
+// (maildialog.cpp) shows the mail to the user, who may change and send it.
 #ifndef NUVEX_SETUP_INSTALL_EMAIL_H
 #define NUVEX_SETUP_INSTALL_EMAIL_H
 
@@ -28,11 +29,9 @@ class TCPIPIO;
 // size); 0 ends the send with the buffer's text as the message.
 typedef int (*EMAILCONNECTCALLBACK)(TCPIPIO* device, char* text, int size);
 
-// Reply limits in ms.
-constexpr long EMAIL_REPLY_LIMIT = 15000;      // every command (EMAIL::Send)
-constexpr long EMAIL_CONTINUATION_LIMIT = 5000;  // each further line of a reply
-constexpr long EMAIL_ACCEPT_LIMIT = 20000;     // acceptance of the message
-constexpr long EMAIL_QUIT_LIMIT = 5000;
+// The reply limit of every command in ms (EMAIL::Send; the conversation's others are in
+// smtpconversation.h).
+constexpr long EMAIL_REPLY_LIMIT = 15000;
 constexpr int EMAIL_MESSAGE_SIZE = 256;        // message buffer of EMAIL::Send
 
 class EMAIL {
@@ -74,6 +73,9 @@ class EMAIL {
   EMAILCONNECTCALLBACK ConnectCallback;
   int32_t Sent;
   int32_t CramMd5Allowed;
+
+ private:
+  bool Connected(TCPIPIO* device, STRING& message);
 };
 
 #endif
