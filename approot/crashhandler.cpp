@@ -173,12 +173,17 @@ bool WriteDump(MINIDUMPWRITEDUMP writedump, const STRING& path, DWORD type,
   return ok != 0;
 }
 
+// The compressed copy's writer (SetCrashArchiveWrite); null: WriteFile.
+CRASHARCHIVEWRITE gArchiveWrite = nullptr;
+
 // Writes all bytes to a file; false on a short write.
 bool WriteAll(HANDLE file, const unsigned char* data, size_t size) {
   while (size > 0) {
     DWORD written = 0;
-    if (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) || written == 0)
-      return false;
+    const BOOL ok = gArchiveWrite
+                        ? gArchiveWrite(file, data, static_cast<DWORD>(size), &written, nullptr)
+                        : WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
+    if (!ok || written == 0) return false;
     data += written;
     size -= written;
   }
@@ -310,6 +315,8 @@ void MakeCrashReport(_EXCEPTION_POINTERS* exception, DWORD faulting) {
 }
 
 }  // namespace
+
+void SetCrashArchiveWrite(CRASHARCHIVEWRITE write) { gArchiveWrite = write; }
 
 void SetCrashLevel(int level) {
   if (gFirstRequest) {

@@ -20,6 +20,13 @@ void ReleaseCrashReserve();
 // The unhandled-exception filter; exception may be null.
 long __stdcall WriteDumpToFileHandler(_EXCEPTION_POINTERS* exception);
 
+// The write through which the compressed copy of a dump reaches its file, with WriteFile's
+// parameters (file handle, bytes, count, count written, null); null: WriteFile itself. The
+// crash-handler tests set one that fails part-way, as on a drive that runs full.
+typedef int(__stdcall* CRASHARCHIVEWRITE)(void* file, const void* bytes, unsigned long size,
+                                          unsigned long* written, void* overlapped);
+void SetCrashArchiveWrite(CRASHARCHIVEWRITE write);
+
 // Ends the process as an access violation at the caller's point would: through the handler
 // when it is installed. Used by the crash-test hot key and a No to an assertion report.
 [[noreturn]] void CrashHandlerEndProcess();

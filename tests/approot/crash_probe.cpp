@@ -6,10 +6,13 @@
 //   /WORKERS  the same fault in four such threads at once
 //   /ASSERT   a failed assertion (the test answers its question)
 //   /HOTKEY   the crash-test hot key (Ctrl+Shift+F9) pressed in a window of the program
+// and, before one of them, /ARCHIVEFULL:N: the compressed copy's file takes N bytes and then
+// no more, as a drive that is full (the write fails with ERROR_DISK_FULL).
 // Without one of them it returns 7.
 #include <windows.h>
 
 #include "approot/approot.h"
+#include "approot/crashhandler.h"
 #include "approot/logit.h"
 #include "framework/osys/osys.h"
 
@@ -50,7 +53,25 @@ void PressCrashKey() {
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
 }
 
+// The room left on the compressed copy's drive.
+unsigned long gRoom = 0;
+
+int __stdcall FullDriveWrite(void* file, const void* bytes, unsigned long size,
+                             unsigned long* written, void*) {
+  const DWORD fits = size < gRoom ? size : gRoom;
+  *written = 0;
+  if (fits > 0 && !WriteFile(file, bytes, fits, written, nullptr)) return FALSE;
+  gRoom -= *written;
+  if (*written == size) return TRUE;
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
 int ProbeMain(int, char**, char**) {
+  if (TestArgValue("ARCHIVEFULL", 0)) {
+    gRoom = static_cast<unsigned long>(GetArgValue("ARCHIVEFULL", 0).atoi());
+    SetCrashArchiveWrite(FullDriveWrite);
+  }
   if (TestArg("FAULT")) Fault();
   if (TestArg("WORKER")) OSYS::WaitThread(OSYS::CreateThread(WorkerFault, nullptr), 20000);
   if (TestArg("WORKERS")) {

@@ -272,6 +272,33 @@ TEST_F(CrashHandler, EarlierFilesGetTheNextNumber) {
   EXPECT_EQ(RecordedAddress(), NUVEX_CRASHREPORT_URL "/common/crashreport.php?filename=" + name);
 }
 
+// The compressed copy cannot be completed: its drive is full at once, or after its first bytes
+// (part of the first block written). The partial copy goes; the dump stays whole beside it for
+// the upload page, which still opens, and the log says why.
+class CrashArchiveTest : public CrashHandler, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CrashArchiveTest, DumpStaysWhenItsCompressedCopyCannotBeCompleted) {
+  Start("/ARCHIVEFULL:" + std::to_string(GetParam()) + " /CRASHDUMP:1 /LOGIT:crash.log /FAULT");
+  const std::string name = DumpName("", "MINI");
+  Answer(IDYES, name);
+  EXPECT_EQ(static_cast<DWORD>(Child.Wait(60000)), kAccessViolation);
+  const std::string path = Desktop() + "\\" + name;
+  EXPECT_FALSE(Exists(path + ".gz")) << "the partial compressed copy stays";
+  // Whole: the header, and the stream directory it points to, are in the file.
+  const std::string dump = Exists(path) ? ReadFileBytes(path) : std::string();
+  ASSERT_GE(dump.size(), 32u) << "the dump is gone: " << path;
+  EXPECT_EQ(dump.substr(0, 4), "MDMP");
+  uint32_t streams, directory;
+  memcpy(&streams, dump.data() + 8, sizeof(streams));
+  memcpy(&directory, dump.data() + 12, sizeof(directory));
+  EXPECT_GE(dump.size(), static_cast<uint64_t>(directory) + 12ull * streams);
+  const std::string log = ReadFileBytes(Dir + "\\crash.log");
+  EXPECT_NE(log.find("compression failed, the dump stays uncompressed"), std::string::npos) << log;
+  EXPECT_EQ(RecordedAddress(), NUVEX_CRASHREPORT_URL "/common/crashreport.php?filename=" + name);
+}
+
+INSTANTIATE_TEST_SUITE_P(FullDrive, CrashArchiveTest, ::testing::Values(0, 1500));
+
 TEST_F(CrashHandler, NoWritesNothingAndStillEndsTheProcess) {
   Start("/CRASHDUMP /FAULT");
   Answer(IDNO, DumpName("", "NUVEX"));
