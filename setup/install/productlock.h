@@ -8,7 +8,9 @@
 // with the process that holds it, also when that process is killed. A removal hands its handle
 // on to its relocated copy (an inherited handle, HandOn), so that the lock is held without a
 // gap from the first instance's checks to the copy's last deletion. Beside the mutex, a named
-// event per kind of run says what holds the lock.
+// event per kind of run says what holds the lock. The names are in the Global namespace, so
+// that runs in different sessions keep apart too; every user may open the objects to find the
+// lock taken (a system without that namespace gets the session's, and the log says so).
 #ifndef NUVEX_SETUP_INSTALL_PRODUCTLOCK_H
 #define NUVEX_SETUP_INSTALL_PRODUCTLOCK_H
 
@@ -54,7 +56,8 @@ class PRODUCTLOCK {
   static std::unique_ptr<PRODUCTLOCK> TakeAfterRemoval(const STRING& key, PRODUCTRUN run,
                                                        int waitms);
 
-  // The names of the lock's objects for a key (case ignored, as the keys compare).
+  // The names of the lock's objects for a key (case ignored, as the keys compare), in the
+  // Global namespace ("Global\\NuVex_Product_KEY").
   static STRING MutexName(const STRING& key);
   static STRING MarkerName(const STRING& key, PRODUCTRUN run);
 

@@ -465,6 +465,27 @@ TEST_F(VerbRun, SilentRemovalWhileTheProductIsLockedEndsWith5) {
                         "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + k);
 }
 
+// The product's lock is named in the Global namespace, the one every session shares: held
+// there by a run in another session, it keeps a silent removal out (5) as one in this session
+// does. (Wine does not check the objects' access, so that another user's lock, which this user
+// may not open, cannot be shown here.)
+TEST_F(VerbRun, LockHeldInTheGlobalNamespaceKeepsARemovalOut) {
+  const std::string key = REGTEST::UniqueName("NuVexVerbGlobal");
+  const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallPath", Dir));
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entry, "UninstallFiles", "kept.txt"));
+  ASSERT_TRUE(WriteFileBytes(Dir + "\\kept.txt", "data"));
+  std::wstring name = L"Global\\NuVex_Product_";
+  for (char c : key) name += static_cast<wchar_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  HANDLE held = CreateMutexW(nullptr, FALSE, name.c_str());
+  ASSERT_TRUE(held);
+  EXPECT_EQ(RunVerb("-remove \"" + key + "\" -final /VERYSILENT", 0), SETUPEXIT::AlreadyRunning)
+      << LogLines(Log);
+  EXPECT_EQ(ReadFileBytes(Dir + "\\kept.txt"), "data");
+  CloseHandle(held);
+  REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, entry);
+}
+
 // A silent removal that a hook cancels (it closes the wizard before its first page, or before
 // the keep-data step, so that the next page cannot be shown) ends with 2 and removes nothing.
 TEST_F(VerbRun, SilentRemovalCancelledThroughAHookEndsWith2) {
