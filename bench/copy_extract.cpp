@@ -1,7 +1,7 @@
 // copy_extract: the copy step's extraction without the wizard, for bench/run_copy_wine.sh. It
 // opens the archive through UNZIPPER and extracts every member into the folder, as
 // SETUP::ActualCopy does (no protection or overwrite lists): in order with UNZIPPER::First,
-// Next and Extract, or with WORKERS other than 1 on UNZIPPER::ExtractAll's pool (0: one
+// Next and Extract, or with WORKERS other than 1 on UNZIPPER::StartAll's pool (0: one
 // worker per processor). Prints one line of figures: members, bytes, seconds (opening
 // included) and the process's peak memory before and after the extraction.
 //
@@ -12,16 +12,6 @@
 #include "bench/win_memory.h"
 #include "framework/osys/sysport.h"
 #include "setup/install/unzipper.h"
-
-namespace {
-
-ZIPNEXT StopOnFailure(void* unzipper, const ZIPMEMBERRESULT& result) {
-  if (result.result == ZIP_OK) return ZIPNEXT_CONTINUE;
-  std::fprintf(stderr, "\ncopy_extract: %s\n", static_cast<UNZIPPER*>(unzipper)->ErrorText());
-  std::exit(1);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
@@ -40,7 +30,12 @@ int main(int argc, char** argv) {
   STRING member;
   int64_t bytes = 0;
   if (workers != 1) {
-    unzipper.ExtractAll(argv[2], workers, StopOnFailure, &unzipper, nullptr, nullptr);
+    unzipper.StartAll(argv[2], workers, nullptr, nullptr);
+    for (ZIPMEMBERRESULT result; unzipper.NextResult(result);) {
+      if (result.result == ZIP_OK) continue;
+      std::fprintf(stderr, "\ncopy_extract: %s\n", unzipper.ErrorText());
+      return 1;
+    }
     bytes = unzipper.Total();
   }
   int64_t size = unzipper.First(member);

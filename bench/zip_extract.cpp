@@ -99,12 +99,6 @@ double Ours(const std::string& archive, const std::string& out) {
   return SYSPORT::Seconds() - t0;
 }
 
-ZIPNEXT Stop(void*, const ZIPMEMBERRESULT& result) {
-  if (result.result == ZIP_OK) return ZIPNEXT_CONTINUE;
-  std::fprintf(stderr, "%s\n", result.errorText);
-  std::exit(1);
-}
-
 double Parallel(const std::string& archive, const std::string& out, int* workers) {
   double t0 = SYSPORT::Seconds();
   ZIPREADER reader;
@@ -114,7 +108,12 @@ double Parallel(const std::string& archive, const std::string& out, int* workers
   }
   ZIPPARALLEL pool(reader);
   *workers = pool.Workers();
-  pool.ExtractAll(out.c_str(), Stop, nullptr);
+  pool.Start(out.c_str());
+  for (ZIPMEMBERRESULT result; pool.Next(result);) {
+    if (result.result == ZIP_OK) continue;
+    std::fprintf(stderr, "%s\n", result.errorText);
+    std::exit(1);
+  }
   return SYSPORT::Seconds() - t0;
 }
 

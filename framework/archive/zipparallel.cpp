@@ -46,7 +46,7 @@ ZIPPARALLEL::ZIPPARALLEL(const ZIPREADER& reader, int workers) : reader_(reader)
   }
 }
 
-ZIPPARALLEL::~ZIPPARALLEL() {}
+ZIPPARALLEL::~ZIPPARALLEL() { End(); }
 
 // Names that Windows takes for one file (case, trailing dots and blanks) count as the same.
 bool ZIPPARALLEL::HasDuplicateNames() const { return reader_.FindCollision(nullptr, nullptr); }
@@ -132,7 +132,7 @@ void ZIPPARALLEL::Pause() {
   }
 }
 
-ZIPMEMBERRESULT ZIPPARALLEL::Result(size_t index, SLOT& slot, bool stopped) {
+ZIPMEMBERRESULT ZIPPARALLEL::Report(size_t index, SLOT& slot, bool stopped) {
   ZIPMEMBERRESULT r;
   r.index = index;
   r.result = slot.result;
@@ -144,9 +144,16 @@ ZIPMEMBERRESULT ZIPPARALLEL::Result(size_t index, SLOT& slot, bool stopped) {
   return r;
 }
 
-int ZIPPARALLEL::ExtractAll(const char* folder, ZIPRESULTPROC result, void* context) {
+ZIPPARALLEL::SLOT& ZIPPARALLEL::SlotOf(size_t index) const {
+  return started_ > 0 ? slots_[index % window_] : *here_;
+}
+
+void ZIPPARALLEL::Start(const char* folder) {
+  End();
   const size_t count = reader_.Count();
-  folder_ = folder;
+  // The caller's text need not outlive this call.
+  folderText_ = folder;
+  folder_ = folder ? folderText_.CharPtr() : nullptr;
   window_ = kAheadPerWorker * (size_t)workers_;
   next_ = taken_ = 0;
   busy_ = 0;
@@ -154,68 +161,95 @@ int ZIPPARALLEL::ExtractAll(const char* folder, ZIPRESULTPROC result, void* cont
   cancel_ = false;
   bytes_ = 0;
   nextStep_ = step_;
+  running_ = true;
+  current_ = 0;
+  holding_ = stopped_ = false;
+  first_ = ZIP_OK;
+  self_ = new WORKER;
+  self_->pool = this;
+  self_->extractor = new ZIPEXTRACTOR(kWorkerWindow, kWorkerOutput);
+  here_ = new SLOT;
   const bool threaded = !serial_ && count > 1;
   slots_ = threaded ? new (std::nothrow) SLOT[window_] : nullptr;
   pool_ = threaded ? new (std::nothrow) WORKER[workers_] : nullptr;
-  WORKER self;  // the caller's own extractions (retries, or all of them without workers)
-  self.pool = this;
-  ZIPEXTRACTOR own(kWorkerWindow, kWorkerOutput);
-  self.extractor = &own;
-  SLOT here;  // the result of the caller's own extraction without workers
-  int started = 0;
+  started_ = 0;
   for (int i = 0; slots_ && pool_ && i < workers_; i++) {
     WORKER& w = pool_[i];
     w.pool = this;
     w.extractor = new (std::nothrow) ZIPEXTRACTOR(kWorkerWindow, kWorkerOutput);
     if (w.extractor) w.extractor->CancelWhen(&cancel_);
     w.thread = w.extractor ? SYSPORT::StartThread(WorkerEntry, &w) : nullptr;
-    if (w.thread) started++;
+    if (w.thread) started_++;
   }
-  Logit("ZIPPARALLEL::ExtractAll members=%lu, folder=%s, workers=%d\n", (unsigned long)count,
-        folder ? folder : "<NULL>", started);
+  Logit("ZIPPARALLEL::Start members=%lu, folder=%s, workers=%d\n", (unsigned long)count,
+        folder ? folder : "<NULL>", started_);
+}
 
-  int first = ZIP_OK;
-  bool stopped = false;
-  for (size_t k = 0; k < count; k++) {
-    SLOT* slot = &here;
-    if (started > 0) {
-      slot = &slots_[k % window_];
-      CRITSECTLOCK lock(lock_);
-      // After a stop only the members already handed out are waited for.
-      if (stopped && k >= next_) break;
-      while (!slot->done) {
-        resultReady_.Reset();
-        CRITSECTUNLOCK outside(lock_);
-        resultReady_.Wait();
-      }
-    } else {
-      if (stopped) break;
-      Extract(self, k, *slot, true);
+bool ZIPPARALLEL::Next(ZIPMEMBERRESULT& result) {
+  if (!running_) return false;
+  if (holding_) Release();
+  bool more = current_ < reader_.Count();
+  SLOT& slot = SlotOf(current_);
+  if (more && started_ > 0) {
+    CRITSECTLOCK lock(lock_);
+    // After a stop only the members already handed out are waited for.
+    if (stopped_ && current_ >= next_) more = false;
+    while (more && !slot.done) {
+      resultReady_.Reset();
+      CRITSECTUNLOCK outside(lock_);
+      resultReady_.Wait();
     }
-    // Members finished after a stop are reported, but their answers are not asked for.
-    ZIPNEXT next = result(context, Result(k, *slot, stopped));
-    // A retry competes with no worker: they wait until this member is done with.
-    if (!stopped && next == ZIPNEXT_RETRY && started > 0) Pause();
-    while (!stopped && next == ZIPNEXT_RETRY) {
-      Extract(self, k, *slot, false);
-      next = result(context, Result(k, *slot, false));
-    }
-    if (slot->result != ZIP_OK && first == ZIP_OK) first = slot->result;
-    if (started > 0) {
-      CRITSECTLOCK lock(lock_);
-      slot->done = false;
-      taken_ = k + 1;
-      paused_ = false;
-      if (!stopped && next == ZIPNEXT_STOP) {
-        stop_ = true;
-        cancel_ = true;
-      }
-      for (int i = 0; i < workers_; i++)
-        if (pool_[i].waiting || stop_) pool_[i].wake.Set();
-    }
-    if (next == ZIPNEXT_STOP) stopped = true;
+  } else if (more) {
+    more = !stopped_;
+    if (more) Extract(*self_, current_, slot, true);
   }
+  if (!more) {
+    End();
+    return false;
+  }
+  holding_ = true;
+  result = Report(current_, slot, stopped_);
+  return true;
+}
 
+void ZIPPARALLEL::Retry(ZIPMEMBERRESULT& result) {
+  if (!holding_ || stopped_) return;
+  // A retry competes with no worker: they wait until this member is done with.
+  if (started_ > 0) Pause();
+  SLOT& slot = SlotOf(current_);
+  Extract(*self_, current_, slot, false);
+  result = Report(current_, slot, false);
+}
+
+void ZIPPARALLEL::Stop() {
+  if (!running_ || stopped_) return;
+  stopped_ = true;
+  if (started_ == 0) return;
+  CRITSECTLOCK lock(lock_);
+  stop_ = true;
+  cancel_ = true;
+  for (int i = 0; i < workers_; i++) pool_[i].wake.Set();
+}
+
+void ZIPPARALLEL::Release() {
+  SLOT& slot = SlotOf(current_);
+  if (slot.result != ZIP_OK && first_ == ZIP_OK) first_ = slot.result;
+  holding_ = false;
+  current_++;
+  if (started_ == 0) return;
+  CRITSECTLOCK lock(lock_);
+  slot.done = false;
+  taken_ = current_;
+  paused_ = false;
+  for (int i = 0; i < workers_; i++)
+    if (pool_[i].waiting || stop_) pool_[i].wake.Set();
+}
+
+void ZIPPARALLEL::End() {
+  if (!running_) return;
+  if (holding_) Release();
+  // Left before its end: the members being written end early.
+  if (current_ < reader_.Count()) Stop();
   if (pool_) {
     {
       CRITSECTLOCK lock(lock_);
@@ -231,7 +265,13 @@ int ZIPPARALLEL::ExtractAll(const char* folder, ZIPRESULTPROC result, void* cont
   delete[] slots_;
   pool_ = nullptr;
   slots_ = nullptr;
-  if (stopped && first == ZIP_OK) first = ZIP_ERR_CANCELLED;
-  Logit("ZIPPARALLEL::ExtractAll done, error=%d\n", first);
-  return first;
+  started_ = 0;
+  delete self_->extractor;
+  delete self_;
+  delete here_;
+  self_ = nullptr;
+  here_ = nullptr;
+  running_ = false;
+  if (stopped_ && first_ == ZIP_OK) first_ = ZIP_ERR_CANCELLED;
+  Logit("ZIPPARALLEL::End error=%d\n", first_);
 }

@@ -1,9 +1,9 @@
 // zipparallel: extracts an open archive's members below a folder on a small pool of worker
 // threads, since creating and writing files, not inflating, is what extraction waits for, and
 // it overlaps well across threads. The members are handed out in archive order; each worker
-// extracts with an extractor of its own (zipreader.h); the results come back to the caller's
-// thread in archive order, one at a time, so that everything a user sees (names recorded,
-// questions, the first error) stays in that order. Members the caller must decide about itself
+// extracts with an extractor of its own (zipreader.h); the caller takes the results on its own
+// thread in archive order, one at a time (Next), and owns the loop that decides about each, so
+// that everything a user sees (names recorded, questions, the first error) stays in that order. Members the caller must decide about itself
 // (a question, a rule that looks at the disk) are left to it: no worker touches them. Workers
 // run at most a few members ahead of the results taken, and no member is held in memory
 // whole, so memory stays bounded. Platform-neutral: threads and locks come from framework/osys.
@@ -19,14 +19,7 @@
 #include "framework/archive/zipreader.h"
 #include "framework/osys/semaphores.h"
 
-// What the caller does after a member's result.
-enum ZIPNEXT {
-  ZIPNEXT_CONTINUE,  // take the next member's result
-  ZIPNEXT_RETRY,     // extract this member again (on the caller's thread), then report again
-  ZIPNEXT_STOP       // stop: no further member is started, members being written end early
-};
-
-// A member's result, on the caller's thread in archive order.
+// A member's result, handed to the caller in archive order (ZIPPARALLEL::Next).
 struct ZIPMEMBERRESULT {
   size_t index = 0;
   int result = ZIP_OK;         // ZIP_OK or the error (ZIP_ERR_CANCELLED: ended by a stop)
@@ -34,11 +27,8 @@ struct ZIPMEMBERRESULT {
   const char* errorText = "";  // the reader's text for the error
   ZIPEXTRACTED* done = nullptr;  // what extracting it changed on disk (see ZIPEXTRACTED)
   bool left = false;     // left to the caller (LeaveToCaller, NewFilesOnly): not written
-  bool stopped = false;  // reported after a stop: finished or ended early; no answer is asked
+  bool stopped = false;  // handed out after a stop: finished or ended early; not to be retried
 };
-
-// Takes a member's result; the answer says how to go on (it is ignored after a stop).
-typedef ZIPNEXT (*ZIPRESULTPROC)(void* context, const ZIPMEMBERRESULT& result);
 
 class ZIPPARALLEL {
  public:
@@ -56,7 +46,7 @@ class ZIPPARALLEL {
 
   int Workers() const { return workers_; }
 
-  // Set before ExtractAll. Keeps replaced files as ZIPEXTRACTED::Keep asks (see ZIPFILESINK).
+  // Set before Start. Keeps replaced files as ZIPEXTRACTED::Keep asks (see ZIPFILESINK).
   void KeepReplaced(bool keep) { keep_ = keep; }
   // Members (true by index) that no worker extracts: their results come with left set, in
   // order, and the caller deals with them itself while the workers go on with others.
@@ -74,16 +64,27 @@ class ZIPPARALLEL {
     step_ = step;
   }
 
-  // Extracts every member below folder as ZIPREADER::ExtractTo does, calling result for each
-  // in archive order on this thread. A member retried is extracted again while no worker
-  // writes (they wait until the answer for that member is no longer RETRY), so that it
-  // competes with none for the drive. After a stop, members already being written end at
-  // their next piece of data and are reported too. ZIP_OK when every member was extracted;
-  // else the first error a member ended with (ZIP_ERR_CANCELLED when the caller stopped after
-  // successes only). All workers have ended when it returns.
-  int ExtractAll(const char* folder, ZIPRESULTPROC result, void* context);
+  // Begins extracting every member below folder as ZIPREADER::ExtractTo does. The caller
+  // then takes the results with Next, one after the other in archive order, on this thread,
+  // and decides about each before it takes the next: Retry, Stop, or go on.
+  void Start(const char* folder);
+  // The next member's result in archive order, waiting for it. false after the last (after a
+  // stop: after the last member that had been started), when all workers have ended. Every
+  // result is to be taken, also after a stop: it tells what was written. result, and what it
+  // points to, stays valid until the next call of Next or Retry.
+  bool Next(ZIPMEMBERRESULT& result);
+  // Extracts the member of the last result again on this thread while no worker writes (they
+  // wait until the next Next), so that it competes with none for the drive; result receives
+  // its new result. Nothing after a stop.
+  void Retry(ZIPMEMBERRESULT& result);
+  // No further member is started; members being written end at their next piece of data, and
+  // Next still hands out their results (stopped set).
+  void Stop();
+  // After Next returned false: ZIP_OK when every member was extracted; else the first error a
+  // member ended with, retries done (ZIP_ERR_CANCELLED when stopped after successes only).
+  int Outcome() const { return first_; }
 
-  // Bytes of member data written so far by this ExtractAll, from any thread.
+  // Bytes of member data written so far by this run, from any thread.
   uint64_t BytesDone() const { return bytes_.load(std::memory_order_relaxed); }
 
  private:
@@ -100,8 +101,14 @@ class ZIPPARALLEL {
   void Extract(WORKER& w, size_t index, SLOT& slot, bool leave);
   // Holds the hand-out and waits until no worker extracts a member.
   void Pause();
-  static ZIPMEMBERRESULT Result(size_t index, SLOT& slot, bool stopped);
+  static ZIPMEMBERRESULT Report(size_t index, SLOT& slot, bool stopped);
   void TellProgress();
+  // The slot of member index: in the window with workers, else the caller's own.
+  SLOT& SlotOf(size_t index) const;
+  // The caller is done with the member held: its slot goes back to the workers.
+  void Release();
+  // Ends the run: stops and joins the workers (a run left before its end is stopped first).
+  void End();
 
   const ZIPREADER& reader_;
   int workers_;
@@ -114,10 +121,22 @@ class ZIPPARALLEL {
   uint64_t step_ = 0;
   std::atomic<uint64_t> nextStep_{0};  // BytesDone at which progress is told next
   CRITSECT progressLock_;              // one progress call at a time
-  const char* folder_ = nullptr;
+  STRING folderText_;
+  const char* folder_ = nullptr;  // folderText_'s text, or null
   size_t window_ = 0;      // members handed out ahead of the results taken, at most
   SLOT* slots_ = nullptr;  // results, member i in slot i % window_
   WORKER* pool_ = nullptr;
+  int started_ = 0;        // workers running; 0: every member on the caller's thread
+  // The caller's own extractions (retries, or all of them without workers) and its slot.
+  WORKER* self_ = nullptr;
+  SLOT* here_ = nullptr;
+  // On the caller's thread: a run is going, the member whose result it holds (or takes
+  // next), whether it holds it, whether it stopped, the first error.
+  bool running_ = false;
+  size_t current_ = 0;
+  bool holding_ = false;
+  bool stopped_ = false;
+  int first_ = ZIP_OK;
   // Under lock_: the next member to hand out, the results taken, members being extracted,
   // whether the hand-out waits for a retry, stopping.
   CRITSECT lock_;

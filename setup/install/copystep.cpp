@@ -282,37 +282,26 @@ void MemberDone(const STRING& member, COPYRUN& run) {
   PauseAt("member");
 }
 
-// One archive extracted by workers: what the results taken in order need.
-struct POOLRUN {
-  UNZIPPER& Unzipper;
-  COPYRUN& Run;
-  BYTEPROGRESS& Progress;
-  size_t Retried;  // the member tried again while no worker writes
-  bool Failed;     // the user gave up (has been told)
-};
-
-// A member's result in archive order. Whatever it changed goes into the journal, also after a
-// stop, so that the rollback finds it. A member left to this thread, and one whose worker
-// failed, go the ordered way (a failure is first tried once more while no worker writes: a
-// drive filled by another member may have room again).
-ZIPNEXT OnMemberResult(void* context, const ZIPMEMBERRESULT& result) {
-  POOLRUN& pool = *static_cast<POOLRUN*>(context);
-  pool.Run.Journal.Record(*result.done);
-  if (result.stopped) return ZIPNEXT_STOP;
-  const size_t index = result.index;
-  if (result.left || result.result != ZIP_OK) {
-    if (!result.left && pool.Retried != index && pool.Unzipper.Failure() != COPYFAIL_DAMAGED) {
-      pool.Retried = index;
-      return ZIPNEXT_RETRY;
-    }
-    if (!ExtractInOrder(pool.Unzipper, index, pool.Run, pool.Progress, !result.left)) {
-      pool.Failed = true;
-      return ZIPNEXT_STOP;
-    }
-    AddDone(pool.Progress, pool.Unzipper.Size(index));
+// One member's result in archive order, the member taken to its end. What a worker changed
+// goes into the journal, so that the rollback finds it. A member a worker wrote is done. One
+// whose worker failed is first tried once more while no worker writes (a drive filled by
+// another member may have room again); one left to this thread, or failed again, goes the
+// ordered way, with the rules' questions and the retry question. A member that is done is
+// counted and recorded. 0 when the user gave up (has been told).
+int TakeMember(UNZIPPER& unzipper, ZIPMEMBERRESULT result, COPYRUN& run,
+               BYTEPROGRESS& progress) {
+  run.Journal.Record(*result.done);
+  if (!result.left && result.result != ZIP_OK && unzipper.Failure() != COPYFAIL_DAMAGED) {
+    unzipper.RetryResult(result);
+    run.Journal.Record(*result.done);
   }
-  MemberDone(STRING(pool.Unzipper.Name(index)), pool.Run);
-  return ZIPNEXT_CONTINUE;
+  const bool inOrder = result.left || result.result != ZIP_OK;
+  if (inOrder && !ExtractInOrder(unzipper, result.index, run, progress, !result.left))
+    return 0;
+  // The bytes the workers wrote are counted as they are written.
+  if (inOrder) AddDone(progress, unzipper.Size(result.index));
+  MemberDone(STRING(unzipper.Name(result.index)), run);
+  return 1;
 }
 
 // Opens "setup.fil" and, when it is there, "custom.fil". 1 when both can be read (the user
@@ -360,21 +349,24 @@ int ExtractArchive(int index, COPYRUN& run) {
     if (workers > kDefaultWorkersMost) workers = kDefaultWorkersMost;
   }
   if (workers > ZIPPARALLEL::MaxWorkers) workers = ZIPPARALLEL::MaxWorkers;
-  if (workers > 1 && unzipper.Count() > 1) {
+  if (unzipper.Count() <= 1) workers = 1;
+  if (workers > 1)
     Logit("SETUP::ActualCopy %s extracted by %d workers\n", kArchives[index], workers);
-    POOLRUN pool = {unzipper, run, progress, (size_t)-1, false};
-    unzipper.ExtractAll(gDestDir.CharPtr(), workers, OnMemberResult, &pool, OnPoolBytes,
-                        &progress);
-    return !pool.Failed;
+  else
+    Logit("SETUP::ActualCopy %s extracted in order%s\n", kArchives[index],
+          run.Fresh ? "" : " (an update: the folder holds files)");
+  unzipper.StartAll(gDestDir.CharPtr(), workers, OnPoolBytes, &progress);
+  int ok = 1;
+  for (ZIPMEMBERRESULT result; unzipper.NextResult(result);) {
+    // After the user gave up, the members still being written are only journalled.
+    if (result.stopped) {
+      run.Journal.Record(*result.done);
+    } else if (!TakeMember(unzipper, result, run, progress)) {
+      ok = 0;
+      unzipper.StopAll();
+    }
   }
-  Logit("SETUP::ActualCopy %s extracted in order%s\n", kArchives[index],
-        run.Fresh ? "" : " (an update: the folder holds files)");
-  for (size_t i = 0; i < unzipper.Count(); i++) {
-    if (!ExtractInOrder(unzipper, i, run, progress, false)) return 0;
-    AddDone(progress, unzipper.Size(i));
-    MemberDone(STRING(unzipper.Name(i)), run);
-  }
-  return 1;
+  return ok;
 }
 
 int ExtractArchives(COPYRUN& run) { return ExtractArchive(0, run) && ExtractArchive(1, run); }

@@ -267,26 +267,15 @@ int UNZIPPER::ExtractAt(size_t index, const char* folder, ZIPPROGRESS progress, 
   return ok;
 }
 
-ZIPNEXT UNZIPPER::OnPoolResult(void* unzipper, const ZIPMEMBERRESULT& result) {
-  UNZIPPER& self = *static_cast<UNZIPPER*>(unzipper);
-  if (!result.left && !result.stopped) {
-    const char* member = self.Name(result.index);
-    self.Error = "";
-    self.Cause = COPYFAIL_NONE;
-    // Each member's extraction is logged where it is written; here only what went wrong.
-    if (result.result != ZIP_OK) {
-      self.Failed(result.result, result.systemError, result.errorText, member, self.PoolFolder);
-      Logit("UNZIPPER::ExtractAll member=%s, ok=0, %s\n",
-            self.Reader.Member(result.index).name.CharPtr(), self.ErrorText());
-    }
-  }
-  return self.PoolResult(self.PoolContext, result);
-}
-
-void UNZIPPER::ExtractAll(const char* folder, int workers, ZIPRESULTPROC result, void* context,
-                          ZIPPROGRESS progress, void* progressContext) {
+void UNZIPPER::StartAll(const char* folder, int workers, ZIPPROGRESS progress,
+                        void* progressContext) {
+  Pool.reset();
+  InOrder = 0;
   folder = NullTextGuard(folder, "UNZIPPER folder");
-  if (!folder) return;
+  // Without a folder there is nothing to extract into.
+  PoolFolder = folder ? folder : "";
+  if (!folder) InOrder = Reader.Count();
+  if (!folder || workers == 1) return;
   // Whatever must look at the disk before it writes, or is refused, stays in order.
   std::vector<bool> ordered(Reader.Count());
   for (size_t i = 0; i < Reader.Count(); i++) {
@@ -295,16 +284,53 @@ void UNZIPPER::ExtractAll(const char* folder, int workers, ZIPRESULTPROC result,
     ordered[i] = ZipNameCheck(member, nullptr) != ZIP_OK || !ProtectionOf(member).IsEmpty() ||
                  OverwriteEntry(member, entry);
   }
-  ZIPPARALLEL pool(Reader, workers);
-  pool.KeepReplaced(true);
-  pool.LeaveToCaller(std::move(ordered));
-  pool.NewFilesOnly(true);
-  pool.SetProgress(progress, progressContext, Reader.TotalSize() / 100);
-  PoolFolder = folder;
-  PoolResult = result;
-  PoolContext = context;
-  pool.ExtractAll(folder, OnPoolResult, this);
-  PoolFolder = nullptr;
-  PoolResult = nullptr;
-  PoolContext = nullptr;
+  Pool.reset(new ZIPPARALLEL(Reader, workers));
+  Pool->KeepReplaced(true);
+  Pool->LeaveToCaller(std::move(ordered));
+  Pool->NewFilesOnly(true);
+  Pool->SetProgress(progress, progressContext, Reader.TotalSize() / 100);
+  Pool->Start(PoolFolder.CharPtr());
+}
+
+bool UNZIPPER::NextResult(ZIPMEMBERRESULT& result) {
+  if (!Pool) {
+    if (InOrder >= Reader.Count()) return false;
+    result = ZIPMEMBERRESULT();
+    result.index = InOrder++;
+    result.done = &Untouched;
+    result.left = true;
+    return true;
+  }
+  if (!Pool->Next(result)) {
+    Pool.reset();
+    return false;
+  }
+  Took(result);
+  return true;
+}
+
+void UNZIPPER::RetryResult(ZIPMEMBERRESULT& result) {
+  if (!Pool || result.left) return;
+  Pool->Retry(result);
+  Took(result);
+}
+
+void UNZIPPER::StopAll() {
+  if (Pool)
+    Pool->Stop();
+  else
+    InOrder = Reader.Count();
+}
+
+void UNZIPPER::Took(const ZIPMEMBERRESULT& result) {
+  if (result.left || result.stopped) return;
+  const char* member = Name(result.index);
+  Error = "";
+  Cause = COPYFAIL_NONE;
+  // Each member's extraction is logged where it is written; here only what went wrong.
+  if (result.result != ZIP_OK) {
+    Failed(result.result, result.systemError, result.errorText, member, PoolFolder.CharPtr());
+    Logit("UNZIPPER::NextResult member=%s, ok=0, %s\n", Reader.Member(result.index).name.CharPtr(),
+          ErrorText());
+  }
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "framework/archive/zipparallel.h"
 #include "framework/archive/zipreader.h"
@@ -55,18 +56,25 @@ class UNZIPPER {
   // The same for the member of that index (of two members of one name, the one meant).
   int ExtractAt(size_t index, const char* folder, ZIPPROGRESS progress = nullptr,
                 void* context = nullptr, ZIPEXTRACTED* done = nullptr);
-  // Extracts every member below folder on a pool of workers (workers as ZIPPARALLEL takes
-  // them), handing each member's outcome to result in archive order on this thread, with
-  // replaced files kept (ZIPEXTRACTED::Keep). A member that a rule names (protection,
-  // overwrite question) or whose name is refused is left to result (left set): it extracts
-  // the member itself with ExtractAt, so that the rules look at the disk and any question is
-  // asked in order, and no worker writes that file. So is a member whose file exists or
-  // cannot be created: workers only create new files, and an earlier installation is touched
-  // in order only, as far as the results have come. For the others, ErrorText and Failure
-  // tell about a failure while result runs. progress (may be null) sees the bytes the pool
-  // has written, on this thread, at every percent of the archive's total size.
-  void ExtractAll(const char* folder, int workers, ZIPRESULTPROC result, void* context,
-                  ZIPPROGRESS progress, void* progressContext);
+  // Extracting every member below folder, the caller taking the results in archive order on
+  // its thread. StartAll begins it on a pool of workers (workers as ZIPPARALLEL takes them;
+  // 1: none, every member is left to the caller), with replaced files kept
+  // (ZIPEXTRACTED::Keep). A member that a rule names (protection, overwrite question) or
+  // whose name is refused is left to the caller (left set): it extracts the member itself with
+  // ExtractAt, so that the rules look at the disk and any question is asked in order, and no
+  // worker writes that file. So is a member whose file exists or cannot be created: workers
+  // only create new files, and an earlier installation is touched in order only, as far as
+  // the results have come. progress (may be null) sees the bytes the pool has written, at
+  // every percent of the archive's total size.
+  void StartAll(const char* folder, int workers, ZIPPROGRESS progress, void* progressContext);
+  // The next member's result (ZIPPARALLEL::Next); for a worker's failure ErrorText and
+  // Failure tell why. false after the last: the workers have ended.
+  bool NextResult(ZIPMEMBERRESULT& result);
+  // The member of the last result extracted again while no worker writes (ZIPPARALLEL::Retry).
+  void RetryResult(ZIPMEMBERRESULT& result);
+  // No further member is started (ZIPPARALLEL::Stop); NextResult still hands out the results
+  // of those being written.
+  void StopAll();
   // Whether the member of that index is a folder; whether its name may be written at all
   // (a refused name is never extracted).
   bool IsFolder(size_t index) const { return Reader.Member(index).isDirectory; }
@@ -109,7 +117,8 @@ class UNZIPPER {
   // as such, however the system named it). member: its exact name.
   void Failed(int result, int systemError, const char* text, const char* member,
               const char* folder);
-  static ZIPNEXT OnPoolResult(void* unzipper, const ZIPMEMBERRESULT& result);
+  // Keeps a worker's failure (ErrorText, Failure) and logs it.
+  void Took(const ZIPMEMBERRESULT& result);
 
   STRING Archive;
   STRING Overwrite;  // "\" turned into "/"
@@ -119,10 +128,12 @@ class UNZIPPER {
   int Opened = ZIP_OK;
   STRING Error;
   COPYFAILURE Cause = COPYFAIL_NONE;
-  // While ExtractAll runs: its folder and the caller's result procedure.
-  const char* PoolFolder = nullptr;
-  ZIPRESULTPROC PoolResult = nullptr;
-  void* PoolContext = nullptr;
+  // While StartAll's extraction runs: its folder and its pool (none: the members in order,
+  // all left to the caller, InOrder the next one).
+  STRING PoolFolder;
+  std::unique_ptr<ZIPPARALLEL> Pool;
+  size_t InOrder = 0;
+  ZIPEXTRACTED Untouched;  // what a member left to the caller changed: nothing
 };
 
 #endif

@@ -42,7 +42,31 @@ std::vector<TESTZIPMEMBER> Members(size_t count, const std::vector<size_t>& dama
   return members;
 }
 
-// What the result procedure saw, and how it answers.
+// How a caller goes on after a member's result.
+enum ANSWER { ANSWER_CONTINUE, ANSWER_RETRY, ANSWER_STOP };
+typedef ANSWER (*ANSWERPROC)(void* context, const ZIPMEMBERRESULT& result);
+
+// Extracts every member below folder, taking the results as a caller does: each one answered
+// by answer (which is not asked again after a stop); the pool's outcome.
+int ExtractAll(ZIPPARALLEL& pool, const std::string& folder, ANSWERPROC answer, void* context) {
+  pool.Start(folder.c_str());
+  ZIPMEMBERRESULT result;
+  bool stopped = false;
+  while (pool.Next(result)) {
+    ANSWER next = answer(context, result);
+    while (!stopped && next == ANSWER_RETRY) {
+      pool.Retry(result);
+      next = answer(context, result);
+    }
+    if (!stopped && next == ANSWER_STOP) {
+      pool.Stop();
+      stopped = true;
+    }
+  }
+  return pool.Outcome();
+}
+
+// What the answer procedure saw, and how it answers.
 struct RECORD {
   std::thread::id caller = std::this_thread::get_id();
   std::vector<size_t> order;
@@ -55,7 +79,7 @@ struct RECORD {
   std::function<size_t()> countFiles;
 };
 
-ZIPNEXT Record(void* context, const ZIPMEMBERRESULT& result) {
+ANSWER Record(void* context, const ZIPMEMBERRESULT& result) {
   RECORD& r = *static_cast<RECORD*>(context);
   if (std::this_thread::get_id() != r.caller) r.otherThread = true;
   const size_t index = result.index;
@@ -68,9 +92,9 @@ ZIPNEXT Record(void* context, const ZIPMEMBERRESULT& result) {
     r.results.back() = -1000;  // the text does not name the member
   if (result.result != ZIP_OK && r.retried < r.retries) {
     r.retried++;
-    return ZIPNEXT_RETRY;
+    return ANSWER_RETRY;
   }
-  return index == r.stopAt ? ZIPNEXT_STOP : ZIPNEXT_CONTINUE;
+  return index == r.stopAt ? ANSWER_STOP : ANSWER_CONTINUE;
 }
 
 class ZipParallelTest : public ::testing::Test {
@@ -114,7 +138,7 @@ TEST_F(ZipParallelTest, ExtractsEveryMemberWithResultsInArchiveOrder) {
     EXPECT_GE(pool.Workers(), 1);
     EXPECT_LE(pool.Workers(), ZIPPARALLEL::MaxWorkers);
     RECORD r;
-    EXPECT_EQ(pool.ExtractAll((dir_ / "out").string().c_str(), Record, &r), ZIP_OK);
+    EXPECT_EQ(ExtractAll(pool, (dir_ / "out").string(), Record, &r), ZIP_OK);
     std::vector<size_t> expected(c.members);
     for (size_t i = 0; i < expected.size(); i++) expected[i] = i;
     EXPECT_EQ(r.order, expected);
@@ -147,7 +171,7 @@ TEST_F(ZipParallelTest, KeepsTheFirstErrorAndGoesOnOrStopsAsAnswered) {
     r.stopAt = c.stopAt;
     r.retries = c.retries;
     r.countFiles = [this] { return FilesOut(); };
-    EXPECT_EQ(pool.ExtractAll((dir_ / "out").string().c_str(), Record, &r), ZIP_ERR_CRC);
+    EXPECT_EQ(ExtractAll(pool, (dir_ / "out").string(), Record, &r), ZIP_ERR_CRC);
     ASSERT_FALSE(r.order.empty());
     EXPECT_TRUE(std::is_sorted(r.order.begin(), r.order.end()));
     EXPECT_EQ(r.retried, c.retries);
@@ -182,7 +206,7 @@ TEST_F(ZipParallelTest, StoppingAfterSuccessesIsACancel) {
   ZIPPARALLEL pool(reader_, 8);
   RECORD r;
   r.stopAt = 5;
-  EXPECT_EQ(pool.ExtractAll((dir_ / "out").string().c_str(), Record, &r), ZIP_ERR_CANCELLED);
+  EXPECT_EQ(ExtractAll(pool, (dir_ / "out").string(), Record, &r), ZIP_ERR_CANCELLED);
   EXPECT_LE(r.order.size(), 6u + 4 * 8) << "more members started than the window allows";
   EXPECT_EQ(FilesOut(), (size_t)std::count(r.results.begin(), r.results.end(), ZIP_OK));
   for (size_t k = 6; k < r.results.size(); k++)
@@ -206,10 +230,35 @@ TEST_F(ZipParallelTest, AStopAtTheLastMemberIsACancel) {
     EXPECT_EQ(pool.Workers(), c.sameName ? 1 : c.workers);
     RECORD r;
     r.stopAt = 1;
-    EXPECT_EQ(pool.ExtractAll((dir_ / "out").string().c_str(), Record, &r), ZIP_ERR_CANCELLED);
+    EXPECT_EQ(ExtractAll(pool, (dir_ / "out").string(), Record, &r), ZIP_ERR_CANCELLED);
     EXPECT_EQ(r.order, (std::vector<size_t>{0, 1}));
     EXPECT_EQ(r.results, (std::vector<int>{ZIP_OK, ZIP_OK}));
   }
+}
+
+// A caller that leaves before the last result ends the run with its pool: the workers are
+// stopped and joined, and no more members are started than the window allows; a new run of the
+// same pool then extracts everything.
+TEST_F(ZipParallelTest, ARunLeftBeforeItsEndEndsWithThePool) {
+  Open(Members(200));
+  {
+    ZIPPARALLEL pool(reader_, 4);
+    pool.Start((dir_ / "out").string().c_str());
+    ZIPMEMBERRESULT result;
+    for (int k = 0; k < 3; k++) ASSERT_TRUE(pool.Next(result));
+  }
+  EXPECT_LE(FilesOut(), 3u + 4 * 4) << "more members written than the window allows";
+  ZIPPARALLEL pool(reader_, 4);
+  pool.Start((dir_ / "out").string().c_str());
+  ZIPMEMBERRESULT result;
+  ASSERT_TRUE(pool.Next(result));
+  pool.Start((dir_ / "out").string().c_str());  // the first run is left after one result
+  size_t taken = 0;
+  while (pool.Next(result)) EXPECT_EQ(result.index, taken++);
+  EXPECT_EQ(taken, 200u);
+  EXPECT_EQ(pool.Outcome(), ZIP_OK);
+  EXPECT_FALSE(pool.Next(result)) << "a run taken to its end hands out nothing more";
+  EXPECT_EQ(FilesOut(), 200u);
 }
 
 TEST_F(ZipParallelTest, DuplicateNamesAreExtractedInOrder) {
@@ -223,7 +272,7 @@ TEST_F(ZipParallelTest, DuplicateNamesAreExtractedInOrder) {
   ZIPPARALLEL pool(reader_, 8);
   EXPECT_EQ(pool.Workers(), 1);
   RECORD r;
-  EXPECT_EQ(pool.ExtractAll((dir_ / "out").string().c_str(), Record, &r), ZIP_OK);
+  EXPECT_EQ(ExtractAll(pool, (dir_ / "out").string(), Record, &r), ZIP_OK);
   EXPECT_EQ(TestReadFile(Out(members[3].name)), "version 4") << "the last one wins";
 }
 
@@ -234,7 +283,7 @@ TEST_F(ZipParallelTest, HostileNamesWriteNothingOutside) {
   Open(members);
   ZIPPARALLEL pool(reader_, 4);
   RECORD r;
-  EXPECT_EQ(pool.ExtractAll((dir_ / "out").string().c_str(), Record, &r), ZIP_ERR_NAME);
+  EXPECT_EQ(ExtractAll(pool, (dir_ / "out").string(), Record, &r), ZIP_ERR_NAME);
   EXPECT_EQ(r.results[4], ZIP_ERR_NAME);
   EXPECT_EQ(r.results[11], ZIP_ERR_NAME);
   EXPECT_FALSE(fs::exists(dir_ / "f4.txt"));
@@ -263,7 +312,7 @@ struct LEFTRUN {
   std::atomic<int> inProgress{0};
 };
 
-ZIPNEXT CheckRecord(void* context, const ZIPMEMBERRESULT& result) {
+ANSWER CheckRecord(void* context, const ZIPMEMBERRESULT& result) {
   LEFTRUN& run = *static_cast<LEFTRUN*>(context);
   const size_t i = result.index;
   const std::string target = run.out + "/" + run.names[i];
@@ -277,7 +326,7 @@ ZIPNEXT CheckRecord(void* context, const ZIPMEMBERRESULT& result) {
     if (run.reader->ExtractTo(i, run.out.c_str(), nullptr, nullptr) != ZIP_OK)
       run.problems.push_back(run.reader->ErrorText());
     for (const STRING& folder : done.Folders) run.folders.push_back(Slashed(folder.CharPtr()));
-    return ZIPNEXT_CONTINUE;
+    return ANSWER_CONTINUE;
   }
   if (result.result != ZIP_OK) run.problems.push_back(result.errorText);
   if (Slashed(done.Target.CharPtr()) != Slashed(target)) run.problems.push_back("target " + target);
@@ -285,7 +334,7 @@ ZIPNEXT CheckRecord(void* context, const ZIPMEMBERRESULT& result) {
   if (done.Replaced && TestReadFile(done.Kept.CharPtr()) != "earlier " + run.names[i])
     run.problems.push_back("kept original of " + target);
   for (const STRING& folder : done.Folders) run.folders.push_back(Slashed(folder.CharPtr()));
-  return ZIPNEXT_CONTINUE;
+  return ANSWER_CONTINUE;
 }
 
 void RecordProgress(void* context, uint64_t done, uint64_t size) {
@@ -326,7 +375,7 @@ TEST_F(ZipParallelTest, LeftMembersAreTheCallersAndRecordsTellWhatChanged) {
     pool.LeaveToCaller(run.left);
     pool.NewFilesOnly(newOnly);
     pool.SetProgress(RecordProgress, &run, 10000);
-    EXPECT_EQ(pool.ExtractAll(run.out.c_str(), CheckRecord, &run), ZIP_OK);
+    EXPECT_EQ(ExtractAll(pool, run.out, CheckRecord, &run), ZIP_OK);
     EXPECT_EQ(run.problems, std::vector<std::string>{});
     for (const TESTZIPMEMBER& m : members) ASSERT_TRUE(TestReadFile(Out(m.name)) == m.data) << m.name;
 
@@ -365,14 +414,14 @@ bool Writing(const STOPRUN& run) {
   return false;
 }
 
-ZIPNEXT StopWhileWriting(void* context, const ZIPMEMBERRESULT& result) {
+ANSWER StopWhileWriting(void* context, const ZIPMEMBERRESULT& result) {
   STOPRUN& run = *static_cast<STOPRUN*>(context);
   run.results.push_back(result.result);
-  if (result.index != 0) return ZIPNEXT_CONTINUE;
+  if (result.index != 0) return ANSWER_CONTINUE;
   // Bounded, so that a member that ended before it was seen fails the test instead of hanging it.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!Writing(run) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  return ZIPNEXT_STOP;
+  return ANSWER_STOP;
 }
 
 }  // namespace
@@ -398,7 +447,7 @@ TEST_F(ZipParallelTest, AStopEndsTheMembersBeingWritten) {
     STOPRUN run;
     run.out = dir_ / "out";
     run.earlier = earlier;
-    EXPECT_EQ(pool.ExtractAll(run.out.string().c_str(), StopWhileWriting, &run), ZIP_ERR_CANCELLED);
+    EXPECT_EQ(ExtractAll(pool, run.out.string(), StopWhileWriting, &run), ZIP_ERR_CANCELLED);
     EXPECT_EQ(run.results, (std::vector<int>{ZIP_OK, ZIP_ERR_CANCELLED}));
     EXPECT_LT(pool.BytesDone(), members[1].data.size());
     EXPECT_EQ(TestReadFile(Out("big.bin")), earlier ? "earlier" : "<missing>");
