@@ -379,7 +379,9 @@ TEST_F(RemoveStep, TheProgramGroupGoesWithItsSubFolders) {
 }
 
 // A removal key that could name another folder ("..") names no data folder: nothing of the
-// vendor's folder nor above it goes.
+// vendor's folder nor above it goes, and none is tried, so that none is listed as left (the
+// tree deletion would refuse the user's AppData folder itself, but only after the key let it
+// be named).
 TEST_F(RemoveStep, ARemovalKeyThatClimbsNamesNoDataFolder) {
   const std::string appdata = ShellFolder(CSIDL_APPDATA);
   const std::string canary = appdata + "\\NuVex\\nuvex-removestep-" + Key + ".txt";
@@ -388,7 +390,7 @@ TEST_F(RemoveStep, ARemovalKeyThatClimbsNamesNoDataFolder) {
   ASSERT_TRUE(Write(above, "c"));
   gRemoveKey = "..";
   gRemoveUserData = true;
-  Remove();
+  EXPECT_EQ(Remove(), std::vector<std::string>{}) << "a folder was named from the key";
   EXPECT_EQ(Read(canary), "c");
   EXPECT_EQ(Read(above), "c");
   DeleteFileA(canary.c_str());
