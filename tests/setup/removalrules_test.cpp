@@ -283,18 +283,33 @@ TEST_F(RemovalRules, OnlyTheFoldersTheInstallationMadeGo) {
   EXPECT_TRUE(IsDir(Folder + "\\mine"));
 }
 
-// The rollback of a copy into "...\Acme" leaves a file of "...\Acme2" alone, though its name
-// begins with the destination's.
+// The rollback of a copy into "...\Acme" leaves what it recorded in "...\Acme2" alone, though
+// its name begins with the destination's: a file it would delete, a file it would give its
+// original back, a folder it would remove; nor does the entry list that folder as created.
 TEST_F(RemovalRules, RollbackStaysInsideItsDestination) {
   const std::string acme = Path("t\\Acme");
-  ASSERT_TRUE(Write(acme + "2\\other.txt", "another product's"));
+  const std::string other = acme + "2";
+  ASSERT_TRUE(Write(other + "\\created.txt", "another product's"));
+  ASSERT_TRUE(Write(other + "\\replaced.txt", "another product's"));
+  ASSERT_TRUE(Write(other + "\\original.tmp", "an original"));
+  ASSERT_TRUE(CreateDirectoryA((other + "\\empty").c_str(), nullptr));
   ASSERT_TRUE(Write(acme + "\\mine.txt", "this run's"));
+  ASSERT_TRUE(CreateDirectoryA((acme + "\\made").c_str(), nullptr));
   COPYJOURNAL journal{PATHNAME::FromText(acme.c_str())};
-  journal.RecordFile(PATHNAME::FromText((acme + "2\\other.txt").c_str()), false, PATHNAME());
+  journal.RecordFolder(PATHNAME::FromText((other + "\\empty").c_str()));
+  journal.RecordFolder(PATHNAME::FromText((acme + "\\made").c_str()));
+  journal.RecordFile(PATHNAME::FromText((other + "\\created.txt").c_str()), false, PATHNAME());
+  journal.RecordFile(PATHNAME::FromText((other + "\\replaced.txt").c_str()), true,
+                     PATHNAME::FromText((other + "\\original.tmp").c_str()));
   journal.RecordFile(PATHNAME::FromText((acme + "\\mine.txt").c_str()), false, PATHNAME());
+  EXPECT_STREQ(journal.CreatedFolders().CharPtr(), "made");
   journal.Rollback();
-  EXPECT_EQ(Read(acme + "2\\other.txt"), "another product's");
+  EXPECT_EQ(Listing(other), (std::vector<std::string>{"created.txt", "empty\\", "original.tmp",
+                                                      "replaced.txt"}));
+  EXPECT_EQ(Read(other + "\\created.txt"), "another product's");
+  EXPECT_EQ(Read(other + "\\replaced.txt"), "another product's");
   EXPECT_FALSE(IsFile(acme + "\\mine.txt"));
+  EXPECT_FALSE(IsDir(acme + "\\made"));
 }
 
 }  // namespace
