@@ -897,6 +897,37 @@ TEST_F(CopyStepTest, EntryThatCannotBeWrittenRollsTheCopyBack) {
   EXPECT_FALSE(UninstallEntry(STRING(std::string(300, 'K').c_str())).Exists());
 }
 
+// The same on an update: the entry exists but can only be read (its key refuses writes), so the
+// copy goes back, and the file types stay, for they are the earlier version's and its entry
+// still names them.
+TEST_F(CopyStepTest, UpdateWhoseEntryCannotBeWrittenKeepsTheEarlierFileTypes) {
+  DestFile("app.exe", "version 1");
+  Archive("setup.fil", {Member("app.exe", "version 2")});
+  UseUninstallEntry();
+  const std::string ext = "." + REGTEST::UniqueName("nvxcopy");
+  const std::string cls = REGTEST::UniqueName("NvxCopy") + ".Doc";
+  gSettings["FileTypes"] = (ext + ";" + cls + "=Copy test document;app.exe %1;app.exe,0").c_str();
+  // The earlier version: its file types and its entry naming them.
+  FILETYPES::Register(SETUP::GetSetting(SETUPKEY::FileTypes), gDestDir);
+  const std::string entryPath = std::string(UninstallEntry::KeyPath) + "\\" + IniKey;
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entryPath, "UninstallPath", Dest));
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, entryPath, "UninstallRootClasses",
+                                 ext + "|" + cls));
+  {
+    REGTEST::READONLYKEY readonly(HKEY_LOCAL_MACHINE, entryPath);
+    ASSERT_TRUE(readonly.Made()) << "the entry's key cannot be made to refuse writes";
+    Run();
+  }
+  EXPECT_TRUE(SETUP::CopyFailed());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(Contains(Boxes[0].Text, IniKey)) << Boxes[0].Text;
+  EXPECT_EQ(Read("app.exe"), "version 1");
+  for (const std::string& key : {ext, cls})
+    EXPECT_TRUE(REGTEST::KeyExists(HKEY_CLASSES_ROOT, key)) << key << " is gone";
+  EXPECT_EQ(EntryValue("UninstallRootClasses"), ext + "|" + cls);
+  FILETYPES::Unregister(STRINGARRAY(STRING((ext + "|" + cls).c_str()), "|"));
+}
+
 TEST_F(CopyStepTest, RetryAfterTheFileIsReleasedSucceeds) {
   DestFile("inuse.dll", "running version");
   gHeld = CreateFileA((Dest + "\\inuse.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,

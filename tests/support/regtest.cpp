@@ -2,6 +2,8 @@
 // the next start of the system, for the setup tests.
 #include "tests/support/regtest.h"
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -76,6 +78,48 @@ bool SetString(HKEY root, const std::string& path, const char* name, const std::
                            (DWORD)text.size() + 1);
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;
+}
+
+namespace {
+
+// Sets the access list of root\path from a security descriptor; true on success.
+bool SetAccessList(HKEY root, const std::string& path, PSECURITY_DESCRIPTOR descriptor) {
+  HKEY key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS) return false;
+  const LONG rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+READONLYKEY::READONLYKEY(HKEY root, const std::string& path) : root_(root), path_(path) {
+  HKEY key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, READ_CONTROL, &key) != ERROR_SUCCESS) return;
+  DWORD size = 0;
+  RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+  earlier_.resize(size);
+  const LONG rc = size ? RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, earlier_.data(), &size)
+                       : ERROR_INVALID_DATA;
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return;
+  // Everybody (WD): denied KEY_SET_VALUE | KEY_CREATE_SUB_KEY, allowed all else.
+  PSECURITY_DESCRIPTOR denying = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(D;;0x6;;;WD)(A;;KA;;;WD)",
+                                                            SDDL_REVISION_1, &denying, nullptr))
+    return;
+  made_ = SetAccessList(root, path, denying);
+  LocalFree(denying);
+  // A write must fail now, or the key does not refuse writes.
+  HKEY probe;
+  if (made_ && RegOpenKeyExA(root, path.c_str(), 0, KEY_WRITE, &probe) == ERROR_SUCCESS) {
+    RegCloseKey(probe);
+    made_ = false;
+  }
+}
+
+READONLYKEY::~READONLYKEY() {
+  if (!earlier_.empty()) SetAccessList(root_, path_, earlier_.data());
 }
 
 std::string InstalledProgramsList() {

@@ -34,6 +34,24 @@ void DeleteTree(HKEY root, const std::string& path, REGSAM view = 0);
 bool SetString(HKEY root, const std::string& path, const char* name, const std::string& text,
                REGSAM view = 0);
 
+// While it lives, an existing key can be read but not written: its access list denies
+// everybody to set its values or make keys below it. Its earlier access list comes back after.
+class READONLYKEY {
+ public:
+  READONLYKEY(HKEY root, const std::string& path);
+  ~READONLYKEY();
+  READONLYKEY(const READONLYKEY&) = delete;
+  READONLYKEY& operator=(const READONLYKEY&) = delete;
+  // Whether the key refuses writes now.
+  bool Made() const { return made_; }
+
+ private:
+  HKEY root_;
+  std::string path_;
+  std::vector<char> earlier_;  // the earlier access list (self-relative)
+  bool made_ = false;
+};
+
 // What the system's program list shows: the output of Wine's "uninstaller --list" (lines
 // "key|||display name"), run as a 64-bit program when the system has one, as the control
 // panel would. Empty when it could not be run.
