@@ -14,6 +14,7 @@
 #include "approot/logit.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
+#include "framework/files/findfile.h"
 #include "framework/osys/widepath.h"
 #include "setup/exitcodes.h"
 #include "setup/install/productlock.h"
@@ -26,7 +27,6 @@ namespace {
 
 // The language libraries and an external hook library beside the program.
 const char kLibraryPattern[] = "setup*.dll";
-const wchar_t kLibraryPatternW[] = L"setup*.dll";
 // The new folder's name under TEMP: this prefix, the process id and a count.
 const wchar_t kFolderPrefix[] = L"NuVexRemoval-";
 constexpr int kFolderAttempts = 64;
@@ -349,20 +349,12 @@ void LeaveOwnFolder() {
           Narrow(folder).CharPtr());
     return;
   }
-  // FINDFILE lists in code page 1252; this folder may lie below a profile in another script.
-  WIN32_FIND_DATAW found;
-  const std::wstring pattern = folder + L"\\" + kLibraryPatternW;
-  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  // Listed through the wide calls: this folder may lie below a profile in another script.
   std::wstring files[64];
   int count = 0;
   files[count++] = program;
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && count < 64)
-        files[count++] = folder + L"\\" + found.cFileName;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
+  for (FINDFILE find(FINDFILE::Join(Utf8(folder), kLibraryPattern)); find.Valid(); find.Next())
+    if (!find.IsDirectory() && count < 64) files[count++] = folder + L"\\" + Wide(find.Name());
   for (int i = 0; i < count; i++) {
     const bool deleted = i > 0 && DeleteFileW(files[i].c_str());
     const int scheduled = deleted ? 0 : REMOVALRULES::DeleteAtRestart(PATHNAME::FromUtf8(Utf8(files[i])));

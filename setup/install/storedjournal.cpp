@@ -10,6 +10,7 @@
 
 #include "approot/logit.h"
 #include "framework/containers/indexsort.h"
+#include "framework/files/findfile.h"
 #include "framework/osys/registry.h"
 #include "framework/osys/restartmoves.h"
 #include "framework/strings/pathname.h"
@@ -147,17 +148,12 @@ STRING TempPrefix(uint32_t process) {
 
 // Deletes the temporary files of the run process in folder; their number.
 int DeleteTemporaryFiles(const STRING& folder, uint32_t process) {
-  const STRING pattern = folder || "\\" || TempPrefix(process) || "*.tmp";
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW(WIDE(pattern), &found);
   int deleted = 0;
-  for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found)) {
-    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-      continue;
-    const STRING name = Utf8FromWide(reinterpret_cast<const uint16_t*>(found.cFileName));
-    if (RemoveFile(folder || "\\" || name)) deleted++;
+  for (FINDFILE find(FINDFILE::Join(folder, TempPrefix(process) || "*.tmp")); find.Valid();
+       find.Next()) {
+    if (find.IsDirectory() || find.IsLink()) continue;
+    if (RemoveFile(folder || "\\" || find.Name())) deleted++;
   }
-  if (find != INVALID_HANDLE_VALUE) FindClose(find);
   return deleted;
 }
 
