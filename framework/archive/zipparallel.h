@@ -66,7 +66,9 @@ class ZIPPARALLEL {
 
   // Begins extracting every member below folder as ZIPREADER::ExtractTo does. The caller
   // then takes the results with Next, one after the other in archive order, on this thread,
-  // and decides about each before it takes the next: Retry, Stop, or go on.
+  // and decides about each before it takes the next: Retry, Stop, or go on. A run left before
+  // its end is ended by the next Start or by the destructor as if stopped: the members being
+  // written end early, and what finished unreported is on disk without a result.
   void Start(const char* folder);
   // The next member's result in archive order, waiting for it. false after the last (after a
   // stop: after the last member that had been started), when all workers have ended. Every
