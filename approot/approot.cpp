@@ -270,8 +270,8 @@ int AppRootMain(HINSTANCE instance, APPMAINPROC appmain) {
   SetCrashLevel(0);
   OSYS::SetThreadStart(CrashHandlerThreadStart);
 
-  INITCOMMONCONTROLSEX controls = {sizeof(controls), 0x7FF};
-  if (auto init = DYNCALL::InitCommonControlsEx()) init(&controls);
+  // The common controls are registered by the first window the program makes
+  // (WINDOW::PrepareCommonControls): a run without windows never loads them.
 
   _putenv("TZ=");
   _tzset();

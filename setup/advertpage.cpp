@@ -45,11 +45,10 @@ void ShowHeadline(HWND page, int id, const STRING& text, const STRING& product) 
   headline.SetText(shown.CharPtr());
 }
 
-void ReplaceInControl(HWND window, int id, const STRING& value) {
-  CONTROL control(window, id);
-  STRING text = control.GetText();
+// The text with every "$PROG" replaced by value.
+STRING WithProg(STRING text, const STRING& value) {
   SETUP::ReplacePlaceholder(text, PLACEHOLDER::Prog, value);
-  control.SetText(text.CharPtr());
+  return text;
 }
 
 }  // namespace
@@ -75,8 +74,8 @@ int __stdcall AdvertPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   Logit("SETUP::AdvertPage file=%s, product=%s, url=%s\n", file.CharPtr(), product.CharPtr(),
         url.CharPtr());
 
-  ReplaceInControl(frame->hWnd, IDC_FRAME_HEADING, appname);
-  ReplaceInControl(frame->hWnd, IDC_FRAME_DESCRIPTION, product);
+  frame->SetHeading(WithProg(frame->Heading(), appname).CharPtr());
+  frame->SetDescription(WithProg(frame->Description(), product).CharPtr());
 
   PAGEFONT headline1(page->hWnd, IDC_PAGE_HEADLINE1, 12, true);
   PAGEFONT headline2(page->hWnd, IDC_PAGE_HEADLINE2, 9, true);

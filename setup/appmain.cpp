@@ -40,6 +40,7 @@ int AppMain(int argc, char** argv, char** envp) {
     ASSERTCHECK(fpSetupHook);
     NewSetupHook = reinterpret_cast<NEWSETUPHOOKPROC>(hooklibrary.GetFunction("NewSetupHook"));
   }
+  SETUP::SetExternalHooks(hooklibrary.Library != nullptr);
   Logit("SETUP::AppMain hook library %s %s\n", hookpath.CharPtr(),
         hooklibrary.Library ? "loaded" : "not loaded, built-in hooks");
 
@@ -65,6 +66,7 @@ int AppMain(int argc, char** argv, char** envp) {
     // Neither holder may point into the freed library.
     fpSetupHook = nullptr;
     NewSetupHook = nullptr;
+    SETUP::SetExternalHooks(false);
   }
   return exitcode;
 }

@@ -49,13 +49,14 @@ int __stdcall FinishPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   // The picture's pure red background takes the dialog's colour.
   COLORMAP background = {RGB(255, 0, 0), GetSysColor(COLOR_BTNFACE)};
   GDIOBJECT<HBITMAP> picture;
-  if (auto createmapped = DYNCALL::CreateMappedBitmap())
+  // Nothing shows a picture in a wizard without windows (nor loads the common controls for it).
+  auto createmapped = frame->Windowless() ? nullptr : DYNCALL::CreateMappedBitmap();
+  if (createmapped)
     picture.Reset(createmapped(gInstance, IDB_FINISH, 0, &background, 1));
 
-  CONTROL description(frame->hWnd, IDC_FRAME_DESCRIPTION);
-  STRING text = description.GetText();
+  STRING text = frame->Description();
   ReplacePlaceholder(text, PLACEHOLDER::Prog, GetSetting(SETUPKEY::AppName));
-  description.SetText(text.CharPtr());
+  frame->SetDescription(text.CharPtr());
   CONTROL(page->hWnd, IDC_PAGE_HEADLINE2).SetText(GetSetting(SETUPKEY::FinishMsg).CharPtr());
 
   CONTROL picturebox(page->hWnd, IDC_PAGE_PICTURE);

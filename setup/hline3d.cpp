@@ -6,6 +6,8 @@
 #include "setup/gdiobject.h"
 
 HLINE3D::HLINE3D(HWND parent, int id) : WINDOW() {
+  // A line lies in its frame: a frame without a window has none.
+  if (!parent) return;
   if (!Create(WS_CHILD, "", 0, 0, 100, 2, parent, id, 0, "NuVexWinClassHline3D"))
     Logit("HLINE3D::HLINE3D id=%d, window not created, error=%lu\n", id, GetLastError());
 }

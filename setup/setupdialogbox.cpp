@@ -17,9 +17,13 @@ static_assert(NAV_BACK == IDC_FRAME_BACK && NAV_NEXT == IDC_FRAME_NEXT,
 // frame, deleted when a frame is destroyed. It belongs to the user-interface thread.
 static BRUSHOBJECT gHeaderBrush;
 
+bool SETUPDIALOGBOX::MakesWindows() {
+  return UNATTENDED::Silent() != UNATTENDED_VERYSILENT || SETUP::ExternalHooks();
+}
+
 SETUPDIALOGBOX::SETUPDIALOGBOX(const char* title, const char* cancelQuestion,
                                int descriptionFontSize)
-    : DATADIALOGBOX(IDD_SETUPFRAME, WINDOW(), nullptr),
+    : DATADIALOGBOX(MakesWindows() ? IDD_SETUPFRAME : 0, WINDOW(), nullptr),
       pSubDlg(nullptr),
       descriptionFontSize(descriptionFontSize),
       cancelQuestion(cancelQuestion),
@@ -27,9 +31,13 @@ SETUPDIALOGBOX::SETUPDIALOGBOX(const char* title, const char* cancelQuestion,
       done(nullptr),
       doneNote(""),
       upperSeparator(hWnd, 100),
-      lowerSeparator(hWnd, 101) {
-  Logit("SETUPDIALOGBOX::SETUPDIALOGBOX title=%s, fontsize=%d\n", title ? title : "<NULL>",
-        descriptionFontSize);
+      lowerSeparator(hWnd, 101),
+      windowless(!MakesWindows()),
+      keptCaption(title ? title : ""),
+      keptHeading(""),
+      keptDescription("") {
+  Logit("SETUPDIALOGBOX::SETUPDIALOGBOX title=%s, fontsize=%d%s\n", title ? title : "<NULL>",
+        descriptionFontSize, windowless ? ", without windows" : "");
   if (!hWnd) return;
   SetText(title);
   hookProc = ColourProc;
@@ -62,6 +70,37 @@ SETUPDIALOGBOX::~SETUPDIALOGBOX() {
 }
 
 RECT SETUPDIALOGBOX::ControlRect(int controlId) const { return CONTROL(hWnd, controlId).GetRect(); }
+
+// A frame with a window shows its texts there (where a hook may have changed them too).
+STRING SETUPDIALOGBOX::ItemText(int controlId, const STRING& kept) const {
+  return windowless ? kept : CONTROL(hWnd, controlId).GetText();
+}
+
+void SETUPDIALOGBOX::SetItemText(int controlId, STRING& kept, const char* text) {
+  kept = text ? text : "";
+  if (!windowless) CONTROL(hWnd, controlId).SetText(text);
+}
+
+STRING SETUPDIALOGBOX::Caption() const { return windowless ? keptCaption : GetText(); }
+
+void SETUPDIALOGBOX::SetCaption(const char* text) {
+  keptCaption = text ? text : "";
+  if (!windowless) SetText(text);
+}
+
+STRING SETUPDIALOGBOX::Heading() const { return ItemText(IDC_FRAME_HEADING, keptHeading); }
+
+void SETUPDIALOGBOX::SetHeading(const char* text) {
+  SetItemText(IDC_FRAME_HEADING, keptHeading, text);
+}
+
+STRING SETUPDIALOGBOX::Description() const {
+  return ItemText(IDC_FRAME_DESCRIPTION, keptDescription);
+}
+
+void SETUPDIALOGBOX::SetDescription(const char* text) {
+  SetItemText(IDC_FRAME_DESCRIPTION, keptDescription, text);
+}
 
 LRESULT CALLBACK SETUPDIALOGBOX::ColourProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_DESTROY) {
@@ -124,10 +163,16 @@ int SETUPDIALOGBOX::PreTranslateMessage(MSG* message) {
 DATADIALOG* SETUPDIALOGBOX::ShowPage(int dialogId, HINSTANCE module, const char* heading,
                                      const char* description) {
   Logit("SETUPDIALOGBOX::ShowPage dialog=%d, heading=%s\n", dialogId, heading ? heading : "<NULL>");
+  SetHeading(heading);
+  SetDescription(description);
+  if (windowless) {
+    // The page is its data items: they keep the values their handler binds them to.
+    pSubDlg = new DATADIALOG(0, *this, module);
+    pSubDlg->id = dialogId;
+    return pSubDlg;
+  }
   CONTROL headingText(hWnd, IDC_FRAME_HEADING);
   CONTROL descriptionText(hWnd, IDC_FRAME_DESCRIPTION);
-  headingText.SetText(heading);
-  descriptionText.SetText(description);
   if (!headingFont) {
     headingFont.Reset(CreateScreenFont("Arial", 9, true, false, false, 1252));
     SendMessageA(headingText.hWnd, WM_SETFONT, (WPARAM)headingFont.Get(), TRUE);
@@ -158,6 +203,10 @@ DATADIALOG* SETUPDIALOGBOX::ShowPage(int dialogId, HINSTANCE module, const char*
 
 int SETUPDIALOGBOX::RunPage() {
   if (!ASSERTCHECK(this->pSubDlg)) return NAV_CANCEL;
+  if (windowless) {
+    Logit("SETUPDIALOGBOX::RunPage dialog=%d, without windows, code=%d\n", pSubDlg->id, NAV_NEXT);
+    return NAV_NEXT;
+  }
   pSubDlg->LoadControls();
   // Nobody answers an unattended run: every page goes on with what it shows, as Next would.
   // /SILENT shows the frame with the page's progress, /VERYSILENT nothing.
@@ -181,6 +230,7 @@ void SETUPDIALOGBOX::ClosePage() {
 }
 
 void SETUPDIALOGBOX::SetHeaderIcon(int iconId) {
+  if (windowless) return;
   // A shared icon of the system's icon size, as the template's own icon is loaded.
   HICON icon = LoadIconA(gResourceInstance, MAKEINTRESOURCEA(iconId));
   Logit("SETUPDIALOGBOX::SetHeaderIcon %d %s\n", iconId, icon ? "shown" : "not found");
@@ -195,6 +245,7 @@ static void MakeDefault(HWND frame, CONTROL& button) {
 }
 
 void SETUPDIALOGBOX::ArrangeButtons(int index, int isFinal) {
+  if (windowless) return;
   CONTROL back(hWnd, IDC_FRAME_BACK);
   CONTROL next(hWnd, IDC_FRAME_NEXT);
   CONTROL cancel(hWnd, IDCANCEL);
@@ -224,7 +275,8 @@ void SETUPDIALOGBOX::CallHook(NEWSETUPHOOKTYPE type, const SETUPSTEP& step, intp
 }
 
 int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
-  if (!ASSERTCHECK(steps) || !hWnd) return 0;
+  // A frame whose window is gone (a hook closed it) ends the wizard as cancelled.
+  if (!ASSERTCHECK(steps) || (!hWnd && !windowless)) return 0;
   int step = 0;
   int previous = NAV_NEXT;  // a skip before any move passes forward
   for (;;) {
@@ -271,9 +323,9 @@ int SETUPDIALOGBOX::RunSteps(SETUPSTEP* steps, int finalId) {
       } else if (done && done()) {
         // Nothing is left to cancel: the user learns that the work stays done.
         Logit("SETUPDIALOGBOX::RunSteps cancelled at step=%d after the work was done\n", step);
-        SETUP::Tell(hWnd, GetText(), doneNote);
+        SETUP::Tell(hWnd, Caption(), doneNote);
         return 0;
-      } else if (SETUP::AskYesNo(QUESTION_CANCEL, hWnd, GetText(), cancelQuestion)) {
+      } else if (SETUP::AskYesNo(QUESTION_CANCEL, hWnd, Caption(), cancelQuestion)) {
         Logit("SETUPDIALOGBOX::RunSteps cancelled at step=%d\n", step);
         return 0;
       }

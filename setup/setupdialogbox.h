@@ -6,6 +6,15 @@
 // step's page dialog inside the page area, calls the step's handler and moves back or forward
 // by the navigation code it returns, until the final step ends or the user cancels. Around every
 // handler it calls the driver's NewSetupHook (types 5 and 6) when one was given.
+//
+// A very silent run shows nothing, so its frame and pages are data without windows: the frame
+// keeps its caption and header texts, each page its data items' values (which then stay as
+// the handler set them: the page's defaults are its choices), and RunPage answers Next at
+// once. Handlers run as in any other run; what they do to windows does nothing (a null window
+// handle), so whatever decides the installation must be data, not a control's state. No
+// window made also means that the common controls are never loaded. An external hook library
+// is promised real windows (setuphook.h): with one loaded the frame is made, hidden, as in a
+// /SILENT run that never shows it.
 #ifndef NUVEX_SETUP_SETUPDIALOGBOX_H
 #define NUVEX_SETUP_SETUPDIALOGBOX_H
 
@@ -38,9 +47,25 @@ class SETUPDIALOGBOX : public DATADIALOGBOX {
   // welcome page's "all users"): its next Cancel code ends the steps without the question.
   bool endWithoutQuestion = false;
 
-  // Creates the frame, not yet shown, with the title as its window text.
+  // Creates the frame, not yet shown, with the title as its window text; without a window
+  // when this run makes none (MakesWindows).
   SETUPDIALOGBOX(const char* title, const char* cancelQuestion, int descriptionFontSize);
   ~SETUPDIALOGBOX() override;
+
+  // Whether the wizards of this run have windows: every run but a very silent one without an
+  // external hook library.
+  static bool MakesWindows();
+  // The frame is data only (see above).
+  bool Windowless() const { return windowless; }
+
+  // The caption and the header's heading and description, kept with the frame and shown in
+  // its window when it has one.
+  STRING Caption() const;
+  void SetCaption(const char* text);
+  STRING Heading() const;
+  void SetHeading(const char* text);
+  STRING Description() const;
+  void SetDescription(const char* text);
 
   // Runs the steps until the step whose id is finalId ends (result 1) or the user cancels and
   // confirms (result 0).
@@ -72,6 +97,13 @@ class SETUPDIALOGBOX : public DATADIALOGBOX {
   void ArrangeButtons(int index, int isFinal);
   RECT ControlRect(int controlId) const;
   void CallHook(NEWSETUPHOOKTYPE type, const SETUPSTEP& step, intptr_t datum);
+  STRING ItemText(int controlId, const STRING& kept) const;
+  void SetItemText(int controlId, STRING& kept, const char* text);
+
+  const bool windowless;
+  STRING keptCaption;  // the texts of a frame without a window
+  STRING keptHeading;
+  STRING keptDescription;
 };
 
 #endif

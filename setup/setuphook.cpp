@@ -14,6 +14,13 @@ NEWSETUPHOOKPROC NewSetupHook = SETUP::NewSetupHookDummy;
 
 namespace SETUP {
 
+namespace {
+bool gExternalHooks = false;
+}  // namespace
+
+bool ExternalHooks() { return gExternalHooks; }
+void SetExternalHooks(bool loaded) { gExternalHooks = loaded; }
+
 int __stdcall SetupHookDummy(int type, const char* text) { return 1; }
 
 int __stdcall NewSetupHookDummy(int type, int step, HWND frame, HWND page, void* pointer,

@@ -102,6 +102,12 @@ int __stdcall SetupHookDummy(int type, const char* text);
 int __stdcall NewSetupHookDummy(int type, int step, HWND frame, HWND page, void* pointer,
                                 intptr_t datum);
 
+// Whether the hooks are an external library's (AppMain loaded "SETUPHOOK.dll"). Such a library
+// is promised the frame and page windows in every run, so a very silent run makes its wizard's
+// windows (hidden) for it; the built-in hooks work on the wizard's data without them.
+bool ExternalHooks();
+void SetExternalHooks(bool loaded);
+
 // Call points: each calls the hook when the holder is not null, logging the call, and answers
 // the hook's result, or 0 when there is none. The frame passes the hook its driver gave it.
 int CallSetupHook(SETUPHOOKTYPE type, const char* text);

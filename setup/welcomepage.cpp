@@ -70,7 +70,7 @@ int __stdcall WelcomePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   const STRING warning = GetSetting(SETUPKEY::WelcomeWarning);
   STRING message = GetSetting(SETUPKEY::WelcomeMsg);
   const STRING appversion = GetSetting(SETUPKEY::AppVersion);
-  ShowHeaderIcon(frame->hWnd, GetSetting(SETUPKEY::IdIcon));
+  if (!frame->Windowless()) ShowHeaderIcon(frame->hWnd, GetSetting(SETUPKEY::IdIcon));
 
   UninstallEntry entry(GetSetting(SETUPKEY::IniKey));
   const STRING installedpath = entry.Read(UNINSTALLVALUE::UninstallPath);
@@ -86,9 +86,8 @@ int __stdcall WelcomePage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   if (!shown.IsEmpty()) SETUP::Tell(page->hWnd, GetSetting(SETUPKEY::AppName), shown);
 
   message.Replace("\r", "\n");
-  CONTROL(frame->hWnd, IDC_FRAME_DESCRIPTION).SetText(message.GetLine(0, TOKEN_NONULL).CharPtr());
-  CONTROL heading(frame->hWnd, IDC_FRAME_HEADING);
-  heading.SetText((heading.GetText() || gTitle).CharPtr());
+  frame->SetDescription(message.GetLine(0, TOKEN_NONULL).CharPtr());
+  frame->SetHeading((frame->Heading() || gTitle).CharPtr());
 
   // The radio buttons stand for the modes' numbers, written to the text they are bound to.
   STRING modechoice = STRING::FromInt(gInstallMode);

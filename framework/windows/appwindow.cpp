@@ -40,6 +40,7 @@ int WINDOW::Create(DWORD style, const char* text, int x, int y, int width, int h
   hWnd = nullptr;
   hookProc = nullptr;
   this->id = id;
+  PrepareCommonControls();
   char generated[32];
   if (!className) {
     snprintf(generated, sizeof(generated), "AppWindow%d", gAppWindowCount++);

@@ -18,6 +18,7 @@ CONTROL::CONTROL(HWND parent, int id, const char* className, DWORD style, int x,
   Logit("CONTROL::CONTROL %08x, %d, %s, %s, %x, %x\n", (unsigned)(uintptr_t)parent, id,
         className, text, (unsigned)style, (unsigned)exStyle);
   Logit("CONTROL::CONTROL %d\n", IsWindow(parent) ? 1 : 0);
+  PrepareCommonControls();
   hWnd = CreateWindowExW(exStyle, WIDETEXT(className), WIDETEXT(text), style | WS_CHILD, x, y,
                          width, height, parent, (HMENU)(INT_PTR)id, nullptr, nullptr);
   ASSERTCHECK(this->hWnd);
@@ -33,6 +34,7 @@ CONTROL::CONTROL(HWND hwndparent, int id, const char* className, DWORD style, in
         className, text, (unsigned)style, (unsigned)exStyle);
   CONTROL placeholder(hwndparent, placeholderId);
   RECT rect = placeholder.GetRect();
+  PrepareCommonControls();
   hWnd = CreateWindowExW(exStyle, WIDETEXT(className), WIDETEXT(text), style | WS_CHILD,
                          rect.left, rect.top,
                          rect.right - rect.left, rect.bottom - rect.top, hwndparent,

@@ -43,12 +43,15 @@ void DATADIALOGBASE::AddDisableItem(HWND targetWindow, int targetId, HWND condit
   rule.done = 0;
 }
 
+// A dialog without a window (a page of a wizard that shows nothing) is its values: they stay
+// as they are.
 void DATADIALOGBASE::LoadControls() {
+  if (!DialogHwnd()) return;
   for (int i = 0; i < Howmany; i++) Items[i]->ToControl(DialogHwnd());
 }
 
 void DATADIALOGBASE::StoreControls() {
-  if (!storeOnExit) return;
+  if (!storeOnExit || !DialogHwnd()) return;
   for (int i = 0; i < Howmany; i++) Items[i]->FromControl(DialogHwnd());
 }
 

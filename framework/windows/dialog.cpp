@@ -12,6 +12,7 @@ DIALOG::DIALOG(int templateId, HWND parent, HINSTANCE module) : WINDOW() {
   if (templateId == 0) return;
   id = templateId;
   if (!module) module = gResourceInstance;
+  PrepareCommonControls();
   hWnd = CreateDialogParamW(module, MAKEINTRESOURCEW(templateId), parent, StaticDialogProc,
                             (LPARAM)this);
   autoDestroy = 1;

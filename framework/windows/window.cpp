@@ -12,6 +12,7 @@
 
 #include "approot/logit.h"
 #include "framework/containers/stringarray.h"
+#include "framework/osys/dyncalls.h"
 #include "framework/osys/widepath.h"
 #include "framework/windows/control.h"
 #include "framework/windows/helpfile.h"
@@ -564,4 +565,14 @@ int WINDOW::WinWaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
       DispatchMessageW(&msg);
     }
   }
+}
+
+void WINDOW::PrepareCommonControls() {
+  // Windows are made on the user-interface thread, but a report window may come from another.
+  static volatile LONG prepared = 0;
+  if (InterlockedExchange(&prepared, 1)) return;
+  INITCOMMONCONTROLSEX controls = {sizeof(controls), 0x7FF};
+  const auto init = DYNCALL::InitCommonControlsEx();
+  const BOOL done = init ? init(&controls) : FALSE;
+  Logit("WINDOW::PrepareCommonControls %s\n", done ? "registered" : "not available");
 }

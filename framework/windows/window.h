@@ -88,6 +88,11 @@ class WINDOW : public BASEWINDOW {
   virtual LRESULT OnHelp();        // context help through HELPFILE
   virtual LRESULT OnEndSession();  // posts WM_CLOSE to the own window
 
+  // Registers the common controls (progress bars, list views, the themed buttons) once, before
+  // the first window the program makes: every creation below calls it, so a run that makes no
+  // window (a very silent installation) never loads the common-controls library.
+  static void PrepareCommonControls();
+
   // Creates a framework window of a registered class ("AppWindow%d" when no class name is
   // given); 1 when the window exists.
   int Create(DWORD style, const char* text, int x, int y, int width, int height, HWND parent,

@@ -377,8 +377,14 @@ void DestinationNote(const FAMILYSTATE& state, HWND page, int textid) {
   CONTROL(page, IDC_PAGE_TEXT2).SetText(Text(textid).CharPtr());
 }
 
+// The folder on the destination page: its edit's text, or, for a page without a window (a
+// wizard that shows nothing), the destination the page kept.
+static STRING PageDestination(HWND page) {
+  return page ? CONTROL(page, IDC_PAGE_TEXT).GetText() : STRING(gDestDir);
+}
+
 void CheckDestination(FAMILYSTATE& state, HWND page, bool withxfg) {
-  const STRING dest = CONTROL(page, IDC_PAGE_TEXT).GetText();
+  const STRING dest = PageDestination(page);
   if (dest.IsEmpty()) return;
   const FILENAME phonebk(dest, "phonebk");
   const FILENAME admin(dest, "admin.ini");
@@ -393,7 +399,7 @@ void CheckDestination(FAMILYSTATE& state, HWND page, bool withxfg) {
 }
 
 void CheckDestination4(FAMILYSTATE& state, HWND page) {
-  const STRING dest = CONTROL(page, IDC_PAGE_TEXT).GetText();
+  const STRING dest = PageDestination(page);
   if (dest.IsEmpty()) return;
   state.Destination = dest;
   if (FILENAME(dest, "xav.exe").Exists() || FILENAME(dest, "phonebk").Exists()) {

@@ -372,9 +372,9 @@ void StartRecord() {
 // The wizard's result.
 int RunWizard(SETUPDIALOGBOX& frame, SETUPSTEP (&steps)[SETUPSTEP_TABLESIZE]) {
   const STRING appname = SETUP::GetSetting(SETUPKEY::AppName);
-  STRING caption = frame.GetText();
+  STRING caption = frame.Caption();
   caption.Replace("NuVex", appname.CharPtr());
-  frame.SetText(caption.CharPtr());
+  frame.SetCaption(caption.CharPtr());
   frame.pfnHook = NewSetupHook;
   frame.done = SETUP::CopyDone;
   frame.doneNote = Text(IDS_CANCEL_AFTER_COPY);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "approot/logit.h"
 #include "framework/files/filename.h"
 #include "framework/firewall/firewall.h"
@@ -95,7 +97,9 @@ void PROGRAMGROUP::Make(const PROGRAMGROUPCHOICE& choice) {
   GroupNames = "";
   DesktopNames = "";
   {
-    const COMSCOPE com;
+    // The shell's link objects need COM, whose start costs a window of its own and tens of
+    // milliseconds: it is started only when there is a link to make.
+    std::optional<COMSCOPE> com;
     const STRING& base = choice.AllUsers ? choice.CommonBase : choice.UserBase;
     gAllUsers = choice.AllUsers;
     // /GROUP names the program group in place of StartmenuName (the entry keeps its name); a
@@ -115,6 +119,7 @@ void PROGRAMGROUP::Make(const PROGRAMGROUPCHOICE& choice) {
     SETUP::CallNewSetupHook(NEWHOOK_GROUPBEFORE, 0, nullptr, nullptr, nullptr,
                             reinterpret_cast<intptr_t>(&gProgramGroupDir));
     const STRING entries = EntriesToMake(choice.DesktopIcon);
+    if (!entries.IsEmpty()) com.emplace();
     STRING item;
     for (TOKENWALK list(entries, "|"); NextItem(list, item);)
       if (!item.IsEmpty()) MakeEntry(SHORTCUTENTRY(item));

@@ -46,16 +46,15 @@ int __stdcall SETUP::ShortcutPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
   const HWND hwnd = page->hWnd;
   const int offer = group.DesktopOffer();
   const bool reinstall = gInstallMode == INSTALLMODE_SAME;
-  const int choice = reinstall ? IDC_PAGE_RADIO3 : IDC_PAGE_RADIO1;
+  // The page's choices as data (a page without a window has only these): the group's radio
+  // button and the desktop box. /NOICONS: no program group, no desktop icon.
+  const bool noicons = UNATTENDED::Run().NoIcons;
+  int choice = reinstall || noicons ? IDC_PAGE_RADIO3 : IDC_PAGE_RADIO1;
+  bool desktop = offer > 1 && !reinstall && !noicons;
   CheckRadioButton(hwnd, IDC_PAGE_RADIO1, IDC_PAGE_RADIO3, choice);
-  SetFocus(GetDlgItem(hwnd, choice));
+  if (hwnd) SetFocus(GetDlgItem(hwnd, reinstall ? IDC_PAGE_RADIO3 : IDC_PAGE_RADIO1));
   ShowWindow(GetDlgItem(hwnd, IDC_PAGE_CHECK), offer != 0 ? SW_SHOW : SW_HIDE);
-  CheckDlgButton(hwnd, IDC_PAGE_CHECK, offer > 1 && !reinstall ? BST_CHECKED : BST_UNCHECKED);
-  // /NOICONS: no program group, no desktop icon.
-  if (UNATTENDED::Run().NoIcons) {
-    CheckRadioButton(hwnd, IDC_PAGE_RADIO1, IDC_PAGE_RADIO3, IDC_PAGE_RADIO3);
-    CheckDlgButton(hwnd, IDC_PAGE_CHECK, BST_UNCHECKED);
-  }
+  CheckDlgButton(hwnd, IDC_PAGE_CHECK, desktop ? BST_CHECKED : BST_UNCHECKED);
 
   PROGRAMGROUPCHOICE answer;
   answer.UserBase = GroupBase(SYSPATH_PROGRAMS);
@@ -70,10 +69,16 @@ int __stdcall SETUP::ShortcutPage(SETUPDIALOGBOX* frame, DATADIALOG* page) {
 
   const int code = frame->RunPage();
   if (code != NAV_NEXT) return code;
-  answer.MakeGroup = IsDlgButtonChecked(hwnd, IDC_PAGE_RADIO3) != BST_CHECKED;
-  answer.AllUsers = IsDlgButtonChecked(hwnd, IDC_PAGE_RADIO1) != BST_CHECKED &&
-                    IsDlgButtonChecked(hwnd, IDC_PAGE_RADIO2) == BST_CHECKED;
-  answer.DesktopIcon = IsDlgButtonChecked(hwnd, IDC_PAGE_CHECK) == BST_CHECKED;
+  if (hwnd) {
+    choice = IsDlgButtonChecked(hwnd, IDC_PAGE_RADIO3) == BST_CHECKED   ? IDC_PAGE_RADIO3
+             : IsDlgButtonChecked(hwnd, IDC_PAGE_RADIO1) == BST_CHECKED ? IDC_PAGE_RADIO1
+             : IsDlgButtonChecked(hwnd, IDC_PAGE_RADIO2) == BST_CHECKED ? IDC_PAGE_RADIO2
+                                                                          : 0;
+    desktop = IsDlgButtonChecked(hwnd, IDC_PAGE_CHECK) == BST_CHECKED;
+  }
+  answer.MakeGroup = choice != IDC_PAGE_RADIO3;
+  answer.AllUsers = choice == IDC_PAGE_RADIO2;
+  answer.DesktopIcon = desktop;
   group.Make(answer);
   return NAV_NEXT;
 }

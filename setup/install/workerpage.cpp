@@ -12,10 +12,11 @@
 
 namespace SETUP {
 
-WORKERPAGE::WORKERPAGE(SETUPDIALOGBOX* frame, DATADIALOG* page)
-    : frame(frame),
-      bar(page->hWnd, IDC_PAGE_PROGRESS, PROGRESS_CLASSA, WS_VISIBLE, IDC_PAGE_PROGRESS, "", 0) {
-  SendMessageA(bar.hWnd, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+WORKERPAGE::WORKERPAGE(SETUPDIALOGBOX* frame, DATADIALOG* page) : frame(frame) {
+  if (!page->hWnd) return;
+  bar.reset(new CONTROL(page->hWnd, IDC_PAGE_PROGRESS, PROGRESS_CLASSA, WS_VISIBLE,
+                        IDC_PAGE_PROGRESS, "", 0));
+  SendMessageA(bar->hWnd, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   CONTROL(frame->hWnd, IDCANCEL).SetFocus();
   for (int id : {IDC_FRAME_BACK, IDC_FRAME_NEXT, IDCANCEL}) CONTROL(frame->hWnd, id).Enable(0);
 }
@@ -31,16 +32,16 @@ int WORKERPAGE::Run(THREADFUNCTION worker, void* record, bool backOnFailure) {
     WINDOW::WinWaitForSingleObject(thread, INFINITE);
     OSYS::WaitThread(thread, 0);
   }
-  frame->SetFocus();
+  if (frame->hWnd) frame->SetFocus();
   return code;
 }
 
 void ReportProgress(HWND bar, int position) {
-  SendNotifyMessageA(bar, PBM_SETPOS, (WPARAM)position, 0);
+  if (bar) SendNotifyMessageA(bar, PBM_SETPOS, (WPARAM)position, 0);
 }
 
 void ReportLastProgress(HWND bar, int position) {
-  SendMessageA(bar, PBM_SETPOS, (WPARAM)position, 0);
+  if (bar) SendMessageA(bar, PBM_SETPOS, (WPARAM)position, 0);
 }
 
 }  // namespace SETUP

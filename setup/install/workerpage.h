@@ -3,11 +3,14 @@
 // thread while the page loop keeps the wizard alive, and waits for the thread (dispatching
 // messages, since the thread still talks to the frame) before it hands back the navigation
 // code. The buttons stay disabled until the worker gives them back, so the page loop cannot end
-// before the thread's last steps.
+// before the thread's last steps. A page without a window (a wizard that shows nothing) gets no
+// bar: its worker is handed a null bar, and what it reports there goes nowhere.
 #ifndef NUVEX_SETUP_INSTALL_WORKERPAGE_H
 #define NUVEX_SETUP_INSTALL_WORKERPAGE_H
 
 #include <windows.h>
+
+#include <memory>
 
 #include "framework/osys/osys.h"
 #include "framework/windows/control.h"
@@ -24,7 +27,7 @@ class WORKERPAGE {
   WORKERPAGE(const WORKERPAGE&) = delete;
   WORKERPAGE& operator=(const WORKERPAGE&) = delete;
 
-  HWND Bar() const { return bar.hWnd; }
+  HWND Bar() const { return bar ? bar->hWnd : nullptr; }
 
   // Runs worker(record) on a new thread and the page loop; the page's navigation code. When
   // the thread cannot be started, Cancel (and Back when backOnFailure) is given back at once,
@@ -33,7 +36,7 @@ class WORKERPAGE {
 
  private:
   SETUPDIALOGBOX* frame;
-  CONTROL bar;
+  std::unique_ptr<CONTROL> bar;
 };
 
 // The worker thread's progress bar. ReportProgress moves it without waiting for the wizard's

@@ -917,6 +917,53 @@ TEST_F(SilentInstallTest, NoIcons) {
   EXPECT_EQ(EntryValue("UninstallStartmenu"), "<missing>");
 }
 
+// A very silent installation and its silent removal (the relocated copy included) make no
+// window, so neither ever loads the common controls; /SILENT, whose progress shows, does. The
+// libraries are seen as a debugger sees them, every load of every process of the run.
+TEST_F(SilentInstallTest, VerySilentRunsLoadNoCommonControls) {
+  char saved[MAX_PATH] = "";
+  GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
+  SavedTemp = saved;
+  CleanUpRemoval();
+  Temp = TESTWIN::FreshDir("very silent removal temp");
+  ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
+  const std::string log = Dir + "\\very silent.log";
+  DeleteFileA(log.c_str());
+  const std::string logit = " \"/LOGIT:" + log + "\"";
+  const struct {
+    const char* What;
+    std::string Command;
+    bool Windows;
+  } runs[] = {
+      {"/VERYSILENT", CommandLine("/LANG:ENGL /VERYSILENT /NOICONS \"/DIR=" + Dest + "\"" + logit),
+       false},
+      {"-remove /VERYSILENT", "", false},
+      {"/SILENT", CommandLine("/LANG:ENGL /SILENT /NOICONS \"/DIR=" + Dest + "\"" + logit), true},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.What);
+    const std::string command =
+        run.Command.empty()
+            ? Replaced(EntryValue("QuietUninstallString"), "/SILENT", "/VERYSILENT") + logit
+            : run.Command;
+    std::set<std::string> libraries;
+    ASSERT_EQ(TESTWIN::RunWatchingLibraries(command, Dir, libraries), SETUPEXIT::Installed)
+        << LogLines(log);
+    EXPECT_TRUE(RemovalEnded());
+    EXPECT_TRUE(libraries.count("kernel32.dll")) << "the debugger saw no library";
+    EXPECT_EQ(libraries.count("comctl32.dll") != 0, run.Windows) << LogLines(log);
+    EXPECT_EQ(IsFile(Dest + "\\readme.txt"), !run.Command.empty());
+    const std::string lines = LogLines(log);
+    EXPECT_EQ(Contains(lines, "SETUPDIALOGBOX::SETUPDIALOGBOX"), true) << lines;
+    EXPECT_EQ(Contains(lines, ", without windows\n"), !run.Windows) << lines;
+    EXPECT_EQ(Contains(lines, "CONTROL::CONTROL"), run.Windows) << lines;
+    DeleteFileA(log.c_str());
+  }
+  REGTEST::DropPendingDeletions(Top);
+  REGTEST::DropPendingDeletions(Temp);
+  SetEnvironmentVariableA("TEMP", saved);
+}
+
 // /? lists the switches in a box of the user's language and installs nothing.
 TEST_F(InstallTest, HelpSwitchShowsTheSwitches) {
   for (const char* help : {"/?", "/HELP"}) {

@@ -1,7 +1,12 @@
 // testwin: child processes and message boxes for the start-up tests.
 #include "tests/support/testwin.h"
 
+#include <psapi.h>
+
 #include <cstdlib>
+#include <cwctype>
+#include <map>
+#include <utility>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -175,6 +180,88 @@ int RunProgram(const std::string& commandline, const std::string& workdir, int t
   CHILDPROCESS child;
   if (!child.Start(commandline, workdir)) return -2;
   return child.Wait(timeout);
+}
+
+namespace {
+
+// The file name, in lower case, of a library the debugger was told of.
+std::string LibraryName(HANDLE process, const LOAD_DLL_DEBUG_INFO& load) {
+  wchar_t path[MAX_PATH] = L"";
+  DWORD length = load.hFile ? GetFinalPathNameByHandleW(load.hFile, path, MAX_PATH, 0) : 0;
+  if (length == 0 || length >= MAX_PATH)
+    length = GetMappedFileNameW(process, load.lpBaseOfDll, path, MAX_PATH);
+  std::string name;
+  for (DWORD i = 0; i < length && path[i]; i++) name += static_cast<char>(towlower(path[i]));
+  return name.substr(name.find_last_of("\\/") + 1);
+}
+
+}  // namespace
+
+int RunWatchingLibraries(const std::string& commandline, const std::string& workdir,
+                         std::set<std::string>& libraries, int timeout) {
+  STARTUPINFOA startup = {sizeof(startup)};
+  PROCESS_INFORMATION info = {};
+  std::vector<char> line(commandline.begin(), commandline.end());
+  line.push_back('\0');
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, DEBUG_PROCESS, nullptr,
+                      workdir.c_str(), &startup, &info))
+    return -2;
+  CloseHandle(info.hThread);
+  // The running debuggees by id, and whether each is the system's own (a program of the system
+  // folder, such as the desktop's process that the first window of a session starts), which
+  // the run does not wait for.
+  std::map<DWORD, std::pair<HANDLE, bool>> processes;
+  const auto ours = [&processes] {
+    for (const auto& process : processes)
+      if (!process.second.second) return true;
+    return false;
+  };
+  int code = -1;
+  const DWORD start = GetTickCount();
+  bool started = false;
+  while ((!started || ours()) && GetTickCount() - start <= static_cast<DWORD>(timeout)) {
+    DEBUG_EVENT event = {};
+    if (!WaitForDebugEvent(&event, 200)) continue;
+    DWORD status = DBG_CONTINUE;
+    switch (event.dwDebugEventCode) {
+      case CREATE_PROCESS_DEBUG_EVENT: {
+        started = true;
+        wchar_t image[MAX_PATH] = L"";
+        GetProcessImageFileNameW(event.u.CreateProcessInfo.hProcess, image, MAX_PATH);
+        std::wstring path(image);
+        for (wchar_t& c : path) c = towlower(c);
+        processes[event.dwProcessId] = {event.u.CreateProcessInfo.hProcess,
+                                        path.find(L"\\windows\\system32\\") != std::wstring::npos};
+        if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
+        break;
+      }
+      case LOAD_DLL_DEBUG_EVENT:
+        libraries.insert(LibraryName(processes[event.dwProcessId].first, event.u.LoadDll));
+        if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+        break;
+      case EXIT_PROCESS_DEBUG_EVENT:
+        if (event.dwProcessId == info.dwProcessId)
+          code = static_cast<int>(event.u.ExitProcess.dwExitCode);
+        processes.erase(event.dwProcessId);
+        break;
+      case EXCEPTION_DEBUG_EVENT:
+        // The loader's breakpoint is the debugger's; every other exception is the program's.
+        if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+          status = DBG_EXCEPTION_NOT_HANDLED;
+        break;
+      default:
+        break;
+    }
+    ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+  }
+  // The system's processes go on undebugged; what of the run did not end in time is ended.
+  const bool ended = !ours();
+  for (const auto& process : processes) {
+    DebugActiveProcessStop(process.first);
+    if (!process.second.second) TerminateProcess(process.second.first, 1);
+  }
+  CloseHandle(info.hProcess);
+  return ended ? code : -1;
 }
 
 HWND FindTopWindow(DWORD pid, const std::function<bool(HWND)>& match) {

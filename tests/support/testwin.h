@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "tests/support/testfiles.h"
@@ -56,6 +57,13 @@ class CHILDPROCESS {
 // Runs the command line in workdir and returns its exit code (-1: did not end within timeout,
 // -2: could not be started).
 int RunProgram(const std::string& commandline, const std::string& workdir, int timeout = 20000);
+
+// Runs the command line in workdir as its debugger, so that every library that the program
+// and every process it starts load is seen, however briefly; libraries receives their file
+// names (without folders, in lower case). The exit code of the program, -1 when it did not
+// end within timeout, -2 when it could not be started.
+int RunWatchingLibraries(const std::string& commandline, const std::string& workdir,
+                         std::set<std::string>& libraries, int timeout = 60000);
 
 // The first visible top-level window of process pid for which match is true; null when none.
 HWND FindTopWindow(DWORD pid, const std::function<bool(HWND)>& match);
