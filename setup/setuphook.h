@@ -31,6 +31,10 @@
 //     waits for an answer (SendMessage) other than to read or set a control's text or position,
 //     and shows no window of its own; it must not block, since the page waits for it.
 //   - The others (main): frame and page may be used as any window of the main thread.
+//   - An external library is handed these windows in every run (a very silent run makes them
+//     for it, hidden). The built-in product hooks run in-process on the wizard's data: in a
+//     very silent run without an external library the wizard has no windows, and they are
+//     handed null frame and page (setupdialogbox.h).
 // The installer's globals (installstate.h) are not exported; a library reaches them only
 // through the data above.
 //

@@ -86,7 +86,10 @@ double Seconds();
 void SleepMs(unsigned long ms);
 
 // A thread that runs function(argument), through the C runtime's thread start. Null when it
-// could not be started. JoinThread waits for it to end and releases it.
+// could not be started. JoinThread waits for it to end and releases it. Its stack is a
+// reservation of kThreadStackReserve bytes, not the program's default megabyte: these threads
+// (the archive's extraction workers) run flat code with their buffers on the heap.
+constexpr unsigned kThreadStackReserve = 256 * 1024;
 typedef void (*THREADPROC)(void* argument);
 void* StartThread(THREADPROC function, void* argument);
 void JoinThread(void* thread);

@@ -207,7 +207,8 @@ unsigned __stdcall ThreadEntry(void* start) {
 void* StartThread(THREADPROC function, void* argument) {
   THREADSTART* s = new (std::nothrow) THREADSTART{function, argument};
   if (!s) return nullptr;
-  uintptr_t h = _beginthreadex(nullptr, 0, ThreadEntry, s, 0, nullptr);
+  uintptr_t h = _beginthreadex(nullptr, kThreadStackReserve, ThreadEntry, s,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (!h) delete s;
   return (void*)h;
 }
