@@ -247,7 +247,10 @@ bool IsRoot(const std::wstring& resolved) {
   return parts <= 2;
 }
 
-std::vector<std::wstring> ProtectedFolders() {
+namespace {
+
+// The protected places as the system names them, unresolved (most of them several times).
+std::vector<std::wstring> RawProtectedFolders() {
   std::vector<std::wstring> raw;
   wchar_t path[MAX_PATH * 2];
   const UINT size = MAX_PATH * 2;
@@ -292,21 +295,41 @@ std::vector<std::wstring> ProtectedFolders() {
     for (size_t i = 0; i < own; i++)
       if (IsBelow(raw[i], profile)) raw.push_back(other + raw[i].substr(profile.size()));
   }
-  // Each as spelled and as the system resolves it: a shell folder may be a link.
+  return raw;
+}
+
+// Whether something exists at the full path (resolved or as spelled).
+bool ExistsAt(const std::wstring& full) {
+  return GetFileAttributesW(Literal(full).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The places of raw, each as spelled and as the system resolves it (a shell folder may be a
+// link); with missingOnly only the places that do not exist.
+std::vector<std::wstring> ResolvedPlaces(const std::vector<std::wstring>& raw, bool missingOnly) {
   // Most folders are named several times (a known folder, its older number, a variable): a
   // spelling met before is not resolved again (each resolution opens the folder).
   std::vector<std::wstring> set, spelled;
   for (const std::wstring& folder : raw) {
     if (std::find(spelled.begin(), spelled.end(), folder) != spelled.end()) continue;
     spelled.push_back(folder);
+    if (missingOnly && ExistsAt(folder)) continue;
     AddUnique(set, folder);
     AddUnique(set, ResolveFull(folder, 0));
   }
   return set;
 }
 
+}  // namespace
+
+std::vector<std::wstring> ProtectedFolders() { return ResolvedPlaces(RawProtectedFolders(), false); }
+
 std::wstring ProtectedPlace(const std::wstring& folder) {
-  return ProtectedPlace(folder, ProtectedFolders());
+  // A folder that does not exist holds nothing that does: only the protected places that are
+  // missing themselves can lie in it, and only they are resolved (the check of a new
+  // destination opens a handful of folders instead of every protected one).
+  const std::wstring resolved = Resolve(folder);
+  const bool missing = !resolved.empty() && !IsRoot(resolved) && !ExistsAt(resolved);
+  return ProtectedPlace(folder, ResolvedPlaces(RawProtectedFolders(), missing));
 }
 
 std::wstring ProtectedPlace(const std::wstring& folder,

@@ -161,7 +161,20 @@ TEST_F(PathIdentity, ProtectedPlacesAreFoundInEverySpelling) {
   for (const auto& c : cases) {
     const std::wstring place = ProtectedPlace(c.Folder, set);
     EXPECT_EQ(!place.empty(), c.Protected) << U(c.Folder) << " -> " << U(place);
+    // The check of one folder (which resolves only the missing places for a missing folder)
+    // finds the same.
+    EXPECT_EQ(ProtectedPlace(c.Folder), place) << U(c.Folder);
   }
+  // Missing folders: the protected places that are missing too are still found in them.
+  std::vector<std::wstring> missing = {Parent(profile) + L"\\nuvex-new-user",
+                                       documents + L"\\nuvex-missing",
+                                       programfiles + L"\\NuVex Missing"};
+  for (const std::wstring& folder : set)
+    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) missing.push_back(folder);
+  for (const std::wstring& folder : missing)
+    EXPECT_EQ(ProtectedPlace(folder), ProtectedPlace(folder, set)) << U(folder);
+  EXPECT_FALSE(ProtectedPlace(missing[0]).empty()) << "a new profile is protected";
+  EXPECT_TRUE(ProtectedPlace(missing[1]).empty()) << U(missing[1]);
   RemoveDirectoryW(othersdocs.c_str());
   RemoveDirectoryW((other + L"\\Documents").c_str());
   RemoveDirectoryW(other.c_str());
