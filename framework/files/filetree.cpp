@@ -12,7 +12,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <string>
 
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
@@ -142,10 +141,13 @@ STRING FullPath(const char* path) {
   if (!wide.Text()) return full;
   DWORD size = GetFullPathNameW(wide, 0, nullptr, nullptr);
   if (size == 0) return full;
-  std::wstring units(size, L'\0');
-  DWORD length = GetFullPathNameW(wide, size, &units[0], nullptr);
+  BINARY buffer;
+  buffer.Make((int)(size * sizeof(wchar_t)));
+  wchar_t* units = reinterpret_cast<wchar_t*>(buffer.Buffer);
+  if (!units) return full;
+  DWORD length = GetFullPathNameW(wide, size, units, nullptr);
   if (length == 0 || length >= size) return full;
-  return Utf8FromSystem(units.c_str(), (int)length);
+  return Utf8FromSystem(units, (int)length);
 }
 
 // True when a part of the target below the root (the target itself included) is a link: what

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "approot/approot.h"
 #include "approot/logit.h"
@@ -96,10 +95,13 @@ STRING OSYS::FullPathName(const char* path) {
   if (!wide.Text() || !*wide.Text()) return STRING();
   const DWORD size = GetFullPathNameW(wide, 0, nullptr, nullptr);
   if (size == 0) return STRING();
-  std::wstring full(size, L'\0');
-  const DWORD n = GetFullPathNameW(wide, size, &full[0], nullptr);
+  BINARY units;
+  units.Make((int)(size * sizeof(wchar_t)));
+  wchar_t* full = reinterpret_cast<wchar_t*>(units.Buffer);
+  if (!full) return STRING();
+  const DWORD n = GetFullPathNameW(wide, size, full, nullptr);
   if (n == 0 || n >= size) return STRING();
-  return PathTextFromSystem(full.c_str(), (int)n);
+  return PathTextFromSystem(full, (int)n);
 }
 
 STRING OSYS::ShellFolderPath(int csidl) {
@@ -333,13 +335,21 @@ int OSYS::StartProgram(const char* program, const char* params, const char* work
   // Each part reaches the system as the name it is: a program, parameters or a folder in UTF-8
   // beside text in code page 1252 are converted one by one.
   const WIDEPATH wideprogram(program);
-  std::wstring widecmd;
+  BINARY widecmd;  // 16-bit units, writable as CreateProcessW wants its command line
+  widecmd.Flags |= STRINGFLAG_WIDE;
+  const auto add = [&widecmd](const wchar_t* text) {
+    widecmd.AppendBytes(text, 2 * lstrlenW(text));
+  };
   if (params && params[0]) {
     const bool quoted = program[0] == '"';
-    widecmd = std::wstring(quoted ? L"" : L"\"") + wideprogram.Text() + (quoted ? L" " : L"\" ") +
-              WIDEPATH(params).Text();
+    add(quoted ? L"" : L"\"");
+    add(wideprogram.Text());
+    add(quoted ? L" " : L"\" ");
+    add(WIDEPATH(params).Text());
   } else {
-    widecmd = std::wstring(blankfile ? L"\"" : L"") + wideprogram.Text() + (blankfile ? L"\"" : L"");
+    add(blankfile ? L"\"" : L"");
+    add(wideprogram.Text());
+    add(blankfile ? L"\"" : L"");
   }
   const WIDEPATH widedir(workdir);
   const WIDEPATH widetitle(title ? titlebuf : nullptr);
@@ -353,7 +363,8 @@ int OSYS::StartProgram(const char* program, const char* params, const char* work
   }
   PROCESS_INFORMATION pi;
   std::memset(&pi, 0, sizeof(pi));
-  BOOL created = CreateProcessW(nullptr, &widecmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+  BOOL created = CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(widecmd.Buffer), nullptr,
+                                nullptr, FALSE, 0, nullptr,
                                 widedir.Text(), &si, &pi);
   Logit("OSYS::StartProgram rc= %d\n", created ? 1 : 0);
   if (!created) {
