@@ -445,6 +445,21 @@ TEST_F(XavWizard, ConfigurationInTheDestination) {
   EXPECT_EQ(Started(), Dest + "\r\n");
 }
 
+// The same very silently: the wizard has no windows, so the family finds the configuration
+// through the destination the page kept, not through the page's edit field.
+TEST_F(XavWizard, ConfigurationInTheDestinationVerySilent) {
+  Put(Dest + "\\admin.ini", "ConfigDataFolder=\"D:\\Mine\"\r\n");
+  Put(Dest + "\\admin.ini.bak", "older");
+  Package("6.0");
+  EXPECT_EQ(TESTWIN::RunProgram(CommandLine("/LANG:ENGL /VERYSILENT /NOICONS \"/DIR=" + Dest + "\""),
+                                Dir, 60000),
+            0)
+      << LogLines(Log);
+  EXPECT_TRUE(Contains(LogLines(Log), "holds earlier data=1")) << LogLines(Log);
+  EXPECT_EQ(AdminIni(), "ConfigDataFolder=\"D:\\Mine\"\r\n");
+  EXPECT_EQ(GetFileAttributesA((Dest + "\\admin.ini.bak").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // An external hook library keeps its place: the product line's families are not installed.
 TEST_F(XavWizard, ExternalHookLibraryComesFirst) {
   ASSERT_TRUE(TESTWIN::CopyInto(TESTWIN::WindowsPath(NUVEX_TESTHOOK), Dir));
