@@ -48,11 +48,12 @@ int AppMain(int argc, char** argv, char** envp) {
   if (UNATTENDED::Run().Help) {
     // /? and /HELP list the switches and do nothing else: one indented line each (the box keeps
     // the break before an indented line), the exit codes as a paragraph of their own.
+    // Joined with "||", so that a line in UTF-8 (utf8.h) takes the others along.
     STRING text("");
     for (int id : {IDS_SWITCHES_HELP1, IDS_SWITCHES_HELP2, IDS_SWITCHES_HELP5, IDS_SWITCHES_HELP3,
                    IDS_SWITCHES_HELP4})
-      text.Append(id == IDS_SWITCHES_HELP1 ? "" : id == IDS_SWITCHES_HELP4 ? "\n\n" : "\n")
-          .Append(OSYS::GetStringFromResource(id));
+      text = text || (id == IDS_SWITCHES_HELP1 ? "" : id == IDS_SWITCHES_HELP4 ? "\n\n" : "\n") ||
+             OSYS::GetStringFromResource(id);
     SETUP::Tell(nullptr, OSYS::GetStringFromResource(IDS_SETUP_TITLE), text);
   } else if (!RunCommandVerbs(exitcode) && !TestArgValue("ORDER", 0)) {
     if (TestArgValue("REMOVE", 0))

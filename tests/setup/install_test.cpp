@@ -981,6 +981,26 @@ TEST_F(InstallTest, HelpSwitchShowsTheSwitches) {
     EXPECT_FALSE(IsDir(Dest));
     EXPECT_FALSE(Contains(LogLines(Log), "SETUP::Install")) << LogLines(Log);
   }
+  // In Hungarian the lines that need UTF-8 (a "\u0151") and the lines that do not show as one
+  // text, each character as the library stores it.
+  Child.reset(new TESTWIN::CHILDPROCESS());
+  ASSERT_TRUE(Child->Start(CommandLine("/LANG:HUNGARIAN /?"), Dir));
+  HWND box = TESTWIN::WaitForMessageBox(Child->Id(), kTimeout);
+  ASSERT_TRUE(box) << LogLines(Log);
+  std::wstring expected;
+  for (int id : {IDS_SWITCHES_HELP1, IDS_SWITCHES_HELP2, IDS_SWITCHES_HELP5, IDS_SWITCHES_HELP3,
+                 IDS_SWITCHES_HELP4})
+    expected += WIZARDTEST::WideLanguageString(id, "setuphungarian.dll");
+  const auto squeezed = [](std::wstring text) {
+    text.erase(std::remove_if(text.begin(), text.end(),
+                              [](wchar_t c) { return c == L' ' || c == L'\n' || c == L'\r'; }),
+               text.end());
+    return text;
+  };
+  EXPECT_NE(expected.find(L'\u0151'), std::wstring::npos);
+  EXPECT_EQ(squeezed(WIZARDTEST::WideText(box, 0xFFFF)), squeezed(expected));
+  EXPECT_TRUE(TESTWIN::PressButton(box, IDOK));
+  EXPECT_EQ(Child->Wait(kTimeout), 0);
 }
 
 // The questions a silent run cannot ask take their safe answers: a file AskOverwrite names
