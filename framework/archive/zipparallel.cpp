@@ -173,6 +173,8 @@ void ZIPPARALLEL::Start(const char* folder) {
   slots_ = threaded ? new (std::nothrow) SLOT[window_] : nullptr;
   pool_ = threaded ? new (std::nothrow) WORKER[workers_] : nullptr;
   started_ = 0;
+  // A solid archive's stream keeps each member's data until its result is taken (Release).
+  reader_.SolidOrdered(true);
   for (int i = 0; slots_ && pool_ && i < workers_; i++) {
     WORKER& w = pool_[i];
     w.pool = this;
@@ -235,6 +237,7 @@ void ZIPPARALLEL::Release() {
   SLOT& slot = SlotOf(current_);
   if (slot.result != ZIP_OK && first_ == ZIP_OK) first_ = slot.result;
   holding_ = false;
+  reader_.Settled(current_);
   current_++;
   if (started_ == 0) return;
   CRITSECTLOCK lock(lock_);
@@ -261,6 +264,7 @@ void ZIPPARALLEL::End() {
       delete pool_[i].extractor;
     }
   }
+  reader_.SolidOrdered(false);
   delete[] pool_;
   delete[] slots_;
   pool_ = nullptr;

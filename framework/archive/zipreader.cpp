@@ -12,6 +12,7 @@
 #include "framework/archive/zipcrc.h"
 #include "framework/archive/zipfilesink.h"
 #include "framework/archive/zipnamecheck.h"
+#include "framework/archive/zipsolid.h"
 #include "framework/containers/indexsort.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/utf8.h"
@@ -152,6 +153,7 @@ int ZIPREADER::Fail(ZIPEXTRACTOR& x, int code, const ZIPMEMBER* member, const ch
 }
 
 void ZIPREADER::Close() {
+  solid_.reset();
   own_.input.Close();
   members_.clear();
   limits_.clear();
@@ -173,19 +175,22 @@ int ZIPREADER::Open(const char* path, uint64_t start, uint64_t length, const cha
   int rc = own_.input.Open(path_.CharPtr(), start_, length_);
   if (rc != ZIP_OK) return Fail(own_, rc, nullptr, nullptr);
   rc = ReadDirectory();
+  if (rc == ZIP_OK && IsSolidComment(Comment())) rc = OpenSolid();
   if (rc != ZIP_OK) Close();
   Logit("ZIPREADER::Open archive=%s, members=%lu, error=%d%s%s\n", name_.CharPtr(),
         (unsigned long)members_.size(), rc, rc ? ", " : "", ErrorText());
   return rc;
 }
 
-// Finds the end record (and the ZIP64 end record), reads the central directory in one piece and
-// lists it.
-int ZIPREADER::ReadDirectory() {
-  uint64_t size = own_.input.Size();
+// Finds the end record (and the ZIP64 end record) in the last bytes of the stretch of size
+// bytes at from: the directory's record count, size and recorded offset, and where it ends.
+// adjacent: the ZIP64 end record is taken right before its locator instead of at its recorded
+// offset (the stream archive's index of a solid archive, whose offsets count in the stream).
+int ZIPREADER::FindEnd(uint64_t from, uint64_t size, bool adjacent, uint64_t& count,
+                       uint64_t& cdSize, uint64_t& cdOffset, uint64_t& cdEnd, STRING* comment) {
   if (size < kEndSize) return Fail(own_, ZIP_ERR_NOTZIP, nullptr, nullptr);
   size_t tailLen = (size_t)std::min<uint64_t>(size, kEndSize + 0xFFFF + kLocator64Size + kEnd64Size);
-  uint64_t tailStart = size - tailLen;
+  uint64_t tailStart = from + size - tailLen;
   ZIPBUFFER tail(tailLen);
   if (!tail.data()) return Fail(own_, ZIP_ERR_MEMORY, nullptr, nullptr);
   int rc = own_.input.Read(tailStart, tail.data(), tailLen);
@@ -202,26 +207,35 @@ int ZIPREADER::ReadDirectory() {
   if (end == tailLen) return Fail(own_, ZIP_ERR_NOTZIP, nullptr, nullptr);
   const unsigned char* e = &tail[end];
   uint64_t endPos = tailStart + end;
-  uint64_t count = Get16(e + 10);
-  uint64_t cdSize = Get32(e + 12);
-  uint64_t cdOffset = Get32(e + 16);
+  count = Get16(e + 10);
+  cdSize = Get32(e + 12);
+  cdOffset = Get32(e + 16);
   if (Get16(e + 4) != 0 && Get16(e + 4) != 0xFFFF)
     return Fail(own_, ZIP_ERR_FORMAT, nullptr, "archives split over several files are not supported");
-  comment_ = ZipTextToCp1252((const char*)e + kEndSize, Get16(e + 20), false, nullptr);
+  if (comment) *comment = ZipTextToCp1252((const char*)e + kEndSize, Get16(e + 20), false, nullptr);
 
   // The directory ends where the ZIP64 end record begins, or else at the end record.
-  uint64_t cdEnd = endPos;
+  cdEnd = endPos;
   if (end >= kLocator64Size && Get32(e - kLocator64Size) == kLocator64Sig) {
-    uint64_t end64 = Get64(e - kLocator64Size + 8);
+    uint64_t end64 =
+        adjacent ? endPos - kLocator64Size - kEnd64Size : Get64(e - kLocator64Size + 8);
     unsigned char r[kEnd64Size];
-    if (end64 > endPos - kLocator64Size || own_.input.Read(end64, r, kEnd64Size) != ZIP_OK ||
-        Get32(r) != kEnd64Sig)
+    if (endPos < from + kLocator64Size + kEnd64Size || end64 > endPos - kLocator64Size ||
+        own_.input.Read(end64, r, kEnd64Size) != ZIP_OK || Get32(r) != kEnd64Sig)
       return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the ZIP64 end record is damaged");
     count = Get64(r + 32);
     cdSize = Get64(r + 40);
     cdOffset = Get64(r + 48);
     cdEnd = end64;
   }
+  return ZIP_OK;
+}
+
+// Finds the end records, reads the central directory in one piece and lists it.
+int ZIPREADER::ReadDirectory() {
+  uint64_t count = 0, cdSize = 0, cdOffset = 0, cdEnd = 0;
+  int rc = FindEnd(0, own_.input.Size(), false, count, cdSize, cdOffset, cdEnd, &comment_);
+  if (rc != ZIP_OK) return rc;
   if (cdSize > cdEnd) return Fail(own_, ZIP_ERR_TRUNCATED, nullptr, nullptr);
 
   // Data in front of the archive (a self-extractor's program) moves every offset by the same
@@ -347,6 +361,93 @@ int ZIPREADER::CheckLayout(uint64_t cdStart) {
   return ZIP_OK;
 }
 
+bool ZIPREADER::IsSolidComment(const char* comment) {
+  return std::strncmp(comment, ZIPSOLID::Mark, std::strlen(ZIPSOLID::Mark)) == 0;
+}
+
+// Where member index's data begins after its local header, within its record.
+int ZIPREADER::DataOffset(size_t index, uint64_t* data) {
+  const ZIPMEMBER& m = members_[index];
+  unsigned char h[kLocalSize];
+  int rc = own_.input.Read(m.localOffset, h, kLocalSize);
+  if (rc != ZIP_OK) return Fail(own_, rc, &m, nullptr);
+  if (Get32(h) != kLocalSig) return Fail(own_, ZIP_ERR_FORMAT, &m, "the local header is missing");
+  *data = m.localOffset + kLocalSize + Get16(h + 26) + Get16(h + 28);
+  if (*data > limits_[index] || limits_[index] - *data < m.compressedSize)
+    return Fail(own_, ZIP_ERR_OVERLAP, &m, "the member's data overlaps the next record");
+  return ZIP_OK;
+}
+
+// The archive is a solid one (docs/solid-archive.md): its stream member holds a stored archive
+// as one LZMA stream, its index member that archive's central directory and end records. The
+// listing becomes the stored archive's, read from the index; the data is read through the
+// decoded stream.
+int ZIPREADER::OpenSolid() {
+  const char* version = Comment() + std::strlen(ZIPSOLID::Mark);
+  if (std::strcmp(version, ZIPSOLID::Version) != 0)
+    return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the solid archive is of an unknown version");
+  if (members_.size() != 2 || std::strcmp(Text(members_[0].exact), ZIPSOLID::StreamName) != 0 ||
+      std::strcmp(Text(members_[1].exact), ZIPSOLID::IndexName) != 0 ||
+      members_[0].method != ZIPLZMA::Method || members_[1].method != 0 || members_[0].encrypted ||
+      members_[1].encrypted || members_[1].compressedSize != members_[1].size)
+    return Fail(own_, ZIP_ERR_FORMAT, nullptr, "the solid archive's members are damaged");
+  const ZIPMEMBER stream = members_[0], index = members_[1];
+  uint64_t streamData = 0, indexData = 0;
+  int rc = DataOffset(0, &streamData);
+  if (rc == ZIP_OK) rc = DataOffset(1, &indexData);
+  if (rc != ZIP_OK) return rc;
+  unsigned char header[ZIPSOLID::HeaderSize];
+  if (stream.compressedSize < sizeof header)
+    return Fail(own_, ZIP_ERR_DATA, &stream, "the LZMA header is cut short");
+  rc = own_.input.Read(streamData, header, sizeof header);
+  if (rc != ZIP_OK) return Fail(own_, rc, &stream, nullptr);
+
+  // The index: the stream archive's directory, its records counting offsets in the stream.
+  uint64_t count = 0, cdSize = 0, cdOffset = 0, cdEnd = 0;
+  rc = FindEnd(indexData, index.size, true, count, cdSize, cdOffset, cdEnd, nullptr);
+  if (rc != ZIP_OK) return rc;
+  if (cdEnd - indexData != cdSize || cdOffset > stream.size)
+    return Fail(own_, ZIP_ERR_FORMAT, &index, "the solid archive's index is damaged");
+  members_.clear();
+  limits_.clear();
+  total_ = 0;
+  rc = ParseDirectory(indexData, cdSize, count, 0);
+  if (rc == ZIP_OK) rc = CheckLayout(cdOffset);
+  if (rc != ZIP_OK) return rc;
+  std::vector<uint64_t> starts(members_.size());
+  for (size_t i = 0; i < members_.size(); i++) {
+    const ZIPMEMBER& m = members_[i];
+    if (m.method != 0 || m.encrypted || m.compressedSize != m.size)
+      return Fail(own_, ZIP_ERR_FORMAT, &m, "a solid archive's members must be stored");
+    if (i > 0 && m.localOffset < starts[i - 1])
+      return Fail(own_, ZIP_ERR_FORMAT, &m, "a solid archive's members must lie in archive order");
+    starts[i] = m.localOffset;
+  }
+  solid_.reset(new (std::nothrow) ZIPSOLID);
+  if (!solid_) return Fail(own_, ZIP_ERR_MEMORY, nullptr, nullptr);
+  rc = solid_->Open(path_.CharPtr(), start_ + streamData, stream.compressedSize, stream.size,
+                    header, std::move(starts));
+  if (rc != ZIP_OK) return Fail(own_, rc, &stream, "the LZMA properties are not usable");
+  Logit("ZIPREADER::Open solid archive=%s, stream=%llu bytes (%llu packed), dictionary=%lu\n",
+        name_.CharPtr(), (unsigned long long)stream.size, (unsigned long long)stream.compressedSize,
+        (unsigned long)solid_->Dictionary());
+  return ZIP_OK;
+}
+
+void ZIPREADER::SolidOrdered(bool ordered) const {
+  if (solid_) solid_->Ordered(ordered);
+}
+
+void ZIPREADER::Settled(size_t index) const {
+  if (solid_) solid_->Settled(index);
+}
+
+const unsigned char* ZIPREADER::Fetch(ZIPEXTRACTOR& x, uint64_t offset, size_t need, size_t* avail,
+                                      int* error) const {
+  if (solid_) return solid_->Get(x.claim, offset, need, avail, error, x.cancel);
+  return x.input.Get(offset, need, avail, error);
+}
+
 namespace {
 
 // Index of the member whose name (name or exact) equals key as lookups see it, through an
@@ -424,6 +525,7 @@ bool ZIPREADER::FindCollision(size_t* first, size_t* second) const {
 int ZIPREADER::Extract(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPROGRESS progress,
                        void* context) const {
   int rc = ExtractMember(x, index, sink, progress, context);
+  if (solid_) solid_->Finished(index);
   if (rc != ZIP_OK) Logit("ZIPREADER::Extract index=%lu, error=%d, %s\n", (unsigned long)index, rc, x.ErrorText());
   return rc;
 }
@@ -435,14 +537,26 @@ int ZIPREADER::ExtractMember(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPR
   if (!own_.input.IsOpen()) return Fail(x, ZIP_ERR_STATE, nullptr, nullptr);
   if (index >= members_.size()) return Fail(x, ZIP_ERR_NOTFOUND, nullptr, nullptr);
   const ZIPMEMBER& m = members_[index];
-  int rc = x.input.IsOpen() ? ZIP_OK : x.input.Open(path_.CharPtr(), start_, length_);
+  int rc = solid_ || x.input.IsOpen() ? ZIP_OK : x.input.Open(path_.CharPtr(), start_, length_);
   if (rc != ZIP_OK) return Fail(x, rc, &m, nullptr);
+  // A solid archive's member is read from the decoded stream, under a claim of its own.
+  struct CLAIMED {
+    ZIPSOLID* solid;
+    int& claim;
+    ~CLAIMED() {
+      if (solid) solid->End(claim);
+      claim = -1;
+    }
+  } claimed{solid_.get(), x.claim};
+  if (solid_) x.claim = solid_->Begin(index);
+  if (solid_ && x.claim < 0) rc = Fail(x, ZIP_ERR_STATE, &m, "too many extractions at once");
   if (m.encrypted)
     rc = Fail(x, ZIP_ERR_ENCRYPTED, &m, "the member is encrypted; encrypted members are not supported");
   else if (m.method != 0 && m.method != 8 && m.method != ZIPLZMA::Method)
     rc = Fail(x, ZIP_ERR_METHOD, &m, nullptr);
   size_t avail = 0;
-  const unsigned char* h = rc == ZIP_OK ? x.input.Get(m.localOffset, kLocalSize, &avail, &rc) : nullptr;
+  const unsigned char* h =
+      rc == ZIP_OK ? Fetch(x, m.localOffset, kLocalSize, &avail, &rc) : nullptr;
   if (rc == ZIP_OK && Get32(h) != kLocalSig) rc = Fail(x, ZIP_ERR_FORMAT, &m, "the local header is missing");
   if (rc == ZIP_OK && (Get16(h + 6) & 1))
     rc = Fail(x, ZIP_ERR_ENCRYPTED, &m, "the member is encrypted; encrypted members are not supported");
@@ -455,6 +569,8 @@ int ZIPREADER::ExtractMember(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPR
     Fail(x, rc, &m, nullptr);
   }
   if (rc != ZIP_OK) {
+    if (solid_ && rc != ZIP_ERR_CANCELLED && *solid_->Problem())
+      x.errorText.Append(" (").Append(solid_->Problem()).Append(")");
     sink.Discard();
     return rc;
   }
@@ -474,7 +590,7 @@ int ZIPREADER::CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSI
     while (left > 0) {
       if (x.Cancelled()) return Fail(x, ZIP_ERR_CANCELLED, &m, nullptr);
       size_t avail;
-      const unsigned char* p = x.input.Get(pos, 1, &avail, &rc);
+      const unsigned char* p = Fetch(x, pos, 1, &avail, &rc);
       if (!p) return Fail(x, rc, &m, nullptr);
       size_t n = (size_t)std::min<uint64_t>(left, avail);
       crc = ZipCrc32(crc, p, n);
@@ -614,6 +730,7 @@ int ZIPREADER::MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int fro
 int ZIPREADER::ExtractTo(ZIPEXTRACTOR& x, size_t index, const char* folder, ZIPPROGRESS progress,
                          void* context, ZIPEXTRACTED* done) const {
   int rc = ExtractToFolder(x, index, folder, progress, context, done);
+  if (solid_) solid_->Finished(index);
   Logit("ZIPREADER::ExtractTo member=%s, folder=%s, error=%d%s%s\n", Text(Member(index).name),
         folder ? folder : "<NULL>", rc, rc ? ", " : "", x.ErrorText());
   return rc;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/archive/zipbuffer.h"
@@ -18,6 +19,8 @@
 #include "framework/archive/zipresult.h"
 #include "framework/archive/zipsink.h"
 #include "framework/strings/strings.h"
+
+class ZIPSOLID;
 
 // One member as the central directory lists it.
 // The fields are ordered largest first: a listing holds one record per member.
@@ -96,6 +99,7 @@ class ZIPEXTRACTOR {
   int systemError = 0;
   STRING errorText;
   const std::atomic<bool>* cancel = nullptr;
+  int claim = -1;  // the claim on a solid archive's stream while a member is read
 };
 
 class ZIPREADER {
@@ -164,6 +168,17 @@ class ZIPREADER {
   const char* ErrorText() const { return own_.ErrorText(); }
   int SystemError() const { return own_.SystemError(); }
 
+  // A solid archive (docs/solid-archive.md): the listing is the stored archive's inside the
+  // stream, whose members are best read in archive order (reading one again decodes the stream
+  // from its start once more). Solid gives the stream's state (null for another archive).
+  const ZIPSOLID* Solid() const { return solid_.get(); }
+  // For a parallel extraction that hands members out and takes their results in archive
+  // order: while ordered, a member not read yet keeps its data until Settled says that the
+  // members up to it are done with (a member left to the caller, perhaps never extracted).
+  // Nothing for another archive.
+  void SolidOrdered(bool ordered) const;
+  void Settled(size_t index) const;
+
  private:
   int Fail(ZIPEXTRACTOR& x, int code, const ZIPMEMBER* member, const char* detail) const;
   int FailWrite(ZIPEXTRACTOR& x, const ZIPMEMBER& member, const char* what) const;
@@ -172,6 +187,13 @@ class ZIPREADER {
   int ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder, ZIPPROGRESS progress,
                       void* context, ZIPEXTRACTED* done) const;
   int ReadDirectory();
+  int FindEnd(uint64_t from, uint64_t size, bool adjacent, uint64_t& count, uint64_t& cdSize,
+              uint64_t& cdOffset, uint64_t& cdEnd, STRING* comment);
+  static bool IsSolidComment(const char* comment);
+  int DataOffset(size_t index, uint64_t* data);
+  int OpenSolid();
+  const unsigned char* Fetch(ZIPEXTRACTOR& x, uint64_t offset, size_t need, size_t* avail,
+                             int* error) const;
   int ParseDirectory(uint64_t cdStart, uint64_t cdSize, uint64_t declared, uint64_t shift);
   int CheckLayout(uint64_t cdStart);
   int CopyData(ZIPEXTRACTOR& x, const ZIPMEMBER& m, uint64_t pos, ZIPSINK& sink,
@@ -181,6 +203,7 @@ class ZIPREADER {
   int MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int from,
                   std::vector<STRING>* created) const;
 
+  std::unique_ptr<ZIPSOLID> solid_;  // a solid archive's stream
   ZIPEXTRACTOR own_;  // the state of the reader's own calls; its file stays open until Close
   STRING path_;
   STRING name_;       // the archive as texts name it
