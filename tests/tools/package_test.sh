@@ -90,6 +90,35 @@ else
   fail "--compress lzma refuses a sound product: $(cat log)"
 fi
 
+# 1c. The same product as a solid archive: the mark, the stream and its index, and the stream
+# a stored archive of the same members as the deflate form, every file as it is.
+if run --compress solid --solid-memory 1 --custom "$scratch/custom" -- "$lzmaproduct" "$scratch/outsolid"; then
+  for archive in setup custom; do
+    python3 - outsolid/$archive.fil "$( [ $archive = setup ] && echo "$lzmaproduct/files" || echo "$scratch/custom")" <<'PY' \
+      || fail "solid $archive.fil is not the solid form of its folder"
+import io, os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    assert z.comment == b"nuvex-solid 1", z.comment
+    assert [(i.filename, i.compress_type) for i in z.infolist()] == [("solid.zip", 14), ("solid.dir", 0)]
+    stream = z.read("solid.zip")
+    assert stream.endswith(z.read("solid.dir"))
+with zipfile.ZipFile(io.BytesIO(stream)) as inner:
+    names = set()
+    for info in inner.infolist():
+        assert info.compress_type == zipfile.ZIP_STORED, info.filename
+        names.add(info.filename.rstrip("/"))
+        if not info.is_dir():
+            with open(os.path.join(sys.argv[2], info.filename), "rb") as f:
+                assert inner.read(info) == f.read(), info.filename
+for root, dirs, files in os.walk(sys.argv[2]):
+    for name in dirs + files:
+        assert os.path.relpath(os.path.join(root, name), sys.argv[2]) in names, name
+PY
+  done
+else
+  fail "--compress solid refuses a sound product: $(cat log)"
+fi
+
 # 2. Refusals: each exits non-zero, says why and leaves no output folder.
 refused() { # what expected-message args...
   local what=$1 message=$2
@@ -103,7 +132,8 @@ refused() { # what expected-message args...
   fi
   if compgen -G "$scratch/.package.*" >/dev/null; then fail "$what: work folder left behind"; fi
 }
-refused "unknown compression" '--compress takes deflate or lzma, not "bzip2"' --compress bzip2 "$product"
+refused "unknown compression" '--compress takes deflate, lzma or solid, not "bzip2"' --compress bzip2 "$product"
+refused "solid memory" '--solid-memory takes a number of MiB from 1 to 256, not "0"' --compress solid --solid-memory 0 "$product"
 bad="$scratch/bad"
 cp -r -- "$product" "$bad"
 printf 'AppName =Fixture\nFileTypes=fx;F=Fixture file;fixture.exe;fixture.exe,0\n' >>"$bad/setup.cfg"
