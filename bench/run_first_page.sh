@@ -3,7 +3,9 @@
 # by tools/package from the same product of eight members of 64 MiB (random bytes, so stored),
 # under the same wineserver in interleaved rounds: first_page starts setup.exe and stops the
 # clock when its frame shows the first page. Prints the best and the median seconds of each and
-# the ratio one-file / folder (the goal: at most 1.2). Then the size of the demo product's
+# the ratio one-file / folder (the goal: at most 1.2), and the same two forms with setup.fil
+# packed as a solid archive (tools/package --compress solid) against the folder form (the
+# goal: at most 1.2 as well: the member list is read without decompressing). Then the size of the demo product's
 # one-file installer against NSIS installers of the same product (its files and licence page;
 # makensis with its default zlib and with solid LZMA), when makensis is on the PATH.
 # Builds build/bench-win (Release); the product and the installers are made once and kept in
@@ -42,11 +44,16 @@ for i in range(1, 9):
             f.write(rng.randbytes(1 << 20))
 EOT
 fi
-for form in folder onefile; do
+forms=(folder onefile solid onefilesolid)
+for form in "${forms[@]}"; do
   if [ ! -f "$work/$form/setup.exe" ] || [ "$build/bin/setup.exe" -nt "$work/$form/setup.exe" ]; then
     rm -rf "$work/$form"
     options=()
-    [ "$form" = folder ] || options=(--onefile)
+    case "$form" in
+      onefile) options=(--onefile) ;;
+      solid) options=(--compress solid) ;;
+      onefilesolid) options=(--onefile --compress solid) ;;
+    esac
     "$here/tools/package" "${options[@]}" "$work/product" "$work/$form" >/dev/null
   fi
 done
@@ -63,7 +70,7 @@ best_median() { sort -g | awk '{v[NR]=$1} END {m=(NR%2)?v[(NR+1)/2]:(v[NR/2]+v[N
 
 declare -A times
 for ((i = 0; i < runs; i++)); do
-  for form in folder onefile; do
+  for form in "${forms[@]}"; do
     line=$(wine "$build/bench/first_page.exe" "$(winpath "$work/$form")" \
       "$(winpath "$work/$form")\\setup.exe" /LANG:ENGL </dev/null)
     seconds=$(field "$line" seconds)
@@ -82,6 +89,11 @@ printf '  folder form    %8.3f %8.3f   (%s bytes beside setup.exe)\n' "$fbest" "
 printf '  one-file form  %8.3f %8.3f   (%s bytes)\n' "$obest" "$omedian" "$(stat -c %s "$work/onefile/setup.exe")"
 awk -v a="$obest" -v b="$fbest" -v c="$omedian" -v d="$fmedian" \
   'BEGIN { printf "  ratio one-file / folder: best %.2f, median %.2f (goal: at most 1.20)\n", a / b, c / d }'
+for form in solid onefilesolid; do
+  read -r sbest smedian < <(printf '%s' "${times[$form]}" | best_median)
+  awk -v f="$form" -v a="$sbest" -v b="$fbest" -v c="$smedian" -v d="$fmedian" \
+    'BEGIN { printf "  %-13s %8.3f %8.3f   ratio to the folder form: best %.2f, median %.2f (goal: at most 1.20)\n", f, a, c, a / b, c / d }'
+done
 
 # The demo product in one file against NSIS installers of the same product.
 demo="$here/samples/demo-product"

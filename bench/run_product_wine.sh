@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times whole products under Wine against NSIS, all in this run under one wineserver: the
-# silent install (setup.exe /VERYSILENT, with setup.fil packed by deflate and by ZIP's LZMA
-# method, against the NSIS installer /S with zlib and with solid LZMA) and the silent removal
+# silent install (setup.exe /VERYSILENT, with setup.fil packed by deflate, by ZIP's LZMA
+# method and as a solid archive (tools/solidpack, tools/package --compress solid), against the NSIS installer /S with zlib and with solid LZMA) and the silent removal
 # (setup.exe -remove KEY /VERYSILENT, which moves itself to TEMP and leaves nothing, against the
 # NSIS uninstaller run in place, /S _?=folder), each measured from outside by peak_run (wall time
 # and peak working set of the started process). The products come from a fixed recipe
@@ -72,12 +72,14 @@ NSI
   makensis -V1 "$work/$p/$kind.nsi" >/dev/null
 }
 for p in "${products[@]}"; do
-  for form in deflate lzma; do
+  for form in deflate lzma solid; do
     inst="$work/$p/installer-$form"
     if [ ! -f "$inst/setup.fil" ] || [ "$build/bin/setup.exe" -nt "$inst/setup.exe" ]; then
       rm -rf "$inst" && mkdir -p "$inst"
       if [ "$form" = lzma ]; then
         (cd "$work/$p/files" && 7z a -tzip -mm=LZMA -mx=9 -mmt=3 -l -bd -bso0 -bsp0 "$inst/setup.fil" .)
+      elif [ "$form" = solid ]; then
+        "$here/tools/solidpack" "$work/$p/files" "$inst/setup.fil" >/dev/null
       else
         (cd "$work/$p/files" && zip -q -r -X "$inst/setup.fil" .)
       fi
@@ -129,7 +131,7 @@ for p in "${products[@]}"; do
   nfiles=$(find "$work/$p/files" -type f | wc -l)
   declare -A series=()
   for ((i = 0; i < runs; i++)); do
-    for form in deflate lzma; do
+    for form in deflate lzma solid; do
       si=() sr=()
       round_ours "$p" "$form"
       series[si$form]+=" ${si[0]}"
@@ -163,13 +165,14 @@ for p in "${products[@]}"; do
   row "$p" "install deflate" sideflate ninsis "NSIS zlib" sideflate ninsis
   row "$p" "install lzma" silzma ninsissolid "NSIS solid" silzma ninsissolid
   row "$p" "install lzma vs zlib" silzma ninsis "NSIS zlib" silzma ninsis
+  row "$p" "install solid" sisolid ninsissolid "NSIS solid" sisolid ninsissolid
   row "$p" "removal" srdeflate nrnsis "NSIS unin" sr nr
 done
 for p in "${products[@]}"; do
   echo "$p: files left in the folder after setup.exe's removal (to go at the next start): ${left[$p]}"
 done
 echo "(install: setup.exe /VERYSILENT against NSIS /S, goal <= 1.0 for five and vendor; lzma"
-echo " against NSIS solid lzma, goal <= 0.8; removal: setup.exe -remove /VERYSILENT, relocated"
+echo " and solid against NSIS solid lzma, goal <= 0.8; removal: setup.exe -remove /VERYSILENT, relocated"
 echo " (two process starts), against NSIS's uninstaller in place /S _?=, goal <= 1.5 for five and"
 echo " vendor, <= 0.8 for tree; memory: the started process's peak, goal ours <= NSIS + 4 MiB)"
 
@@ -179,11 +182,12 @@ for p in "${products[@]}"; do
   size() { stat -c %s "$@" | awk '{ s += $1 } END { print s }'; }
   ours_deflate=$(size "$work/$p/installer-deflate"/*)
   ours_lzma=$(size "$work/$p/installer-lzma"/*)
+  ours_solid=$(size "$work/$p/installer-solid"/*)
   nz=$(size "$work/$p/nsis.exe")
   ns=$(size "$work/$p/nsissolid.exe")
   u=$(size "$work/$p/ultra.7z")
-  awk -v p="$p" -v d="$ours_deflate" -v l="$ours_lzma" -v nz="$nz" -v ns="$ns" -v u="$u" 'BEGIN {
-    printf "  %-7s ours deflate %d (%.2f), ours lzma %d (%.2f), NSIS zlib %d (%.2f), NSIS solid lzma %d, 7z ultra (files only) %d (%.2f)\n",
-           p, d, d / ns, l, l / ns, nz, nz / ns, ns, u, u / ns }'
+  awk -v p="$p" -v d="$ours_deflate" -v l="$ours_lzma" -v s="$ours_solid" -v nz="$nz" -v ns="$ns" -v u="$u" 'BEGIN {
+    printf "  %-7s ours deflate %d (%.2f), ours lzma %d (%.2f), ours solid %d (%.2f, goal <= 1.05), NSIS zlib %d (%.2f), NSIS solid lzma %d, 7z ultra (files only) %d (%.2f)\n",
+           p, d, d / ns, l, l / ns, s, s / ns, nz, nz / ns, ns, u, u / ns }'
 done
 echo "setup.exe: $(stat -c %s "$build/bin/setup.exe") bytes"

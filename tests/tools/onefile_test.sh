@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Test of the two forms of the installer under Wine, as tools/package makes them from a copy of
 # the demo product (renamed, without icons or file types, so that it meets no other test's
-# installation): the folder form and the one-file form (--onefile), each unsigned and signed
-# with a code-signing certificate made here with openssl. Each form installs silently, installs
+# installation): the folder form and the one-file form (--onefile), each unsigned, signed
+# with a code-signing certificate made here with openssl, and with setup.fil packed as a solid
+# archive (--compress solid, damaged midway in its stream for the failed update). Each form installs silently, installs
 # again over itself (an update) and fails an update whose archive member is damaged, keeping
 # the earlier installation (rolled back), and is removed through its entry. The one-file installer runs from a folder holding
 # nothing else, ignores a setup.cfg and a language library planted beside it, runs from a
@@ -40,11 +41,12 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 
   -addext keyUsage=digitalSignature 2>/dev/null
 openssl pkcs12 -export -inkey key.pem -in cert.pem -out cert.pfx -passout env:NUVEX_SIGN_PASSWORD
 
-forms=(folder onefile folder-signed onefile-signed)
+forms=(folder onefile folder-signed onefile-signed folder-solid onefile-solid)
 for form in "${forms[@]}"; do
   options=()
   case $form in *onefile*) options+=(--onefile) ;; esac
   case $form in *signed) options+=(--sign cert.pfx) ;; esac
+  case $form in *solid) options+=(--compress solid) ;; esac
   "$source_dir/tools/package" "${options[@]}" product "$form" >package.log 2>&1 ||
     { cat package.log >&2; fail "$form: packaging failed"; }
 done
@@ -124,7 +126,10 @@ for form in "${forms[@]}"; do
   echo "changed by the user" >"$dest_unix/readme.txt"
   rm -rf -- damaged
   cp -r -- "$form" damaged
-  if [ -f damaged/setup.fil ]; then flip_member damaged/setup.fil readme.txt; else flip_member damaged/setup.exe 'setup.fil!readme.txt'; fi
+  # A solid archive's files lie in its one stream: the damage lands midway in it.
+  member=readme.txt
+  case $form in *solid) member=solid.zip ;; esac
+  if [ -f damaged/setup.fil ]; then flip_member damaged/setup.fil $member; else flip_member damaged/setup.exe "setup.fil!$member"; fi
   install damaged
   rc=$?
   case $form in

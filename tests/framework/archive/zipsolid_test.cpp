@@ -148,14 +148,18 @@ TEST_F(ZipSolidTest, AMemberReadAgainAfterItsBytesLeftTheBufferIsDecodedAgain) {
   const long big = solid.Find("big/noise.bin");
   ASSERT_GE(big, 0);
   ZIPMEMORYSINK last, again, other;
+  // The last member in the stream (a folder, perhaps: then nothing but its place is read).
   ASSERT_EQ(solid.Extract(solid.Count() - 1, last, nullptr, nullptr), ZIP_OK);
-  EXPECT_EQ(last.data, Source(solid.Member(solid.Count() - 1)));
+  if (!solid.Member(solid.Count() - 1).isDirectory)
+    EXPECT_EQ(last.data, Source(solid.Member(solid.Count() - 1)));
   ASSERT_EQ(solid.Extract((size_t)big, again, nullptr, nullptr), ZIP_OK) << solid.ErrorText();
   EXPECT_EQ(again.data, Source(solid.Member((size_t)big)));
-  // Two extractors reading different members at once share the one stream.
+  // Another extractor reads another member through the same stream.
+  const long small = solid.Find("zlast.ini");
+  ASSERT_GE(small, 0);
   ZIPEXTRACTOR x;
-  ASSERT_EQ(solid.Extract(x, (size_t)big - 1, other, nullptr, nullptr), ZIP_OK);
-  EXPECT_EQ(other.data, Source(solid.Member((size_t)big - 1)));
+  ASSERT_EQ(solid.Extract(x, (size_t)small, other, nullptr, nullptr), ZIP_OK);
+  EXPECT_EQ(other.data, Source(solid.Member((size_t)small)));
 }
 
 TEST_F(ZipSolidTest, MembersLeftToTheCallerKeepTheirDataUntilTheirResultIsTaken) {
