@@ -426,7 +426,7 @@ int ZIPREADER::OpenSolid() {
   solid_.reset(new (std::nothrow) ZIPSOLID);
   if (!solid_) return Fail(own_, ZIP_ERR_MEMORY, nullptr, nullptr);
   rc = solid_->Open(path_.CharPtr(), start_ + streamData, stream.compressedSize, stream.size,
-                    header, std::move(starts));
+                    stream.crc, header, std::move(starts));
   if (rc != ZIP_OK) return Fail(own_, rc, &stream, "the LZMA properties are not usable");
   Logit("ZIPREADER::Open solid archive=%s, stream=%llu bytes (%llu packed), dictionary=%lu\n",
         name_.CharPtr(), (unsigned long long)stream.size, (unsigned long long)stream.compressedSize,
@@ -440,6 +440,11 @@ void ZIPREADER::SolidOrdered(bool ordered) const {
 
 void ZIPREADER::Settled(size_t index) const {
   if (solid_) solid_->Settled(index);
+}
+
+int ZIPREADER::VerifySolid(ZIPEXTRACTOR& x, const ZIPMEMBER& m) const {
+  const int rc = solid_->Verify(x.claim, x.cancel);
+  return rc == ZIP_OK ? ZIP_OK : Fail(x, rc, &m, nullptr);
 }
 
 const unsigned char* ZIPREADER::Fetch(ZIPEXTRACTOR& x, uint64_t offset, size_t need, size_t* avail,
@@ -563,11 +568,10 @@ int ZIPREADER::ExtractMember(ZIPEXTRACTOR& x, size_t index, ZIPSINK& sink, ZIPPR
   uint64_t data = rc == ZIP_OK ? m.localOffset + kLocalSize + Get16(h + 26) + Get16(h + 28) : 0;
   if (rc == ZIP_OK && (data > limits_[index] || limits_[index] - data < m.compressedSize))
     rc = Fail(x, ZIP_ERR_OVERLAP, &m, "the member's data overlaps the next record");
-  if (rc == ZIP_OK) {
-    rc = CopyData(x, m, data, sink, progress, context);
-  } else if (x.error == ZIP_OK) {
-    Fail(x, rc, &m, nullptr);
-  }
+  if (rc == ZIP_OK) rc = CopyData(x, m, data, sink, progress, context);
+  // A solid archive's last member stands for the rest of the stream, checked as a whole.
+  if (rc == ZIP_OK && solid_ && index + 1 == members_.size()) rc = VerifySolid(x, m);
+  if (rc != ZIP_OK && x.error == ZIP_OK) Fail(x, rc, &m, nullptr);
   if (rc != ZIP_OK) {
     if (solid_ && rc != ZIP_ERR_CANCELLED && *solid_->Problem())
       x.errorText.Append(" (").Append(solid_->Problem()).Append(")");
@@ -763,7 +767,7 @@ int ZIPREADER::ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder
   if (!m.isDirectory && end > 0) end--;  // the separator before the file's name
   if (!MakeFolders(x, target, end, makeBase ? trimmed : baseLen, done ? &done->Folders : nullptr))
     return FailWrite(x, m, "cannot create its folder");
-  if (m.isDirectory) return ZIP_OK;
+  if (m.isDirectory) return solid_ && index + 1 == members_.size() ? VerifySolid(x, m) : ZIP_OK;
   ZIPFILESINK sink;
   sink.KeepReplaced(done && done->Keep);
   if (done && done->Keep) sink.KeepAs(done->KeepAs.Buffer);

@@ -192,6 +192,7 @@ class ZIPREADER {
   static bool IsSolidComment(const char* comment);
   int DataOffset(size_t index, uint64_t* data);
   int OpenSolid();
+  int VerifySolid(ZIPEXTRACTOR& x, const ZIPMEMBER& m) const;
   const unsigned char* Fetch(ZIPEXTRACTOR& x, uint64_t offset, size_t need, size_t* avail,
                              int* error) const;
   int ParseDirectory(uint64_t cdStart, uint64_t cdSize, uint64_t declared, uint64_t shift);

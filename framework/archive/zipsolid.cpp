@@ -9,6 +9,7 @@
 
 #include "LzmaDec.h"
 #include "approot/logit.h"
+#include "framework/archive/zipcrc.h"
 #include "framework/archive/zipinput.h"
 #include "framework/archive/zipresult.h"
 #include "framework/osys/sysport.h"
@@ -36,6 +37,7 @@ struct ZIPSOLID::DECODER {
   unsigned char* buffer = nullptr;
   ZIPINPUT input;
   uint64_t inPos = 0;  // compressed bytes taken, after the header
+  uint32_t crc = 0;    // of the bytes decoded
   DECODER() { LzmaDec_Construct(&lzma); }
   ~DECODER() {
     if (probs) LzmaDec_FreeProbs(&lzma, &gAllocator);
@@ -46,7 +48,7 @@ struct ZIPSOLID::DECODER {
 ZIPSOLID::ZIPSOLID() {}
 ZIPSOLID::~ZIPSOLID() { Close(); }
 
-int ZIPSOLID::Open(const char* path, uint64_t start, uint64_t length, uint64_t size,
+int ZIPSOLID::Open(const char* path, uint64_t start, uint64_t length, uint64_t size, uint32_t crc,
                    const unsigned char* header, std::vector<uint64_t> starts) {
   Close();
   // header[0..1]: the encoder's version, header[2..3]: the properties' size (always five).
@@ -59,12 +61,13 @@ int ZIPSOLID::Open(const char* path, uint64_t start, uint64_t length, uint64_t s
   start_ = start;
   length_ = length;
   size_ = size;
+  crc_ = crc;
   starts_ = std::move(starts);
   done_.assign(starts_.size(), false);
   first_ = 0;
   ordered_ = false;
   decoded_ = 0;
-  rewind_ = stop_ = false;
+  rewind_ = stop_ = checked_ = false;
   error_ = 0;
   problem_.Free();
   return ZIP_OK;
@@ -260,6 +263,47 @@ const unsigned char* ZIPSOLID::Get(int claim, uint64_t offset, size_t need, size
   }
 }
 
+int ZIPSOLID::Verify(int claim, const std::atomic<bool>* cancel) {
+  CRITSECTLOCK lock(lock_);
+  if (!Start()) return error_;
+  // The caller's claim, or one of its own, moved past every member's data, so that it holds
+  // nothing back, to wait on.
+  const bool own = claim < 0 || claim >= MaxClaims || !claims_[claim].active;
+  int id = own ? -1 : claim;
+  for (int i = 0; i < MaxClaims && id < 0; i++)
+    if (!claims_[i].active) id = i;
+  if (id < 0) return ZIP_ERR_STATE;
+  CLAIM& c = claims_[id];
+  if (own) {
+    c.active = true;
+    c.index = (size_t)-1;
+  }
+  c.holding = c.waiting = false;
+  c.position = size_;
+  if (decoderWaiting_) decoderWake_.Set();
+  int result = ZIP_OK;
+  for (;;) {
+    if (checked_) break;
+    if (error_) {
+      result = error_;
+      break;
+    }
+    if (cancel && cancel->load(std::memory_order_relaxed)) {
+      result = ZIP_ERR_CANCELLED;
+      break;
+    }
+    c.waiting = true;
+    c.wake.Reset();
+    {
+      CRITSECTUNLOCK outside(lock_);
+      c.wake.Wait(kCancelPoll);
+    }
+    c.waiting = false;
+  }
+  if (own) c.active = false;
+  return result;
+}
+
 void ZIPSOLID::DecoderEntry(void* self) { static_cast<ZIPSOLID*>(self)->Decode(); }
 
 void ZIPSOLID::Decode() {
@@ -283,6 +327,7 @@ void ZIPSOLID::Decode() {
                 (unsigned long long)Low(), (unsigned long long)decoded_);
           rewind_ = false;
           decoded_ = 0;
+          d.crc = 0;
           d.inPos = 0;
           inSize = 0;
           LzmaDec_Init(&d.lzma);
@@ -336,9 +381,26 @@ void ZIPSOLID::Decode() {
         break;
       }
     }
+    d.crc = ZipCrc32(d.crc, d.lzma.dic + from, d.lzma.dicPos - from);
+    // decoded_ changes only here and at a rewind, both on this thread.
+    const bool end = !failure && decoded_ + (d.lzma.dicPos - from) == size_;
+    if (end) {
+      // The whole stream: it must end here (with or without its end mark), with its CRC-32.
+      SizeT used = inSize;
+      ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+      const SRes res =
+          LzmaDec_DecodeToDic(&d.lzma, d.lzma.dicPos, in, &used, LZMA_FINISH_END, &status);
+      in += used, inSize -= used, d.inPos += used;
+      if (res != SZ_OK || (status != LZMA_STATUS_FINISHED_WITH_MARK &&
+                           status != LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK))
+        failure = ZIP_ERR_DATA, why = "the solid stream does not end where its size says";
+      else if (d.crc != crc_)
+        failure = ZIP_ERR_CRC, why = "the solid stream's CRC-32 differs";
+    }
     CRITSECTLOCK lock(lock_);
     decoded_ += d.lzma.dicPos - from;
     if (failure) Fail(failure, why);
+    if (end && !failure) checked_ = true;
     WakeClaims();
   }
 }

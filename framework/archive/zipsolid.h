@@ -48,7 +48,7 @@ class ZIPSOLID {
   // is its first HeaderSize bytes; starts are the members' local header offsets in archive
   // order (ascending). Nothing is decoded or allocated yet. ZIP_OK or ZIP_ERR_DATA for a
   // header the decoder does not take.
-  int Open(const char* path, uint64_t start, uint64_t length, uint64_t size,
+  int Open(const char* path, uint64_t start, uint64_t length, uint64_t size, uint32_t crc,
            const unsigned char* header, std::vector<uint64_t> starts);
   // Ends the decoder and frees the buffer (also done by the destructor).
   void Close();
@@ -80,6 +80,11 @@ class ZIPSOLID {
                            const std::atomic<bool>* cancel);
   // Ends a claim: the member has been read (or failed) and its bytes need not be held.
   void End(int claim);
+  // Waits until the whole stream is decoded and checked: its end, and its CRC-32 against the
+  // stream member's. ZIP_OK, or the decoder's error (ZIP_ERR_CRC for a CRC-32 that differs:
+  // damage in bytes no member holds), or ZIP_ERR_CANCELLED once *cancel became true. claim
+  // (-1: none) is the caller's, which then holds nothing back any more.
+  int Verify(int claim, const std::atomic<bool>* cancel);
 
   // The text for the decoder's failure ("" when none).
   const char* Problem() const { return problem_.Buffer ? problem_.Buffer : ""; }
@@ -109,6 +114,7 @@ class ZIPSOLID {
 
   STRING path_;
   uint64_t start_ = 0, length_ = 0, size_ = 0;
+  uint32_t crc_ = 0;  // the stream's CRC-32, as its member declares it
   unsigned char props_[5] = {};
   uint32_t dictionary_ = 0;
   size_t bufferSize_ = 0;
@@ -127,6 +133,7 @@ class ZIPSOLID {
   bool rewind_ = false;      // a claim needs bytes the buffer no longer holds
   uint64_t rewindTo_ = 0;
   bool stop_ = false;
+  bool checked_ = false;  // decoded to the end, which was sound
   int error_ = 0;
   STRING problem_;
   bool decoderWaiting_ = false;

@@ -50,12 +50,13 @@ class ZipSolidTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // A copy of the fixture with one byte of the stream changed at fraction of its length.
+  // A copy of the fixture with one byte of the stream changed at fraction of its length, or
+  // (fraction 1) 40 bytes before its end, where the stored archive's own directory lies.
   std::string Damaged(double fraction) {
     std::string bytes = TESTFILES::ReadFileBytes(Fixture("solid.fil"));
     size_t from = 0, size = 0;
     StreamRange(bytes, &from, &size);
-    bytes[from + (size_t)(size * fraction)] ^= 0x55;
+    bytes[from + (fraction < 1 ? (size_t)(size * fraction) : size - 40)] ^= 0x55;
     const std::string path = (dir_ / "damaged.fil").string();
     EXPECT_TRUE(TESTFILES::WriteFileBytes(path, bytes));
     return path;
@@ -205,14 +206,16 @@ TEST_F(ZipSolidTest, AStopEndsTheExtractionMidStream) {
   for (size_t i = 0; i <= 10; i++) EXPECT_EQ(r.results[i], ZIP_OK) << i;
 }
 
-// A stream damaged early, midway or late, or cut short: the extraction ends with an error for
-// some member at or after the damage, never with every member extracted, and the member that
-// failed leaves no file.
+// A stream damaged early, midway, late or in its last bytes (which no member's data depends
+// on: the stream's end and CRC-32 are checked with the last member), or cut short: the
+// extraction ends with an error for some member at or after the damage, never with every
+// member extracted, and a member that failed leaves no file.
 TEST_F(ZipSolidTest, ADamagedOrCutStreamFailsTheExtraction) {
   struct CASE {
     const char* what;
     double fraction;  // < 0: the cut fixture
-  } cases[] = {{"early", 0.02}, {"midway", 0.5}, {"late", 0.9}, {"cut short", -1}};
+  } cases[] = {
+      {"early", 0.02}, {"midway", 0.5}, {"late", 0.9}, {"in the last bytes", 1}, {"cut short", -1}};
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = c.fraction < 0 ? Fixture("solid-cut.fil") : Damaged(c.fraction);
