@@ -77,7 +77,7 @@ if run --compress lzma --custom "$scratch/custom" -- "$lzmaproduct" "$scratch/ou
     "$(unzip -Z1 outlzma/setup.fil | LC_ALL=C sort)"
   expect_same "LZMA custom.fil members" "$(unzip -Z1 out/custom.fil | LC_ALL=C sort)" \
     "$(unzip -Z1 outlzma/custom.fil | LC_ALL=C sort)"
-  unzip -v outlzma/setup.fil | grep -q ' LZMA ' || fail "--compress lzma wrote no LZMA member"
+  grep -q ' LZMA ' <(unzip -v outlzma/setup.fil) || fail "--compress lzma wrote no LZMA member"  # grep -q in a pipe ends unzip early (pipefail)
   python3 - "$lzmaproduct/files" outlzma/setup.fil <<'PY' || fail "an LZMA member differs from its file"
 import os, sys, zipfile
 with zipfile.ZipFile(sys.argv[2]) as z:

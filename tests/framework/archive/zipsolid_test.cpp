@@ -151,8 +151,9 @@ TEST_F(ZipSolidTest, AMemberReadAgainAfterItsBytesLeftTheBufferIsDecodedAgain) {
   ZIPMEMORYSINK last, again, other;
   // The last member in the stream (a folder, perhaps: then nothing but its place is read).
   ASSERT_EQ(solid.Extract(solid.Count() - 1, last, nullptr, nullptr), ZIP_OK);
-  if (!solid.Member(solid.Count() - 1).isDirectory)
+  if (!solid.Member(solid.Count() - 1).isDirectory) {
     EXPECT_EQ(last.data, Source(solid.Member(solid.Count() - 1)));
+  }
   ASSERT_EQ(solid.Extract((size_t)big, again, nullptr, nullptr), ZIP_OK) << solid.ErrorText();
   EXPECT_EQ(again.data, Source(solid.Member((size_t)big)));
   // Another extractor reads another member through the same stream.
@@ -234,11 +235,9 @@ TEST_F(ZipSolidTest, ADamagedOrCutStreamFailsTheExtraction) {
     ASSERT_EQ(r.order.size(), solid.Count());
     for (size_t i = 0; i < solid.Count(); i++) {
       const ZIPMEMBER& m = solid.Member(i);
-      if (r.results[i] != ZIP_OK && !m.isDirectory)
-        EXPECT_FALSE(fs::exists(fs::path(out) / m.exact.CharPtr())) << m.exact.CharPtr();
-      if (r.results[i] == ZIP_OK && !m.isDirectory)
-        EXPECT_EQ(TESTFILES::ReadFileBytes((fs::path(out) / m.exact.CharPtr()).string()),
-                  Source(m));
+      if (m.isDirectory) continue;
+      const std::string got = TESTFILES::ReadFileBytes((fs::path(out) / m.exact.CharPtr()).string(), "<missing>");
+      EXPECT_EQ(got, r.results[i] == ZIP_OK ? Source(m) : std::string("<missing>")) << m.exact.CharPtr();
     }
   }
 }
