@@ -132,18 +132,57 @@ const KNOWNFOLDERID* const kKnownFolders[] = {
     &FOLDERID_History, &FOLDERID_InternetCache, &FOLDERID_Cookies, &FOLDERID_NetHood,
     &FOLDERID_PrintHood, &FOLDERID_ResourceDir, &FOLDERID_UserProgramFiles,
 };
-// The same through the older numbers, for folders a system names only there.
-const int kShellFolders[] = {
-    CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,
-    CSIDL_COMMON_DOCUMENTS, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA,
-    CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU,
-    CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_MYPICTURES, CSIDL_MYMUSIC, CSIDL_MYVIDEO,
-    CSIDL_COMMON_PICTURES, CSIDL_COMMON_MUSIC, CSIDL_COMMON_VIDEO, CSIDL_FAVORITES,
-    CSIDL_COMMON_FAVORITES, CSIDL_SENDTO, CSIDL_TEMPLATES, CSIDL_COMMON_TEMPLATES, CSIDL_FONTS,
-    CSIDL_RECENT, CSIDL_NETHOOD, CSIDL_PRINTHOOD, CSIDL_INTERNET_CACHE, CSIDL_COOKIES,
-    CSIDL_HISTORY, CSIDL_ADMINTOOLS, CSIDL_COMMON_ADMINTOOLS, CSIDL_WINDOWS, CSIDL_SYSTEM,
-    CSIDL_SYSTEMX86, CSIDL_PROFILE, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
-    CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_RESOURCES,
+// The same through the older numbers, for folders a system names only there: each with the
+// known folder it names on systems that have known folders (null: none in the list above),
+// whose older number is asked only when the known folder gave no path. (The older call is a
+// wrapper of the known folders' own there, and it checks that the folder exists: asking both
+// doubled the time of a destination check for nothing.)
+const struct {
+  int Csidl;
+  const KNOWNFOLDERID* Known;
+} kShellFolders[] = {
+    {CSIDL_DESKTOPDIRECTORY, &FOLDERID_Desktop},
+    {CSIDL_COMMON_DESKTOPDIRECTORY, &FOLDERID_PublicDesktop},
+    {CSIDL_PERSONAL, &FOLDERID_Documents},
+    {CSIDL_COMMON_DOCUMENTS, &FOLDERID_PublicDocuments},
+    {CSIDL_APPDATA, &FOLDERID_RoamingAppData},
+    {CSIDL_LOCAL_APPDATA, &FOLDERID_LocalAppData},
+    {CSIDL_COMMON_APPDATA, &FOLDERID_ProgramData},
+    {CSIDL_PROGRAMS, &FOLDERID_Programs},
+    {CSIDL_COMMON_PROGRAMS, &FOLDERID_CommonPrograms},
+    {CSIDL_STARTMENU, &FOLDERID_StartMenu},
+    {CSIDL_COMMON_STARTMENU, &FOLDERID_CommonStartMenu},
+    {CSIDL_STARTUP, &FOLDERID_Startup},
+    {CSIDL_COMMON_STARTUP, &FOLDERID_CommonStartup},
+    {CSIDL_MYPICTURES, &FOLDERID_Pictures},
+    {CSIDL_MYMUSIC, &FOLDERID_Music},
+    {CSIDL_MYVIDEO, &FOLDERID_Videos},
+    {CSIDL_COMMON_PICTURES, &FOLDERID_PublicPictures},
+    {CSIDL_COMMON_MUSIC, &FOLDERID_PublicMusic},
+    {CSIDL_COMMON_VIDEO, &FOLDERID_PublicVideos},
+    {CSIDL_FAVORITES, &FOLDERID_Favorites},
+    {CSIDL_COMMON_FAVORITES, nullptr},
+    {CSIDL_SENDTO, &FOLDERID_SendTo},
+    {CSIDL_TEMPLATES, &FOLDERID_Templates},
+    {CSIDL_COMMON_TEMPLATES, &FOLDERID_CommonTemplates},
+    {CSIDL_FONTS, &FOLDERID_Fonts},
+    {CSIDL_RECENT, &FOLDERID_Recent},
+    {CSIDL_NETHOOD, &FOLDERID_NetHood},
+    {CSIDL_PRINTHOOD, &FOLDERID_PrintHood},
+    {CSIDL_INTERNET_CACHE, &FOLDERID_InternetCache},
+    {CSIDL_COOKIES, &FOLDERID_Cookies},
+    {CSIDL_HISTORY, &FOLDERID_History},
+    {CSIDL_ADMINTOOLS, &FOLDERID_AdminTools},
+    {CSIDL_COMMON_ADMINTOOLS, &FOLDERID_CommonAdminTools},
+    {CSIDL_WINDOWS, &FOLDERID_Windows},
+    {CSIDL_SYSTEM, &FOLDERID_System},
+    {CSIDL_SYSTEMX86, &FOLDERID_SystemX86},
+    {CSIDL_PROFILE, &FOLDERID_Profile},
+    {CSIDL_PROGRAM_FILES, &FOLDERID_ProgramFiles},
+    {CSIDL_PROGRAM_FILESX86, &FOLDERID_ProgramFilesX86},
+    {CSIDL_PROGRAM_FILES_COMMON, &FOLDERID_ProgramFilesCommon},
+    {CSIDL_PROGRAM_FILES_COMMONX86, &FOLDERID_ProgramFilesCommonX86},
+    {CSIDL_RESOURCES, &FOLDERID_ResourceDir},
 };
 // Environment variables naming such folders (the 64-bit Program Files of a 32-bit program
 // among them).
@@ -259,15 +298,20 @@ std::vector<std::wstring> RawProtectedFolders() {
   if (GetSystemDirectoryW(path, size)) AddRaw(raw, path);
   if (GetSystemWow64DirectoryW(path, size)) AddRaw(raw, path);
   if (GetTempPathW(size, path)) AddRaw(raw, path);
+  std::vector<const KNOWNFOLDERID*> named;  // the known folders that gave a path
   for (const KNOWNFOLDERID* id : kKnownFolders) {
     PWSTR known = nullptr;
-    if (SHGetKnownFolderPath(*id, KF_FLAG_DONT_VERIFY, nullptr, &known) == S_OK && known)
+    if (SHGetKnownFolderPath(*id, KF_FLAG_DONT_VERIFY, nullptr, &known) == S_OK && known) {
       AddRaw(raw, known);
+      named.push_back(id);
+    }
     CoTaskMemFree(known);
   }
-  for (int csidl : kShellFolders)
-    if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK)
+  for (const auto& shell : kShellFolders) {
+    if (shell.Known && std::find(named.begin(), named.end(), shell.Known) != named.end()) continue;
+    if (SHGetFolderPathW(nullptr, shell.Csidl, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK)
       AddRaw(raw, path);
+  }
   for (const wchar_t* name : kFolderVariables) {
     const std::wstring value = Expanded((std::wstring(L"%") + name + L"%").c_str());
     if (!value.empty() && value[0] != L'%') AddRaw(raw, value);
