@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "approot/logit.h"
@@ -69,6 +70,55 @@ bool DeleteCreated(const STRING& root, const STRING& path) {
   return result == REMOVALSCOPE::DONE || result == REMOVALSCOPE::MISSING;
 }
 
+// A folder this run created is removed as the removal removes one: only when empty, itself
+// (never a link nor a folder reached through one), and never a protected place. A folder below
+// the destination (or the destination) is resolved below it; one above the destination must be
+// one of the destination's own folders by identity.
+bool RemoveCreatedFolder(const STRING& root, const STRING& folder, bool above,
+                         const std::vector<std::wstring>& protectedset) {
+  const std::wstring path = PATHIDENTITY::FromUtf8(folder.CharPtr());
+  if (PATHIDENTITY::Inspect(path).Kind == PATHIDENTITY::ENTRY_MISSING) return true;
+  const std::wstring place = PATHIDENTITY::ProtectedPlace(PATHIDENTITY::Resolve(path), protectedset);
+  if (!place.empty()) {
+    Logit("COPYJOURNAL::Rollback %s is, holds or lies above %s: not removed\n",
+          Shown(folder).CharPtr(), PATHIDENTITY::ToUtf8(place).c_str());
+    return false;
+  }
+  REMOVALSCOPE scope(above ? path : PATHIDENTITY::FromUtf8(root.CharPtr()));
+  if (above && !PATHIDENTITY::IsBelow(PATHIDENTITY::Resolve(PATHIDENTITY::FromUtf8(root.CharPtr())),
+                                      scope.Root())) {
+    Logit("COPYJOURNAL::Rollback %s is no folder above the destination: not removed\n",
+          Shown(folder).CharPtr());
+    return false;
+  }
+  const REMOVALSCOPE::RESULT result = scope.RemoveFolder(path, true);
+  return result == REMOVALSCOPE::DONE || result == REMOVALSCOPE::MISSING;
+}
+
+// A kept original goes back over its target only when both are themselves below the destination:
+// neither one a link nor reached through one.
+bool RestoreKept(const STRING& root, const STRING& kept, const STRING& target) {
+  REMOVALSCOPE scope(PATHIDENTITY::FromUtf8(root.CharPtr()));
+  const PATHIDENTITY::ENTRY from = PATHIDENTITY::Inspect(PATHIDENTITY::FromUtf8(kept.CharPtr()));
+  const PATHIDENTITY::ENTRY to = PATHIDENTITY::Inspect(PATHIDENTITY::FromUtf8(target.CharPtr()));
+  const std::wstring destination =
+      to.Kind == PATHIDENTITY::ENTRY_MISSING
+          ? PATHIDENTITY::Resolve(PATHIDENTITY::FromUtf8(target.CharPtr()))
+          : to.Final;
+  if (scope.Root().empty() || from.Kind != PATHIDENTITY::ENTRY_FILE ||
+      !PATHIDENTITY::IsBelow(from.Final, scope.Root()) ||
+      !(to.Kind == PATHIDENTITY::ENTRY_FILE || to.Kind == PATHIDENTITY::ENTRY_MISSING) ||
+      !PATHIDENTITY::IsBelow(destination, scope.Root())) {
+    Logit("COPYJOURNAL::Rollback %s is not given back from %s: not both below %s as themselves\n",
+          Shown(target).CharPtr(), Shown(kept).CharPtr(), Shown(root).CharPtr());
+    return false;
+  }
+  const std::wstring literal = PATHIDENTITY::Literal(destination);
+  if (to.Kind == PATHIDENTITY::ENTRY_FILE) SetFileAttributesW(literal.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return MoveFileExW(PATHIDENTITY::Literal(from.Final).c_str(), literal.c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 }  // namespace
 
 COPYJOURNAL::COPYJOURNAL(const PATHNAME& root) : Root(Backslashed(root.Utf8())), Changes(64) {
@@ -118,42 +168,45 @@ int COPYJOURNAL::Rollback() {
   // Files first, the last first; then the folders, the deepest first: members extracted side
   // by side may record a folder after a file that lies in it.
   std::vector<uint32_t> folders;
+  const std::vector<std::wstring> none;
   for (int i = Changes.NumItems() - 1; i >= 0; i--) {
     if (Changes.Get(i)->Kind == CHANGE_FOLDER)
       folders.push_back((uint32_t)i);
     else
-      Undo(*Changes.Get(i), ok, undone);
+      Undo(*Changes.Get(i), none, ok, undone);
   }
   SortIndices(folders.data(), folders.size(), [this](uint32_t a, uint32_t b) {
     return Changes.Get((int)a)->Path.Length() > Changes.Get((int)b)->Path.Length();
   });
-  for (uint32_t i : folders) Undo(*Changes.Get((int)i), ok, undone);
+  const std::vector<std::wstring> protectedset =
+      folders.empty() ? none : PATHIDENTITY::ProtectedFolders();
+  for (uint32_t i : folders) Undo(*Changes.Get((int)i), protectedset, ok, undone);
   Logit("COPYJOURNAL::Rollback changes=%d, undone=%d, ok=%d\n", Changes.NumItems(), undone, ok);
   Changes.Clear();
   return ok;
 }
 
-void COPYJOURNAL::Undo(const CHANGE& change, int& ok, int& undone) const {
+void COPYJOURNAL::Undo(const CHANGE& change, const std::vector<std::wstring>& protectedset,
+                       int& ok, int& undone) const {
   const STRING shown = Shown(change.Path);
   const char* path = shown.CharPtr();
-  const WIDE wide(change.Path);
   bool done = false;
   // A folder the run created may be the destination itself or one above it.
+  const bool above = change.Kind == CHANGE_FOLDER && Above(change.Path);
   const bool mine = Inside(change.Path) ||
-                    (change.Kind == CHANGE_FOLDER && (change.Path == Root || Above(change.Path)));
+                    (change.Kind == CHANGE_FOLDER && (change.Path == Root || above));
   if (!mine || IsLink(Root, change.Path)) {
     Logit("COPYJOURNAL::Rollback %s left alone: outside %s or a link\n", path,
           Shown(Root).CharPtr());
   } else if (change.Kind == CHANGE_FOLDER) {
     // A folder that holds files of someone else stays.
-    done = RemoveDirectoryW(wide) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    done = RemoveCreatedFolder(Root, change.Path, above, protectedset);
   } else if (change.Kind == CHANGE_CREATED) {
     done = DeleteCreated(Root, change.Path);
   } else if (change.Kind == CHANGE_PENDING) {
     done = RESTARTMOVES::CancelSource(change.Path.CharPtr()) && DeleteCreated(Root, change.Path);
   } else if (!change.Kept.IsEmpty() && Inside(change.Kept)) {
-    SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
-    done = MoveFileExW(WIDE(change.Kept), wide, MOVEFILE_REPLACE_EXISTING) != 0;
+    done = RestoreKept(Root, change.Kept, change.Path);
   } else {
     done = true;  // replaced without a kept original: nothing to give back
   }

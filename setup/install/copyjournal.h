@@ -14,6 +14,9 @@
 #ifndef NUVEX_SETUP_INSTALL_COPYJOURNAL_H
 #define NUVEX_SETUP_INSTALL_COPYJOURNAL_H
 
+#include <string>
+#include <vector>
+
 #include "framework/archive/zipreader.h"
 #include "framework/containers/dynarray.h"
 #include "framework/containers/hash.h"
@@ -63,7 +66,9 @@ class COPYJOURNAL {
   bool Above(const STRING& folder) const;
   void Touch(const STRING& file);
   // Undoes one change; counts it in undone, or clears ok.
-  void Undo(const CHANGE& change, int& ok, int& undone) const;
+  // protectedset: the protected places (pathidentity.h), which no created folder may be.
+  void Undo(const CHANGE& change, const std::vector<std::wstring>& protectedset, int& ok,
+            int& undone) const;
 
   STRING Root;
   DYNARRAY<CHANGE> Changes;

@@ -312,4 +312,56 @@ TEST_F(RemovalRules, RollbackStaysInsideItsDestination) {
   EXPECT_FALSE(IsDir(acme + "\\made"));
 }
 
+// The rollback gives an original back and removes a created folder only where both are
+// themselves below the destination: an original kept behind a folder that became a link, a
+// target that became a link to a file outside, a created folder that became a link to an empty
+// folder outside. Each link stays, and what it names stays as it was.
+TEST_F(RemovalRules, RollbackNeverMovesNorRemovesThroughALink) {
+  const std::string acme = Path("Acme");
+  ASSERT_TRUE(Write(acme + "\\replaced.txt", "new"));
+  ASSERT_TRUE(Write(acme + "\\target.txt.tmp", "original of target"));
+  ASSERT_TRUE(Write(Outside + "\\other.txt", "other"));
+  ASSERT_TRUE(CreateDirectoryA((Outside + "\\empty").c_str(), nullptr));
+  ASSERT_TRUE(MakeFolderLink(acme + "\\linked", Outside)) << "no link could be made";
+  ASSERT_TRUE(MakeFolderLink(acme + "\\made", Outside + "\\empty")) << "no link could be made";
+  ASSERT_TRUE(MakeFileLink(acme + "\\target.txt", Outside + "\\other.txt"));
+  COPYJOURNAL journal{PATHNAME::FromText(acme.c_str())};
+  journal.RecordFolder(PATHNAME::FromText((acme + "\\made").c_str()));
+  journal.RecordFile(PATHNAME::FromText((acme + "\\replaced.txt").c_str()), true,
+                     PATHNAME::FromText((acme + "\\linked\\precious.txt").c_str()));
+  journal.RecordFile(PATHNAME::FromText((acme + "\\target.txt").c_str()), true,
+                     PATHNAME::FromText((acme + "\\target.txt.tmp").c_str()));
+  EXPECT_EQ(journal.Rollback(), 0) << "what it left is not undone";
+  EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");
+  EXPECT_EQ(Read(acme + "\\replaced.txt"), "new");
+  EXPECT_EQ(Read(Outside + "\\other.txt"), "other");
+  EXPECT_EQ(Read(acme + "\\target.txt.tmp"), "original of target");
+  EXPECT_TRUE(IsDir(Outside + "\\empty"));
+  EXPECT_NE(GetFileAttributesA((acme + "\\made").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A created folder that is a protected place (here the temporary folder, made by the run above
+// its destination) is never removed by a rollback, though it is empty again; the destination
+// below it goes.
+TEST_F(RemovalRules, RollbackKeepsAProtectedFolderItCreated) {
+  const std::string temp = Path("temp");
+  const std::string acme = temp + "\\Acme";
+  ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(acme.c_str(), nullptr));
+  char savedtemp[MAX_PATH] = "", savedtmp[MAX_PATH] = "";
+  const bool hadtemp = GetEnvironmentVariableA("TEMP", savedtemp, sizeof(savedtemp)) > 0;
+  const bool hadtmp = GetEnvironmentVariableA("TMP", savedtmp, sizeof(savedtmp)) > 0;
+  ASSERT_TRUE(SetEnvironmentVariableA("TEMP", temp.c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableA("TMP", temp.c_str()));
+  COPYJOURNAL journal{PATHNAME::FromText(acme.c_str())};
+  journal.RecordFolder(PATHNAME::FromText(temp.c_str()));
+  journal.RecordFolder(PATHNAME::FromText(acme.c_str()));
+  const int ok = journal.Rollback();
+  SetEnvironmentVariableA("TEMP", hadtemp ? savedtemp : nullptr);
+  SetEnvironmentVariableA("TMP", hadtmp ? savedtmp : nullptr);
+  EXPECT_EQ(ok, 0);
+  EXPECT_FALSE(IsDir(acme));
+  EXPECT_TRUE(IsDir(temp));
+}
+
 }  // namespace
