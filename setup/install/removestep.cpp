@@ -329,6 +329,12 @@ bool CreatedItsFolder(const STRINGARRAY* created) {
   return false;
 }
 
+// Whether the removal key names one folder below the vendor's data folders and one key below
+// its settings key: a key that could name another ("\\", "/", ":", "..") is used for neither.
+bool IsPlainKey(const STRING& key) {
+  return key.Pos("\\") < 0 && key.Pos("/") < 0 && key.Pos(":") < 0 && key.Pos("..") < 0;
+}
+
 // With the user's consent: the installed folder (when the installation created it; a folder
 // that was there before keeps what else is in it) and the product's data folders with
 // everything in them, and the product's settings keys.
@@ -339,9 +345,7 @@ void RemoveUserData(const STRINGARRAY* created, STRINGARRAY& left) {
   else if (!REMOVALRULES::DeleteFolderTree(gInstalledDir))
     Logit("SETUP::ActualRemove %s is not deleted as a whole\n", gInstalledDir.CharPtr());
   const STRING vendor = gRemoveKey.Left(10) == kTalvoKeyPrefix ? kTalvoVendor : kNuVexVendor;
-  // The key names one folder below the vendor's; a key that could name another is not used.
-  const bool plainkey = gRemoveKey.Pos("\\") < 0 && gRemoveKey.Pos("/") < 0 &&
-                        gRemoveKey.Pos(":") < 0 && gRemoveKey.Pos("..") < 0;
+  const bool plainkey = IsPlainKey(gRemoveKey);
   const STRING tail = vendor || "\\" || gRemoveKey;
   // A per-user removal stays in the user's own part of the system: not the all-users data
   // folder, not the machine's settings key.
@@ -361,6 +365,11 @@ void RemoveUserData(const STRINGARRAY* created, STRINGARRAY& left) {
   for (const FILENAME& folder : standard) {
     if (folder.IsEmpty() || !folder.IsDirectory()) continue;
     if (!REMOVALRULES::DeleteFolderTree(folder)) NoteFolder(folder, left);
+  }
+  if (!plainkey) {
+    Logit("SETUP::ActualRemove the removal key %s names no key of its own: settings kept\n",
+          gRemoveKey.CharPtr());
+    return;
   }
   const STRING vendorkey = "Software\\" || vendor;
   DeleteKey(HKEY_CURRENT_USER, kCurrentUser, vendorkey.CharPtr(), gRemoveKey, 0, left);

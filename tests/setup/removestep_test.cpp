@@ -398,6 +398,22 @@ TEST_F(RemoveStep, ARemovalKeyThatClimbsNamesNoDataFolder) {
   RemoveDirectoryA((appdata + "\\NuVex").c_str());
 }
 
+// A removal key holding "\\" names another product's settings key below the vendor's, which
+// stays, as its data folder does.
+TEST_F(RemoveStep, ARemovalKeyHoldingASeparatorNamesNoSettingsKey) {
+  const std::string other = "nuvexremovestep" + Key + "other";
+  const std::string key = "Software\\NuVex\\" + other + "\\settings";
+  ASSERT_TRUE(REGTEST::SetString(HKEY_CURRENT_USER, key, "x", "x"));
+  ASSERT_TRUE(REGTEST::SetString(HKEY_LOCAL_MACHINE, key, "x", "x"));
+  gRemoveKey = (other + "\\settings").c_str();
+  gRemoveUserData = true;
+  Remove();
+  EXPECT_TRUE(REGTEST::KeyExists(HKEY_CURRENT_USER, key));
+  EXPECT_TRUE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, key));
+  REGTEST::DeleteTree(HKEY_CURRENT_USER, "Software\\NuVex\\" + other);
+  REGTEST::DeleteTree(HKEY_LOCAL_MACHINE, "Software\\NuVex\\" + other);
+}
+
 // A class key of the list is a key of its own: one holding "\\" names a key of another class,
 // which stays.
 TEST_F(RemoveStep, AClassKeyHoldingASeparatorStays) {
