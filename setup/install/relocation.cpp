@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <initializer_list>
 
 #include "approot/approot.h"
 #include "approot/logit.h"
@@ -28,22 +28,16 @@ namespace {
 // The language libraries and an external hook library beside the program.
 const char kLibraryPattern[] = "setup*.dll";
 // The new folder's name under TEMP: this prefix, the process id and a count.
-const wchar_t kFolderPrefix[] = L"NuVexRemoval-";
+const char kFolderPrefix[] = "NuVexRemoval-";
 constexpr int kFolderAttempts = 64;
 // A usable copy: the program and at least this many libraries (English and another language).
 constexpr int kMinLibraries = 2;
 
-// A path text (UTF-8, or code page 1252) in the system's 16-bit form.
-std::wstring Wide(const STRING& text) {
-  const WIDEPATH wide(STRING(text).NonNull());
-  return std::wstring(wide.Text());
-}
+// A name from the system as an exact name.
+PATHNAME Named(const wchar_t* units) { return PATHNAME::FromUtf8(Utf8FromSystem(units)); }
 
-// A name from the system as the program's path texts hold it (and the log shows it).
-STRING Narrow(const std::wstring& text) { return PathTextFromSystem(text.c_str()); }
-
-// Its UTF-8 form, as the removal rules take it.
-STRING Utf8(const std::wstring& text) { return Utf8FromSystem(text.c_str()); }
+// A name as the program's path texts hold it (and the log shows it).
+STRING Narrow(const PATHNAME& name) { return PathTextFromSystem(WIDEPATH(name)); }
 
 // The hand-off's three handles, "%lx,%lx,%lx" as HandOver writes them and nothing after them.
 // (Read with strtoul: a scanf would bring the C library's whole input conversion along.)
@@ -58,94 +52,102 @@ bool ParseHandles(const char* text, unsigned long handles[3]) {
   return true;
 }
 
-std::wstring ModulePath() {
+PATHNAME ModulePath() {
   wchar_t path[MAX_PATH * 4] = L"";
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-  return n > 0 && n < MAX_PATH * 4 ? std::wstring(path) : std::wstring();
+  return n > 0 && n < MAX_PATH * 4 ? Named(path) : PATHNAME();
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+// Where the name after the last separator of path begins; 0 without a separator.
+int NameStart(const PATHNAME& path) {
+  const char* text = path.CharPtr();
+  int start = 0;
+  for (int i = 0; text[i]; i++)
+    if (text[i] == '\\' || text[i] == '/') start = i + 1;
+  return start;
 }
 
-std::wstring NameOf(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+PATHNAME FolderOf(const PATHNAME& path) {
+  const int start = NameStart(path);
+  return start > 0 ? PATHNAME::FromUtf8(path.Utf8().Left(start - 1)) : PATHNAME();
 }
 
-bool IsPlainFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+PATHNAME NameOf(const PATHNAME& path) {
+  return PATHNAME::FromUtf8(path.CharPtr() + NameStart(path));
+}
+
+bool IsPlainFolder(const PATHNAME& path) {
+  const DWORD attributes = GetFileAttributesW(WIDEPATH(path));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // A folder of this removal's own under TEMP: created new (never one that was there), and no
 // link. Empty when TEMP is not set, no folder, or no new folder can be made.
-std::wstring MakeOwnFolder() {
+PATHNAME MakeOwnFolder() {
   wchar_t temp[MAX_PATH * 4] = L"";
   const DWORD n = GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH * 4);
-  std::wstring base = n > 0 && n < MAX_PATH * 4 ? std::wstring(temp) : std::wstring();
-  while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
-  if (base.empty() || !IsPlainFolder(base)) {
-    Logit("RELOCATION::HandOver TEMP (%s) is no folder\n", Narrow(base).CharPtr());
-    return std::wstring();
+  STRING base = n > 0 && n < MAX_PATH * 4 ? Utf8FromSystem(temp) : STRING("");
+  while (!base.IsEmpty() && (base[base.Length() - 1] == '\\' || base[base.Length() - 1] == '/'))
+    base.CutRight(1);
+  if (base.IsEmpty() || !IsPlainFolder(PATHNAME::FromUtf8(base))) {
+    Logit("RELOCATION::HandOver TEMP (%s) is no folder\n",
+          Narrow(PATHNAME::FromUtf8(base)).CharPtr());
+    return PATHNAME();
   }
   for (int i = 0; i < kFolderAttempts; i++) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%lx-%lx", GetCurrentProcessId(),
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%lx-%lx", kFolderPrefix, GetCurrentProcessId(),
                   static_cast<unsigned long>(GetTickCount() + i));
-    const std::wstring folder = base + L"\\" + kFolderPrefix + Wide(number);
-    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+    const PATHNAME folder = PATHNAME::FromUtf8(base || "\\" || name);
+    if (!CreateDirectoryW(WIDEPATH(folder), nullptr)) {
       if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
       Logit("RELOCATION::HandOver cannot create %s, error=%lu\n", Narrow(folder).CharPtr(),
             GetLastError());
-      return std::wstring();
+      return PATHNAME();
     }
     if (!IsPlainFolder(folder)) {
       Logit("RELOCATION::HandOver %s is no plain folder, not used\n", Narrow(folder).CharPtr());
-      return std::wstring();
+      return PATHNAME();
     }
     Logit("RELOCATION::HandOver created %s\n", Narrow(folder).CharPtr());
     return folder;
   }
-  return std::wstring();
+  return PATHNAME();
 }
 
 // Copies the program and the libraries of installed into folder (new files only); the copy's
 // program path, empty when a copy failed or too few libraries are there.
-std::wstring CopyUninstaller(const STRING& installed, const std::wstring& folder,
-                             STRINGARRAY& copied) {
+PATHNAME CopyUninstaller(const STRING& installed, const PATHNAME& folder, STRINGARRAY& copied) {
   STRINGARRAY libraries(16);
   OSYS::ListFiles(installed.CharPtr(), kLibraryPattern, &libraries, false);
   if (libraries.NumItems() < kMinLibraries) {
     Logit("RELOCATION::HandOver only %d libraries in %s, not relocated\n", libraries.NumItems(),
           installed.CharPtr());
-    return std::wstring();
+    return PATHNAME();
   }
-  const std::wstring program = ModulePath();
-  if (program.empty()) return std::wstring();
-  std::wstring sources[1] = {program};
-  std::wstring copy;
+  const PATHNAME program = ModulePath();
+  if (program.IsEmpty()) return program;
+  PATHNAME copy;
   for (int i = -1; i < libraries.NumItems(); i++) {
-    const std::wstring source = i < 0 ? sources[0] : Wide(*libraries.Get(i));
-    const std::wstring target = folder + L"\\" + NameOf(source);
-    const bool ok = CopyFileW(source.c_str(), target.c_str(), TRUE) != 0;
+    const PATHNAME source = i < 0 ? program : PATHNAME::FromText(*libraries.Get(i));
+    const PATHNAME target = folder.Join(NameOf(source));
+    const bool ok = CopyFileW(WIDEPATH(source), WIDEPATH(target), TRUE) != 0;
     Logit("RELOCATION::HandOver copied %s to %s, ok=%d\n", Narrow(source).CharPtr(),
           Narrow(target).CharPtr(), ok ? 1 : 0);
-    if (!ok) return std::wstring();
-    copied.Add(Utf8(target));
+    if (!ok) return PATHNAME();
+    copied.Add(target.Utf8());
     if (i < 0) copy = target;
   }
   return copy;
 }
 
 // What a failed hand-over copied goes again, with the new folder.
-void TakeBack(const std::wstring& folder, const STRINGARRAY& copied) {
+void TakeBack(const PATHNAME& folder, const STRINGARRAY& copied) {
   for (int i = 0; i < copied.NumItems(); i++) {
     DeleteFileW(WIDEPATH(*copied.Get(i)));
   }
-  RemoveDirectoryW(folder.c_str());
+  RemoveDirectoryW(WIDEPATH(folder));
 }
 
 HANDLE InheritableCopy(HANDLE handle, DWORD access, DWORD options) {
@@ -234,11 +236,11 @@ STRING HandedOnSwitches() {
 
 bool HandOver(const STRING& installed, const STRING& key, const PRODUCTLOCK& lock,
               int& exitcode) {
-  const std::wstring folder = MakeOwnFolder();
-  if (folder.empty()) return false;
+  const PATHNAME folder = MakeOwnFolder();
+  if (folder.IsEmpty()) return false;
   STRINGARRAY copied(16);
-  const std::wstring program = CopyUninstaller(installed, folder, copied);
-  if (program.empty()) {
+  const PATHNAME program = CopyUninstaller(installed, folder, copied);
+  if (program.IsEmpty()) {
     TakeBack(folder, copied);
     return false;
   }
@@ -263,14 +265,20 @@ bool HandOver(const STRING& installed, const STRING& key, const PRODUCTLOCK& loc
                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(writer.Get())),
                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(self.Get())));
   arguments = arguments || HandedOnSwitches();
-  std::wstring commandline = L"\"" + program + L"\" " + Wide(arguments);
+  // The command line in 16-bit units, writable as CreateProcessW wants it.
+  const WIDEPATH wideprogram(program), widearguments(arguments);
+  BINARY commandline;
+  commandline.Flags |= STRINGFLAG_WIDE;
+  for (const wchar_t* part : {L"\"", wideprogram.Text(), L"\" ", widearguments.Text()})
+    commandline.AppendBytes(part, 2 * lstrlenW(part));
   STARTUPINFOW startup;
   std::memset(&startup, 0, sizeof(startup));
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process;
   std::memset(&process, 0, sizeof(process));
-  const BOOL started = CreateProcessW(program.c_str(), &commandline[0], nullptr, nullptr, TRUE, 0,
-                                      nullptr, folder.c_str(), &startup, &process);
+  const BOOL started =
+      CreateProcessW(wideprogram, reinterpret_cast<wchar_t*>(commandline.Buffer), nullptr, nullptr,
+                     TRUE, 0, nullptr, WIDEPATH(folder), &startup, &process);
   Logit("SETUP::Uninstall started %s %s, ok=%d\n", Narrow(program).CharPtr(),
         arguments.CharPtr(), started ? 1 : 0);
   if (!started) {
@@ -341,27 +349,29 @@ bool HANDOFF::WaitForFirst(int timeout) {
 }
 
 void LeaveOwnFolder() {
-  const std::wstring program = ModulePath();
-  const std::wstring folder = FolderOf(program);
-  if (folder.empty() || NameOf(folder).compare(0, wcslen(kFolderPrefix), kFolderPrefix) != 0 ||
+  const PATHNAME program = ModulePath();
+  const PATHNAME folder = FolderOf(program);
+  if (folder.IsEmpty() ||
+      std::strncmp(NameOf(folder).CharPtr(), kFolderPrefix, std::strlen(kFolderPrefix)) != 0 ||
       !IsPlainFolder(folder)) {
     Logit("RELOCATION::LeaveOwnFolder %s is no folder of a relocated copy\n",
           Narrow(folder).CharPtr());
     return;
   }
   // Listed through the wide calls: this folder may lie below a profile in another script.
-  std::wstring files[64];
+  PATHNAME files[64];
   int count = 0;
   files[count++] = program;
-  for (FINDFILE find(FINDFILE::Join(Utf8(folder), kLibraryPattern)); find.Valid(); find.Next())
-    if (!find.IsDirectory() && count < 64) files[count++] = folder + L"\\" + Wide(find.Name());
+  for (FINDFILE find(FINDFILE::Join(folder.Utf8(), kLibraryPattern)); find.Valid(); find.Next())
+    if (!find.IsDirectory() && count < 64)
+      files[count++] = folder.Join(PATHNAME::FromText(find.Name()));
   for (int i = 0; i < count; i++) {
-    const bool deleted = i > 0 && DeleteFileW(files[i].c_str());
-    const int scheduled = deleted ? 0 : REMOVALRULES::DeleteAtRestart(PATHNAME::FromUtf8(Utf8(files[i])));
+    const bool deleted = i > 0 && DeleteFileW(WIDEPATH(files[i]));
+    const int scheduled = deleted ? 0 : REMOVALRULES::DeleteAtRestart(files[i]);
     Logit("RELOCATION::LeaveOwnFolder %s deleted=%d, at the next start=%d\n",
           Narrow(files[i]).CharPtr(), deleted ? 1 : 0, scheduled);
   }
-  const int scheduled = REMOVALRULES::DeleteAtRestart(PATHNAME::FromUtf8(Utf8(folder)));
+  const int scheduled = REMOVALRULES::DeleteAtRestart(folder);
   Logit("RELOCATION::LeaveOwnFolder %s at the next start=%d\n", Narrow(folder).CharPtr(),
         scheduled);
 }
