@@ -411,6 +411,16 @@ class FaultTable : public FAULTRUN, public ::testing::WithParamInterface<FAULTRO
     if (row.Message) {
       const std::string lead = LanguageString(row.Message);
       EXPECT_TRUE(Contains(text, lead.substr(0, lead.find('$')))) << text;
+      // The sentence before the system's or the archive's detail keeps its blank line in the
+      // record as well: the words after the last placeholder before "$REASON", then "\n\n".
+      const size_t reason = lead.find("$REASON");
+      if (reason != std::string::npos) {
+        size_t from = lead.rfind('$', reason - 1);
+        from = from == std::string::npos ? 0 : lead.find_first_not_of("$ABCDEFGHIJKLMNOPQRSTUVWXYZ()", from);
+        const std::string tail = lead.substr(from, reason - from);
+        ASSERT_EQ(tail.substr(tail.size() - 2), "\n\n") << lead;
+        EXPECT_TRUE(Contains(text, tail)) << tail << " in " << text;
+      }
     }
     if (row.File) {
       EXPECT_TRUE(Contains(text, row.File)) << text;
