@@ -734,7 +734,9 @@ int ZIPREADER::MakeFolders(ZIPEXTRACTOR& x, const STRING& path, int end, int fro
 int ZIPREADER::ExtractTo(ZIPEXTRACTOR& x, size_t index, const char* folder, ZIPPROGRESS progress,
                          void* context, ZIPEXTRACTED* done) const {
   int rc = ExtractToFolder(x, index, folder, progress, context, done);
-  if (solid_) solid_->Finished(index);
+  // A member declined (its file exists) is the caller's to write: its bytes stay. One that
+  // failed is done with: its retry, while no worker reads, decodes the stream once more.
+  if (solid_ && !(rc == ZIP_OK && done && done->Declined)) solid_->Finished(index);
   Logit("ZIPREADER::ExtractTo member=%s, folder=%s, error=%d%s%s\n", Text(Member(index).name),
         folder ? folder : "<NULL>", rc, rc ? ", " : "", x.ErrorText());
   return rc;

@@ -313,6 +313,7 @@ void ZIPSOLID::Decode() {
   const unsigned char* in = nullptr;
   size_t inSize = 0;
   LzmaDec_Init(&d.lzma);
+  passes_ = 1;
   for (;;) {
     size_t want = 0;
     {
@@ -326,6 +327,7 @@ void ZIPSOLID::Decode() {
           Logit("ZIPSOLID::Decode from the start again for offset %llu (at %llu)\n",
                 (unsigned long long)Low(), (unsigned long long)decoded_);
           rewind_ = false;
+          passes_++;
           decoded_ = 0;
           d.crc = 0;
           d.inPos = 0;

@@ -56,6 +56,9 @@ class ZIPSOLID {
   // The dictionary the stream was packed with, and the buffer's size once decoding started.
   uint32_t Dictionary() const { return dictionary_; }
   size_t BufferSize() const { return bufferSize_; }
+  // How often decoding began at the stream's start (1 after the first claim: more when a
+  // member was read again after its bytes had left the buffer).
+  int Passes() const { return passes_.load(std::memory_order_relaxed); }
 
   // While ordered (a parallel extraction hands the members out in archive order and takes
   // their results in that order), a member not read yet holds its bytes until it is read or
@@ -64,7 +67,7 @@ class ZIPSOLID {
   void Ordered(bool ordered);
   // Members up to and including index are done with: their bytes need not be held.
   void Settled(size_t index);
-  // Member index is done with (extracted without reading the stream, or declined).
+  // Member index is done with (extracted without reading the stream, or failed).
   void Finished(size_t index);
 
   // Claims the stream for reading member index from its local header on; -1 when no claim is
@@ -78,7 +81,9 @@ class ZIPSOLID {
   // (ZIP_ERR_CANCELLED).
   const unsigned char* Get(int claim, uint64_t offset, size_t need, size_t* avail, int* error,
                            const std::atomic<bool>* cancel);
-  // Ends a claim: the member has been read (or failed) and its bytes need not be held.
+  // Ends a claim: the member has been read (or failed) and its bytes need not be held. (A
+  // failed member's bytes are not held for its retry: the retry waits until no worker reads,
+  // and a worker may be waiting for the buffer to move on.)
   void End(int claim);
   // Waits until the whole stream is decoded and checked: its end, and its CRC-32 against the
   // stream member's. ZIP_OK, or the decoder's error (ZIP_ERR_CRC for a CRC-32 that differs:
@@ -137,6 +142,7 @@ class ZIPSOLID {
   int error_ = 0;
   STRING problem_;
   bool decoderWaiting_ = false;
+  std::atomic<int> passes_{0};
   EVENTSEM decoderWake_;
 };
 

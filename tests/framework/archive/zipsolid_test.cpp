@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "framework/archive/zipparallel.h"
@@ -85,16 +87,25 @@ struct RESULTS {
   std::vector<int> results;
   size_t stopAt = (size_t)-1;
   std::set<size_t> declined;  // members left to the caller that it does not extract
+  fs::path unblock;           // removed before the one retry of a member that failed
+  int askMs = 0;              // how long the "question" for a member left to the caller takes
 };
 
-// Runs the pool over the archive below folder as the copy step does: a member left to the
-// caller is extracted here after its "question", unless declined; stops after stopAt. The
-// pool's outcome.
+// Runs the pool over the archive below folder as the copy step does: a member that failed is
+// retried once after unblock is removed; a member left to the caller is extracted here after
+// its "question", unless declined; stops after stopAt. The pool's outcome.
 int RunAll(ZIPPARALLEL& pool, const char* folder, RESULTS& s) {
   pool.Start(folder);
   ZIPMEMBERRESULT r;
   while (pool.Next(r)) {
+    if (r.result != ZIP_OK && !r.stopped && !s.unblock.empty()) {
+      fs::remove_all(s.unblock);
+      s.unblock.clear();
+      pool.Retry(r);
+    }
     int result = r.result;
+    if (r.left && !r.stopped && s.askMs)
+      std::this_thread::sleep_for(std::chrono::milliseconds(s.askMs));
     if (r.left && !r.stopped && !s.declined.count(r.index))
       result = s.reader->ExtractTo(r.index, folder, nullptr, nullptr);
     s.order.push_back(r.index);
@@ -128,6 +139,7 @@ TEST_F(ZipSolidTest, ListsTheStoredArchiveAndExtractsItsFilesInOrderAndInParalle
   EXPECT_EQ(ExpectTree(solid, dir_ / "serial"), 60u);
   // Decoded once, in a buffer far smaller than the data.
   EXPECT_EQ(solid.Solid()->BufferSize(), ZIPSOLID::MinBuffer);
+  EXPECT_EQ(solid.Solid()->Passes(), 1);
 
   // The same archive again through a pool, results in archive order.
   for (int workers : {1, 4}) {
@@ -141,6 +153,8 @@ TEST_F(ZipSolidTest, ListsTheStoredArchiveAndExtractsItsFilesInOrderAndInParalle
     EXPECT_EQ(ExpectTree(solid, out), 60u);
     EXPECT_EQ(pool.BytesDone(), solid.TotalSize());
   }
+  // Each run from the first member decoded the stream once more, and only once.
+  EXPECT_EQ(solid.Solid()->Passes(), 3);
 }
 
 TEST_F(ZipSolidTest, AMemberReadAgainAfterItsBytesLeftTheBufferIsDecodedAgain) {
@@ -154,8 +168,10 @@ TEST_F(ZipSolidTest, AMemberReadAgainAfterItsBytesLeftTheBufferIsDecodedAgain) {
   if (!solid.Member(solid.Count() - 1).isDirectory) {
     EXPECT_EQ(last.data, Source(solid.Member(solid.Count() - 1)));
   }
+  EXPECT_EQ(solid.Solid()->Passes(), 1);
   ASSERT_EQ(solid.Extract((size_t)big, again, nullptr, nullptr), ZIP_OK) << solid.ErrorText();
   EXPECT_EQ(again.data, Source(solid.Member((size_t)big)));
+  EXPECT_EQ(solid.Solid()->Passes(), 2);
   // Another extractor reads another member through the same stream.
   const long small = solid.Find("zlast.ini");
   ASSERT_GE(small, 0);
@@ -168,19 +184,28 @@ TEST_F(ZipSolidTest, MembersLeftToTheCallerKeepTheirDataUntilTheirResultIsTaken)
   ZIPREADER solid;
   ASSERT_EQ(solid.Open(Fixture("solid.fil").c_str()), ZIP_OK);
   // Every fourth member, the two large ones among them, waits for the caller (a question);
-  // of those, every other one is declined.
+  // of those, every other one is declined. Every fifth other file exists already, so that the
+  // workers, which write only new files, leave it to the caller too, which replaces it.
   std::vector<bool> left(solid.Count());
   RESULTS r;
   r.reader = &solid;
   const std::string out = (dir_ / "left").string();
   for (size_t i = 0; i < solid.Count(); i++) {
-    const std::string name = solid.Member(i).exact.CharPtr();
+    const ZIPMEMBER& m = solid.Member(i);
+    const std::string name = m.exact.CharPtr();
     left[i] = i % 4 == 1 || name.find("big/") == 0;
     if (left[i] && i % 8 == 1) r.declined.insert(i);
+    if (!left[i] && !m.isDirectory && i % 5 == 3) {
+      fs::create_directories((fs::path(out) / name).parent_path());
+      ASSERT_TRUE(TESTFILES::WriteFileBytes((fs::path(out) / name).string(), "old"));
+    }
   }
   ZIPPARALLEL pool(solid, 4);
   pool.LeaveToCaller(left);
+  pool.NewFilesOnly(true);
   EXPECT_EQ(RunAll(pool, out.c_str(), r), ZIP_OK);
+  // Every member the caller wrote was still in the buffer: one pass over the stream.
+  EXPECT_EQ(solid.Solid()->Passes(), 1);
   ASSERT_EQ(r.order.size(), solid.Count());
   for (size_t i = 0; i < solid.Count(); i++) {
     EXPECT_EQ(r.results[i], ZIP_OK) << i;
@@ -190,6 +215,45 @@ TEST_F(ZipSolidTest, MembersLeftToTheCallerKeepTheirDataUntilTheirResultIsTaken)
         TESTFILES::ReadFileBytes((fs::path(out) / m.exact.CharPtr()).string(), "<missing>");
     EXPECT_EQ(got, r.declined.count(i) ? std::string("<missing>") : Source(m)) << m.exact.CharPtr();
   }
+}
+
+// A member whose file exists is declined by the workers (they write only new files) and left
+// to the caller: its bytes stay while a worker reads a large member after it, so that the
+// caller writes it without decoding the stream again. A member that failed is retried after
+// the workers have finished what they read, from the stream decoded once more.
+TEST_F(ZipSolidTest, DeclinedMembersKeepTheirBytesAndAFailedOneIsRetried) {
+  ZIPREADER solid;
+  ASSERT_EQ(solid.Open(Fixture("solid.fil").c_str()), ZIP_OK);
+  size_t before = 0;  // the file member right before a member larger than the buffer
+  for (size_t i = 1; i < solid.Count() && !before; i++)
+    if (solid.Member(i).size > ZIPSOLID::MinBuffer && !solid.Member(i - 1).isDirectory)
+      before = i - 1;
+  ASSERT_GT(before, 0u);
+  const fs::path out = dir_ / "declined";
+  const std::string name = solid.Member(before).exact.CharPtr();
+  fs::create_directories((out / name).parent_path());
+  ASSERT_TRUE(TESTFILES::WriteFileBytes((out / name).string(), "old"));
+  {
+    ZIPPARALLEL pool(solid, 4);
+    pool.NewFilesOnly(true);
+    RESULTS r;
+    r.reader = &solid;
+    r.askMs = 300;  // while the workers go on
+    EXPECT_EQ(RunAll(pool, out.string().c_str(), r), ZIP_OK);
+    EXPECT_EQ(TESTFILES::ReadFileBytes((out / name).string()), Source(solid.Member(before)));
+    EXPECT_EQ(solid.Solid()->Passes(), 1);
+  }
+  // The same member blocked by a folder where its file goes: it fails, and its retry succeeds.
+  const fs::path again = dir_ / "retry";
+  RESULTS r;
+  r.reader = &solid;
+  r.unblock = again / name;
+  fs::create_directories(r.unblock);
+  ZIPPARALLEL pool(solid, 4);
+  EXPECT_EQ(RunAll(pool, again.string().c_str(), r), ZIP_OK);
+  ASSERT_TRUE(r.unblock.empty()) << "no member failed";
+  EXPECT_EQ(TESTFILES::ReadFileBytes((again / name).string()), Source(solid.Member(before)));
+  EXPECT_EQ(ExpectTree(solid, again), 60u);
 }
 
 TEST_F(ZipSolidTest, AStopEndsTheExtractionMidStream) {
