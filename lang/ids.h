@@ -54,12 +54,14 @@
 #define IDD_PAGE_REMOVE 2015
 // What the removal could not remove: the heading of the list on its last page and the reason
 // of each line (a file that could not be deleted, a folder that still holds files, a registry
-// key that would not go, a file or empty folder in use that goes when the system starts next).
+// key that would not go, a file or empty folder in use that goes when the system starts next,
+// a file in use that a per-user removal cannot leave to the next start).
 #define IDS_REMOVE_LEFT 3400
 #define IDS_LEFT_FILE 3401
 #define IDS_LEFT_FOLDER 3402
 #define IDS_LEFT_KEY 3403
 #define IDS_LEFT_RESTART 3404
+#define IDS_LEFT_NEEDSADMIN 3405
 // The list of command-line switches that /? and /HELP show, in four parts joined by line ends
 // (a string resource is read into at most 255 characters).
 #define IDS_SWITCHES_HELP1 3600

@@ -23,6 +23,7 @@
 #include "framework/strings/unicode.h"
 #include "framework/strings/utf8.h"
 #include "setup/install/unzipper.h"
+#include "setup/installscope.h"
 
 namespace {
 
@@ -178,6 +179,16 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
 }
 
 int DeleteAtRestart(const PATHNAME& path) {
+  // The system's list lies below HKEY_LOCAL_MACHINE, which a per-user run leaves alone (a user
+  // without administrator rights may not write it): what it cannot delete now stays, and the
+  // log says why.
+  if (SCOPE::PerUser()) {
+    Logit(
+        "REMOVALRULES::DeleteAtRestart %s stays: a per-user run does not write the system's "
+        "list of deletions at its next start (HKEY_LOCAL_MACHINE, administrator rights)\n",
+        path.Shown().CharPtr());
+    return 0;
+  }
   const int ok = !path.IsEmpty() && RESTARTMOVES::Schedule(path.CharPtr(), nullptr);
   Logit("REMOVALRULES::DeleteAtRestart %s, ok=%d\n", path.Shown().CharPtr(), ok ? 1 : 0);
   return ok ? 1 : 0;

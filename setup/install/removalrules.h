@@ -62,7 +62,8 @@ int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
                       const STRINGARRAY* created = nullptr);
 
 // Schedules the file, or the empty folder, to be deleted when the system starts next
-// (the system's delayed move without a target). 1 when the system took it.
+// (the system's delayed move without a target). 1 when the system took it; 0 also in a per-user
+// run, which leaves the system's list (below HKEY_LOCAL_MACHINE) alone and logs what stays.
 int DeleteAtRestart(const PATHNAME& path);
 
 // True when folder is, or contains, a drive or share root, the Windows or system folder, a

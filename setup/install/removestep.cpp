@@ -58,6 +58,10 @@ STRINGARRAY gScheduled(16);
 
 STRING Text(int id) { return OSYS::GetStringFromResource(id); }
 
+// Why a file in use stays: a per-user removal cannot leave it to the system's next start
+// (REMOVALRULES::DeleteAtRestart), which needs administrator rights.
+int InUse() { return SCOPE::PerUser() ? IDS_LEFT_NEEDSADMIN : IDS_LEFT_FILE; }
+
 // One line of what stays: where, and why in the user's language.
 void Left(STRINGARRAY& left, const STRING& where, int reason, const STRING& detail = STRING("")) {
   const STRING line =
@@ -80,7 +84,7 @@ void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
   const int scheduled = REMOVALRULES::DeleteAtRestart(PATHNAME::FromUtf8(path));
   const STRING shown = ShownFromUtf8(path.CharPtr());
   if (scheduled) gScheduled.Add(path);
-  Left(left, shown, scheduled ? IDS_LEFT_RESTART : IDS_LEFT_FILE);
+  Left(left, shown, scheduled ? IDS_LEFT_RESTART : InUse());
 }
 
 // The same for a name in code page 1252 (shortcuts, the installer's own files).

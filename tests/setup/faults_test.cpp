@@ -23,6 +23,7 @@
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
+#include "tests/setup/fileholder.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
 #include "tests/support/regtest.h"
@@ -185,36 +186,6 @@ std::string EntryText(const std::map<std::string, std::string>& values, const ch
   std::string text = found->second.substr(found->second.find(':') + 1);
   return text.substr(0, text.find('\0'));
 }
-
-// The helper program that holds a file open, sharing nothing, until it is told to let go.
-class HOLDER {
- public:
-  bool Hold(const std::string& file) {
-    Name = REGTEST::UniqueName("NuVexFaultsHold");
-    Held = CreateEventA(nullptr, TRUE, FALSE, (Name + ".held").c_str());
-    Release = CreateEventA(nullptr, TRUE, FALSE, (Name + ".release").c_str());
-    const std::string program = TESTWIN::WindowsPath(NUVEX_HOLDFILE);
-    if (!Held || !Release || !Child.Start("\"" + program + "\" \"" + file + "\" " + Name, "C:\\"))
-      return false;
-    return WaitForSingleObject(Held, kTimeout) == WAIT_OBJECT_0;
-  }
-  // Lets the file go and waits for the helper's end; its exit code.
-  int LetGo() {
-    SetEvent(Release);
-    return Child.Wait(kTimeout);
-  }
-  ~HOLDER() {
-    if (Release) SetEvent(Release);
-    Child.Wait(kTimeout);
-    if (Held) CloseHandle(Held);
-    if (Release) CloseHandle(Release);
-  }
-
- private:
-  std::string Name;
-  HANDLE Held = nullptr, Release = nullptr;
-  TESTWIN::CHILDPROCESS Child;
-};
 
 // A real setup.exe in a folder of its own, installing the small product of the fault tests
 // into Dest (on drive, or in the test's folder) under the entry Key.

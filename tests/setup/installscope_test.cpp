@@ -20,6 +20,7 @@
 #include "lang/ids.h"
 #include "setup/exitcodes.h"
 #include "setup/install/uninstallentry.h"
+#include "tests/setup/fileholder.h"
 #include "tests/setup/grouptest.h"
 #include "tests/setup/setuprun.h"
 #include "tests/setup/wizardtest.h"
@@ -254,6 +255,61 @@ TEST_F(InstallScopeTest, WhatEachScopeWritesWhereAndItsRemoval) {
     EXPECT_EQ(REGTEST::DefaultText(HKEY_CURRENT_USER, std::string(kUserClasses) + kExtension), "<missing>");
     EXPECT_EQ(REGTEST::DefaultText(HKEY_CLASSES_ROOT, kExtension), "<missing>");
   }
+}
+
+// The processes whose program file lies below folder.
+std::vector<DWORD> RunningBelow(const std::string& folder) {
+  std::vector<DWORD> found;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    char image[MAX_PATH] = "";
+    DWORD size = sizeof image;
+    if (QueryFullProcessImageNameA(process, 0, image, &size) &&
+        SameText(std::string(image).substr(0, folder.size() + 1), folder + "\\"))
+      found.push_back(entry.th32ProcessID);
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// A per-user removal leaves the system's list of deletions at its next start alone (it lies
+// below HKEY_LOCAL_MACHINE, which a user without administrator rights may not write): a file
+// in use stays with its folder, the removal's record says why, and nothing of it, nor of the
+// uninstaller's relocated copy, is in that list.
+TEST_F(InstallScopeTest, PerUserRemovalLeavesAFileInUseAndSaysWhy) {
+  Package("user");
+  ASSERT_EQ(Run("/LANG:ENGL /VERYSILENT", kTimeout), SETUPEXIT::Installed) << LogLines(Log);
+  const std::string held = UserDest + "\\readme.txt";
+  HOLDER holder;
+  ASSERT_TRUE(holder.Hold(held));
+  const std::string record = Dir + "\\removal.log";
+  DeleteFileA(record.c_str());
+  const std::string quiet = EntryValue(HKEY_CURRENT_USER, "QuietUninstallString");
+  // A TEMP of its own: the relocated copies of the other tests' removals end meanwhile in
+  // theirs.
+  const std::string temp = TESTWIN::FreshDir("per-user removal temp");
+  SetEnvironmentVariableA("TEMP", temp.c_str());
+  const int code = TESTWIN::RunProgram(
+      Replaced(quiet, "/SILENT", "/VERYSILENT") + " \"/LOG=" + record + "\"", Dir, kTimeout);
+  SetEnvironmentVariableA("TEMP", SavedTemp.c_str());
+  EXPECT_EQ(code, SETUPEXIT::Installed);
+  EXPECT_EQ(EntryValue(HKEY_CURRENT_USER, "DisplayName"), "<missing>");
+  EXPECT_EQ(holder.LetGo(), 0);
+  EXPECT_TRUE(IsFile(held));
+  // The relocated copy ends a moment after the removal's first instance.
+  EXPECT_TRUE(WaitFor([&] { return RunningBelow(temp).empty(); }, kTimeout));
+  EXPECT_TRUE(REGTEST::PendingDeletionsIn(UserDest).empty());
+  EXPECT_TRUE(REGTEST::PendingDeletionsIn(temp).empty());
+  const std::string lines = LogLines(record);
+  EXPECT_TRUE(Contains(lines, LanguageString(IDS_LEFT_NEEDSADMIN))) << lines;
+  REGTEST::DropPendingDeletions(temp);
+  TESTWIN::DeleteTree(temp);
 }
 
 // A machine-wide and a per-user installation of one product live side by side: each install
