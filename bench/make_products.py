@@ -7,15 +7,21 @@ vendor/   200 files in 12 folders: programs and libraries (code-like bytes), tex
           and sounds (incompressible), 24 MiB in all
 tree/     a realistic tree of 4,616 files and about 200 MB: text sources in a deep folder
           tree, compiled binaries, some media
+small/    20,000 files of 1 to 16 KiB, 200 a folder (three in four text-like, the rest
+          incompressible): the payload of bench/run_copy_wine.sh's small20000.zip
+big/      8 files of 64 MiB (text-like, one MiB in eight incompressible)
 
-Each product folder holds files/ (the product) beside nothing else; the caller adds setup.cfg.
+Each product folder holds files/ (the product) and files.txt, its list of "size name" lines for
+bench/write_files.cpp (the write floor); the caller adds setup.cfg.
 
-    make_products.py WORK_FOLDER [five|vendor|tree ...]
+    make_products.py WORK_FOLDER [five|vendor|tree|small|big ...]
 """
 import os
 import random
 import shutil
 import sys
+
+import make_copy_archives
 
 WORDS = ("static int void return if else for while struct const char unsigned size_t "
          "buffer length index count value result error file folder name path setup archive "
@@ -136,7 +142,38 @@ def make_tree(root, rng):
         write(root, "media/set%d/asset%03d.png" % (i % 4, i), media(rng, int(rng.lognormvariate(10.8, 0.8))))
 
 
-RECIPES = {"five": make_five, "vendor": make_vendor, "tree": make_tree}
+def make_small(root, rng):
+    # The recipe of make_copy_archives.py's small<N>.zip, seeded as it is.
+    rng = random.Random(20000)
+    for i in range(20000):
+        data = make_copy_archives.fill(rng, rng.randint(1024, 16 * 1024), i % 4 != 0)
+        write(root, "dir%d/file%d.dat" % (i // 200, i), data)
+
+
+def make_big(root, rng):
+    text = make_copy_archives.fill(rng, 1 << 20, True)
+    for i in range(8):
+        name = os.path.join(root, "big/part%d.dat" % i)
+        os.makedirs(os.path.dirname(name), exist_ok=True)
+        with open(name, "wb") as f:
+            for mb in range(64):
+                f.write(text if mb % 8 else rng.randbytes(1 << 20))
+
+
+def write_list(files, listing):
+    """The product's files as "size name" lines ("/" between folders), in the order of a walk."""
+    lines = []
+    for folder, dirs, names in os.walk(files):
+        dirs.sort()
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            lines.append("%d %s\n" % (os.path.getsize(path), os.path.relpath(path, files)))
+    with open(listing, "w") as f:
+        f.writelines(lines)
+
+
+RECIPES = {"five": make_five, "vendor": make_vendor, "tree": make_tree, "small": make_small,
+           "big": make_big}
 
 
 def main():
@@ -149,7 +186,12 @@ def main():
             continue
         shutil.rmtree(os.path.join(work, name), ignore_errors=True)
         RECIPES[name](files, random.Random(name))
+        write_list(files, os.path.join(work, name, "files.txt"))
         open(done, "w").close()
+    for name in names:
+        listing = os.path.join(work, name, "files.txt")
+        if not os.path.exists(listing):
+            write_list(os.path.join(work, name, "files"), listing)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@
 # one-file installer against NSIS installers of the same product (its files and licence page;
 # makensis with its default zlib and with solid LZMA), when makensis is on the PATH.
 # Builds build/bench-win (Release); the product and the installers are made once and kept in
-# build/bench-win/firstpage.
+# build/bench-win/firstpage. With NUVEX_BENCH_GOALS naming a file, the ratios' goal lines are
+# added to it for bench/run_all.sh.
 #   bench/run_first_page.sh [RUNS]     (default 5)
 set -euo pipefail
 export LC_ALL=C
@@ -93,7 +94,19 @@ for form in solid onefilesolid; do
   read -r sbest smedian < <(printf '%s' "${times[$form]}" | best_median)
   awk -v f="$form" -v a="$sbest" -v b="$fbest" -v c="$smedian" -v d="$fmedian" \
     'BEGIN { printf "  %-13s %8.3f %8.3f   ratio to the folder form: best %.2f, median %.2f (goal: at most 1.20)\n", f, a, c, a / b, c / d }'
+  times[${form}best]=$sbest times[${form}median]=$smedian
 done
+# The goals' lines for bench/run_all.sh.
+if [ -n "${NUVEX_BENCH_GOALS:-}" ]; then
+  for form in onefile solid onefilesolid; do
+    case $form in
+      onefile) b=$obest m=$omedian ;;
+      *) b=${times[${form}best]} m=${times[${form}median]} ;;
+    esac
+    awk -v f="$form" -v a="$b" -v b="$fbest" -v c="$m" -v d="$fmedian" \
+      'BEGIN { printf "first page %s / folder (8 x 64 MiB)\t%.3f\t%.3f\t1.2\n", f, a / b, c / d }' >>"$NUVEX_BENCH_GOALS"
+  done
+fi
 
 # The demo product in one file against NSIS installers of the same product.
 demo="$here/samples/demo-product"
