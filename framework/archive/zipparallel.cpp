@@ -14,6 +14,9 @@ const size_t kWorkerWindow = 128 * 1024;
 const size_t kWorkerOutput = 128 * 1024;
 // Members handed out ahead of the results taken, per worker.
 const size_t kAheadPerWorker = 4;
+// How long the caller waits for the rest of a run of results once the first is there: a
+// member that takes longer (a large file) does not hold back the results before it.
+const long kRunWaitMs = 2;
 
 }  // namespace
 
@@ -118,18 +121,26 @@ void ZIPPARALLEL::Work(WORKER& w) {
     CRITSECTLOCK lock(lock_);
     slot.done = true;
     busy_--;
-    resultReady_.Set();
+    if ((awaited_ != kNone && AwaitedDone()) || (pausing_ && busy_ == 0)) resultReady_.Set();
   }
+}
+
+bool ZIPPARALLEL::AwaitedDone() const {
+  for (size_t i = taken_; i <= awaited_; i++)
+    if (!slots_[i % window_].done) return false;
+  return true;
 }
 
 void ZIPPARALLEL::Pause() {
   CRITSECTLOCK lock(lock_);
   paused_ = true;
+  pausing_ = true;
   while (busy_ > 0) {
     resultReady_.Reset();
     CRITSECTUNLOCK outside(lock_);
     resultReady_.Wait();
   }
+  pausing_ = false;
 }
 
 ZIPMEMBERRESULT ZIPPARALLEL::Report(size_t index, SLOT& slot, bool stopped) {
@@ -157,7 +168,8 @@ void ZIPPARALLEL::Start(const char* folder) {
   window_ = kAheadPerWorker * (size_t)workers_;
   next_ = taken_ = 0;
   busy_ = 0;
-  paused_ = stop_ = false;
+  paused_ = stop_ = pausing_ = false;
+  awaited_ = kNone;
   cancel_ = false;
   bytes_ = 0;
   nextStep_ = step_;
@@ -196,10 +208,21 @@ bool ZIPPARALLEL::Next(ZIPMEMBERRESULT& result) {
     CRITSECTLOCK lock(lock_);
     // After a stop only the members already handed out are waited for.
     if (stopped_ && current_ >= next_) more = false;
-    while (more && !slot.done) {
-      resultReady_.Reset();
-      CRITSECTUNLOCK outside(lock_);
-      resultReady_.Wait();
+    if (more && !slot.done) {
+      // A run of results, a quarter of the window (handed out without more room), or up to
+      // the last member handed out after a stop; once this member's result is there, the
+      // rest of the run is waited for kRunWaitMs at most.
+      const size_t count = reader_.Count();
+      const size_t run = window_ / 4 > 1 ? window_ / 4 : 1;
+      awaited_ = current_ + run - 1 < count ? current_ + run - 1 : count - 1;
+      if (stopped_ && awaited_ >= next_) awaited_ = next_ - 1;
+      bool late = false;
+      while (!AwaitedDone() && !(slot.done && late)) {
+        resultReady_.Reset();
+        CRITSECTUNLOCK outside(lock_);
+        late = !resultReady_.Wait(kRunWaitMs);
+      }
+      awaited_ = kNone;
     }
   } else if (more) {
     more = !stopped_;
@@ -243,9 +266,13 @@ void ZIPPARALLEL::Release() {
   CRITSECTLOCK lock(lock_);
   slot.done = false;
   taken_ = current_;
+  const bool resumed = paused_;
   paused_ = false;
+  // Workers waiting for room are woken when half the window is free again, not at every
+  // result: fewer calls into the system, and they take several members in a row.
+  const bool room = next_ + window_ / 2 <= taken_ + window_;
   for (int i = 0; i < workers_; i++)
-    if (pool_[i].waiting || stop_) pool_[i].wake.Set();
+    if ((pool_[i].waiting && (room || resumed)) || stop_) pool_[i].wake.Set();
 }
 
 void ZIPPARALLEL::End() {

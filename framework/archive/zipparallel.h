@@ -103,6 +103,8 @@ class ZIPPARALLEL {
   void Extract(WORKER& w, size_t index, SLOT& slot, bool leave);
   // Holds the hand-out and waits until no worker extracts a member.
   void Pause();
+  // Under lock_: whether the results from taken_ to awaited_ are all done.
+  bool AwaitedDone() const;
   static ZIPMEMBERRESULT Report(size_t index, SLOT& slot, bool stopped);
   void TellProgress();
   // The slot of member index: in the window with workers, else the caller's own.
@@ -148,7 +150,14 @@ class ZIPPARALLEL {
   bool paused_ = false;
   bool stop_ = false;
   std::atomic<bool> cancel_{false};  // set with stop_: ends the members being written
-  EVENTSEM resultReady_;  // set by a worker when it posts a result; reset by the caller
+  // Under lock_: the last member of the run of results the caller waits for, from taken_ on
+  // (kNone: none), and whether it waits until no worker extracts (Pause). Every signal is a
+  // call into the system, which costs about as much as writing a small file: a worker signals
+  // only what is waited for, and the caller waits for several results at a time.
+  static constexpr size_t kNone = ~(size_t)0;
+  size_t awaited_ = kNone;
+  bool pausing_ = false;
+  EVENTSEM resultReady_;  // set by a worker when it posts the awaited result; reset by the caller
   std::atomic<uint64_t> bytes_{0};
 };
 
