@@ -784,6 +784,7 @@ int ZIPREADER::ExtractToFolder(ZIPEXTRACTOR& x, size_t index, const char* folder
   const int rc = ExtractMember(x, index, sink, progress, context);
   if (done && rc == ZIP_OK) {
     done->Target = target;
+    done->Size = m.size;
     done->Replaced = sink.Replaced();
     done->Kept = STRING(sink.KeptName());
   }

@@ -57,6 +57,7 @@ struct ZIPEXTRACTED {
                                  // not be created): ZIP_OK, only the folders were made
   std::vector<STRING> Folders;   // out: folders created for the member
   STRING Target;                 // out: the file written (null for a folder member)
+  uint64_t Size = 0;             // out: the bytes written to Target
   bool Replaced = false;         // out: the member replaced an existing file
   STRING Kept;                   // out: the replaced file's temporary name, with Keep
 };

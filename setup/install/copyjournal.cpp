@@ -145,11 +145,31 @@ void COPYJOURNAL::RecordFolder(const PATHNAME& folder) {
   Changes.Add(CHANGE{CHANGE_FOLDER, Recorded(folder.Utf8()), STRING()});
 }
 
-void COPYJOURNAL::RecordFile(const PATHNAME& target, bool replaced, const PATHNAME& kept) {
+void COPYJOURNAL::AddFile(const PATHNAME& target, bool replaced, const PATHNAME& kept,
+                          uint64_t size) {
   const STRING path = Recorded(target.Utf8());
   Changes.Add(CHANGE{replaced ? CHANGE_REPLACED : CHANGE_CREATED, path,
-                     kept.IsEmpty() ? STRING() : Recorded(kept.Utf8())});
+                     kept.IsEmpty() ? STRING() : Recorded(kept.Utf8()), size});
   Touch(path);
+}
+
+// A file written otherwise (a loose file): its size is not known here.
+void COPYJOURNAL::RecordFile(const PATHNAME& target, bool replaced, const PATHNAME& kept) {
+  AddFile(target, replaced, kept, kUnknownSize);
+}
+
+COPYJOURNAL::SIZES COPYJOURNAL::WrittenSizes() const {
+  SIZES sizes;
+  for (int i = 0; i < Changes.NumItems(); i++) {
+    const CHANGE& change = *Changes.Get(i);
+    if (change.Kind != CHANGE_CREATED && change.Kind != CHANGE_REPLACED) continue;
+    // A later record of the same file (written again) holds its size, or holds none.
+    if (change.Size == kUnknownSize)
+      sizes.erase(change.Path.CharPtr());
+    else
+      sizes[change.Path.CharPtr()] = change.Size;
+  }
+  return sizes;
 }
 
 void COPYJOURNAL::RecordPendingMove(const PATHNAME& pending) {
@@ -160,7 +180,8 @@ void COPYJOURNAL::Record(const ZIPEXTRACTED& done) {
   // The ZIP reader reports exact names.
   for (const STRING& folder : done.Folders) RecordFolder(PATHNAME::FromUtf8(folder));
   if (!done.Target.IsEmpty())
-    RecordFile(PATHNAME::FromUtf8(done.Target), done.Replaced, PATHNAME::FromUtf8(done.Kept));
+    AddFile(PATHNAME::FromUtf8(done.Target), done.Replaced, PATHNAME::FromUtf8(done.Kept),
+            done.Size);
 }
 
 int COPYJOURNAL::Rollback() {

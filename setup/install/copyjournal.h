@@ -14,7 +14,9 @@
 #ifndef NUVEX_SETUP_INSTALL_COPYJOURNAL_H
 #define NUVEX_SETUP_INSTALL_COPYJOURNAL_H
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/archive/zipreader.h"
@@ -31,7 +33,8 @@ class COPYJOURNAL {
   COPYJOURNAL(const COPYJOURNAL&) = delete;
   COPYJOURNAL& operator=(const COPYJOURNAL&) = delete;
 
-  // What extracting one member changed (also a failed member: the folders it made).
+  // What extracting one member changed (also a failed member: the folders it made); the file's
+  // size is kept (WrittenSizes).
   void Record(const ZIPEXTRACTED& done);
   // One folder created, one file created, or one file replaced with its original kept (a null
   // or empty kept: none).
@@ -53,18 +56,27 @@ class COPYJOURNAL {
   // The folders this run created inside the destination, relative to it with "/" between
   // folders (UTF-8), "." for the destination itself; for the uninstall entry, before Commit.
   STRING CreatedFolders() const;
+  // The size of each file an extracted member wrote and nothing wrote again after it, by its
+  // recorded path (UTF-8, "\\" between folders): the uninstall entry's estimated size needs no
+  // look at these files. Made when asked for, after the extraction.
+  typedef std::unordered_map<std::string, uint64_t> SIZES;
+  SIZES WrittenSizes() const;
 
  private:
   enum { CHANGE_FOLDER, CHANGE_CREATED, CHANGE_REPLACED, CHANGE_PENDING };
+  static constexpr uint64_t kUnknownSize = ~(uint64_t)0;
   struct CHANGE {
     int Kind;
     STRING Path;
     STRING Kept;
+    uint64_t Size = kUnknownSize;  // of a file created or replaced
   };
   // Whether path lies inside the destination folder; whether folder lies above it.
   bool Inside(const STRING& path) const;
   bool Above(const STRING& folder) const;
   void Touch(const STRING& file);
+  // Records a file created or replaced with its size (kUnknownSize: not known).
+  void AddFile(const PATHNAME& target, bool replaced, const PATHNAME& kept, uint64_t size);
   // Undoes one change; counts it in undone, or clears ok.
   // protectedset: the protected places (pathidentity.h), which no created folder may be.
   void Undo(const CHANGE& change, const std::vector<std::wstring>& protectedset, int& ok,

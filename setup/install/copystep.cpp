@@ -577,7 +577,9 @@ int WriteEntry(COPYRUN& run) {
   const STRING files =
       UninstallEntry::UpdateFiles(run.Before, run.Existed, gDestDir, run.Files, kept);
   // With the folders the run created: only those go at the removal.
-  const int ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, run.Classes) &&
+  const COPYJOURNAL::SIZES written = run.Journal.WrittenSizes();
+  const int ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, run.Classes,
+                                                    &written) &&
                  UninstallEntry::WriteFolders(run.IniKey, run.Before, run.Existed, gDestDir,
                                               run.Journal.CreatedFolders());
   Logit("SETUP::ActualCopy uninstall entry written, ok=%d\n", ok);

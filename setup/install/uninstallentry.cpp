@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "approot/approot.h"
@@ -167,7 +167,7 @@ STRINGARRAY UninstallEntry::ReadList(const char* value) {
 }
 
 int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, const STRING& files,
-                                       const STRING& classes) {
+                                       const STRING& classes, const FILESIZES* written) {
   const STRING inikey = SETUP::GetSetting(SETUPKEY::IniKey, settings);
   const STRING name = KeyName(inikey);
   if (name.IsEmpty()) {
@@ -218,7 +218,8 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
   ok &= Put(key, UNINSTALLVALUE::InstallLocation, dest);
   ok &= Put(key, UNINSTALLVALUE::InstallDate, date);
   ok &= key.Write(UNINSTALLVALUE::EstimatedSize,
-                  InstalledKiB(dest, files, SETUP::GetSetting(SETUPKEY::CopyToDest, settings)));
+                  InstalledKiB(dest, files, SETUP::GetSetting(SETUPKEY::CopyToDest, settings),
+                               written));
   ok &= key.Write(UNINSTALLVALUE::NoModify, 1);
   ok &= key.Write(UNINSTALLVALUE::NoRepair, 1);
   key.Close();
@@ -236,35 +237,54 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
 }
 
 int UninstallEntry::InstalledKiB(const STRING& destdir, const STRING& files,
-                                 const STRING& copytodest) {
-  std::set<std::string> counted;
+                                 const STRING& copytodest, const FILESIZES* written) {
+  std::unordered_set<std::string> counted;
   uint64_t bytes = 0;
-  int count = 0;
-  const STRING folder = Utf8FromPathText(STRING(destdir).NonNull().Buffer);
-  auto add = [&](STRING item) {
-    item.Strip('B', " \t");
-    item.Replace("/", "\\");
+  int count = 0, looked = 0;
+  const std::string folder = Utf8FromPathText(STRING(destdir).NonNull().Buffer).CharPtr();
+  // Plain strings: a list of tens of thousands of names goes through here.
+  auto add = [&](const char* text, size_t length) {
+    while (length > 0 && (*text == ' ' || *text == '\t')) text++, length--;
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) length--;
+    std::string item(text, length);
+    for (char& c : item)
+      if (c == '/') c = '\\';
     // A folder, or a name that could lead outside the folder, adds nothing.
-    if (item.IsEmpty() || item.Right(1) == "\\" || item.Left(1) == "\\" || item.Pos(":") >= 0 ||
-        item.Pos("..") >= 0)
+    if (item.empty() || item.back() == '\\' || item.front() == '\\' ||
+        item.find(':') != std::string::npos || item.find("..") != std::string::npos)
       return;
-    STRING key = item;
-    key.ToLower();
-    if (!counted.insert(key.CharPtr()).second) return;
-    const STRING path = folder || "\\" || item;
+    std::string key(item);
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    if (!counted.insert(key).second) return;
+    const std::string path = folder + "\\" + item;
+    const auto known = written ? written->find(path) : FILESIZES::const_iterator();
+    if (written && known != written->end()) {
+      bytes += known->second;
+      count++;
+      return;
+    }
+    looked++;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(WIDEPATH(path), GetFileExInfoStandard, &data) ||
+    if (!GetFileAttributesExW(WIDEPATH(path.c_str()), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
       return;
     bytes += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     count++;
   };
+  for (const char* p = files.Buffer; p && *p;) {
+    const size_t n = std::strcspn(p, "|");
+    add(p, n);
+    p += n;
+    if (*p) p++;
+  }
   STRING entry;
-  for (TOKENWALK walk(STRING(files).NonNull(), "|"); walk.Next(entry);) add(entry);
-  for (TOKENWALK walk(STRING(copytodest).NonNull(), "|"); walk.Next(entry);)
-    add(Utf8FromCp1252(entry.CharPtr()));
+  for (TOKENWALK walk(STRING(copytodest).NonNull(), "|"); walk.Next(entry);) {
+    const STRING item = Utf8FromCp1252(entry.CharPtr());
+    add(item.CharPtr(), (size_t)item.Length());
+  }
   const uint64_t kib = (bytes + 1023) / 1024;
-  Logit("UninstallEntry::InstalledKiB files=%d, bytes=%lu, KiB=%lu\n", count,
+  Logit("UninstallEntry::InstalledKiB files=%d, looked at=%d, bytes=%lu, KiB=%lu\n", count, looked,
         (unsigned long)bytes, (unsigned long)kib);
   return kib > 0x7FFFFFFF ? 0x7FFFFFFF : (int)kib;
 }

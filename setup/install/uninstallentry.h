@@ -16,6 +16,10 @@
 #ifndef NUVEX_SETUP_INSTALL_UNINSTALLENTRY_H
 #define NUVEX_SETUP_INSTALL_UNINSTALLENTRY_H
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
 #include "framework/containers/hash.h"
 #include "framework/containers/stringarray.h"
 #include "framework/osys/registry.h"
@@ -55,6 +59,8 @@ class UninstallEntry {
   // The key below HKEY_LOCAL_MACHINE (and HKEY_CURRENT_USER) that holds the entries of the
   // installed programs.
   static constexpr const char* KeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+  // Sizes of files by their UTF-8 paths.
+  typedef std::unordered_map<std::string, uint64_t> FILESIZES;
 
   // Opens the entry of that name for reading. A missing entry is not created: it stays closed
   // and every value reads as missing. An empty name names no entry.
@@ -88,12 +94,17 @@ class UninstallEntry {
   // HelpLink (when set) from the settings, InstallLocation, InstallDate (today, yyyymmdd),
   // EstimatedSize (InstalledKiB), and NoModify and NoRepair (1: the list offers no change or
   // repair command, as the installer has none).
+  // written: see InstalledKiB.
   static int WriteInstallValues(HASH& settings, const STRING& destdir, const STRING& files,
-                                const STRING& classes);
+                                const STRING& classes, const FILESIZES* written = nullptr);
   // What the installation put into destdir, in KiB rounded up: the files of the list files
   // (UninstallFiles: "|"-separated UTF-8 members, "/" between folders) and the loose files of
-  // copytodest (CopyToDest, code page 1252) as they are on disk, each file once.
-  static int InstalledKiB(const STRING& destdir, const STRING& files, const STRING& copytodest);
+  // copytodest (CopyToDest, code page 1252) as they are on disk, each file once. written, when
+  // given, holds the sizes of files the caller has just written, by their UTF-8 paths (destdir,
+  // "\\", the name with "\\" between folders): those are not looked at on disk, which costs
+  // about as much as writing a small file.
+  static int InstalledKiB(const STRING& destdir, const STRING& files, const STRING& copytodest,
+                          const FILESIZES* written = nullptr);
   // Records the shortcuts the program-group step made in the entry named by the settings'
   // IniKey: "|" is trimmed from both ends of both lists; the program-group folder and its list
   // are written when that list is not empty, the desktop list when it is not empty. Values of

@@ -133,8 +133,9 @@ TEST_F(ENTRYFIXTURE, ProgramListValuesFromTheSettings) {
 }
 
 // EstimatedSize: what the installation put into its folder, as it is on disk, in KiB rounded
-// up: the recorded members (a name in another script too) and the loose CopyToDest files,
-// each file once; folders, missing files and names that lead outside add nothing.
+// up: the recorded members (a name in another script or in other case too) and the loose
+// CopyToDest files, each file once; folders, missing files and names that lead outside add
+// nothing.
 TEST_F(ENTRYFIXTURE, EstimatedSizeIsWhatTheInstallationPutIntoItsFolder) {
   char previous[MAX_PATH];
   ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
@@ -163,6 +164,7 @@ TEST_F(ENTRYFIXTURE, EstimatedSizeIsWhatTheInstallationPutIntoItsFolder) {
   } cases[] = {
       {"", "", 0},
       {"bin/app.exe|readme.txt", "", 5},                          // 5001 bytes
+      {"BIN/App.EXE|README.TXT|bin/app.exe", "", 5},              // in other case, once
       {members, "", 9},                                            // + 1024 + 3000
       {members, "setup.exe|setupenglish.dll|missing.dll", 10},     // setup.exe once, + 1000
   };
@@ -172,6 +174,13 @@ TEST_F(ENTRYFIXTURE, EstimatedSizeIsWhatTheInstallationPutIntoItsFolder) {
                                            STRING(c.CopyToDest.c_str())),
               c.KiB);
   }
+  // The sizes of files the caller has just written are taken as given, the others looked at:
+  // 2048 + 1 + 1024 bytes.
+  const UninstallEntry::FILESIZES sizes = {{folder + "\\bin\\app.exe", 2048},
+                                           {folder + "\\gone.txt", 1024}};
+  EXPECT_EQ(UninstallEntry::InstalledKiB(dest, STRING("bin/app.exe|readme.txt|gone.txt"),
+                                         STRING(""), &sizes),
+            4);
   HASH settings = Settings("CopyToDest=setup.exe|setupenglish.dll\n");
   ASSERT_EQ(UninstallEntry::WriteInstallValues(settings, dest, STRING("bin/app.exe|readme.txt"),
                                                STRING("")),
