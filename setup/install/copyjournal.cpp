@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "approot/logit.h"
@@ -260,9 +261,12 @@ STRING COPYJOURNAL::CreatedFolders() const {
 }
 
 void COPYJOURNAL::Commit() {
-  int kept = 0, stale = 0;
+  int kept = 0, stale = 0, swept = 0;
+  // A folder this run created held nothing of an earlier run: it is not searched.
+  std::unordered_set<std::string> created;
   for (int i = 0; i < Changes.NumItems(); i++) {
     const CHANGE& change = *Changes.Get(i);
+    if (change.Kind == CHANGE_FOLDER) created.insert(change.Path.CharPtr());
     if (change.Kind == CHANGE_REPLACED && !change.Kept.IsEmpty() && Inside(change.Kept) &&
         DeleteCreated(Root, change.Kept))
       kept++;
@@ -275,6 +279,8 @@ void COPYJOURNAL::Commit() {
   for (int i = 0; i < folders.NumItems(); i++) {
     const STRING& folder = *folders.Get(i);
     if (!(folder == Root) && (!Inside(folder) || IsLink(Root, folder))) continue;
+    if (created.count(folder.CharPtr())) continue;
+    swept++;
     // The temporary files' names are the sink's own, but their folder may be named outside
     // the code page: the folder is searched through the 16-bit calls.
     for (FINDFILE find(FINDFILE::Join(folder, ZIPFILESINK::TempPattern)); find.Valid();
@@ -285,7 +291,7 @@ void COPYJOURNAL::Commit() {
       if (DeleteCreated(Root, folder || "\\" || name)) stale++;
     }
   }
-  Logit("COPYJOURNAL::Commit changes=%d, originals deleted=%d, stale temporary files deleted=%d\n",
-        Changes.NumItems(), kept, stale);
+  Logit("COPYJOURNAL::Commit changes=%d, originals deleted=%d, folders searched=%d, stale "
+        "temporary files deleted=%d\n", Changes.NumItems(), kept, swept, stale);
   Changes.Clear();
 }

@@ -49,7 +49,8 @@ class COPYJOURNAL {
   // deepest first, each removed when empty. 1 when all of it was undone.
   int Rollback();
   // The copy succeeded: the kept originals are deleted, and so are the temporary files that an
-  // earlier, killed run (another process) left in the folders written to.
+  // earlier, killed run (another process) left in the folders written to (those this run
+  // created hold none).
   void Commit();
 
   int Count() const { return Changes.NumItems(); }
