@@ -495,10 +495,17 @@ void PlanArchive(int index, const std::unordered_set<std::string>& existing,
   if (!run.Archives[index]) return;
   const UNZIPPER& unzipper = *run.Archives[index];
   run.Numbers[index].assign(unzipper.Count(), -1);
+  // Members come folder by folder: the folders of a member in the same folder as the one
+  // before are planned already.
+  std::string parent;
   for (size_t i = 0; i < unzipper.Count(); i++) {
     if (!unzipper.Writable(i)) continue;
     const std::string name = unzipper.Name(i);
-    for (size_t at = name.find_first_of("/\\"); at != std::string::npos;
+    const size_t last = name.find_last_of("/\\");
+    const size_t parentLength = last == std::string::npos ? 0 : last + 1;
+    const bool sameParent = parent.size() == parentLength && name.compare(0, parentLength, parent) == 0;
+    if (!sameParent) parent.assign(name, 0, parentLength);
+    for (size_t at = sameParent ? std::string::npos : name.find_first_of("/\\"); at != std::string::npos;
          at = name.find_first_of("/\\", at + 1)) {
       const std::string folder = name.substr(0, at);
       const std::string key = KeyOf(folder);
@@ -510,7 +517,8 @@ void PlanArchive(int index, const std::unordered_set<std::string>& existing,
     if (unzipper.IsFolder(i)) continue;
     const STRING target = UNZIPPER::TargetOf(name.c_str(), gDestDir.CharPtr()).Utf8();
     if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(target));
-    run.Numbers[index][i] = run.Stored.PlanFile(target, existing.count(KeyOf(name)) > 0);
+    run.Numbers[index][i] =
+        run.Stored.PlanFile(target, !existing.empty() && existing.count(KeyOf(name)) > 0);
   }
 }
 
