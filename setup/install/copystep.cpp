@@ -498,14 +498,15 @@ void PlanArchive(int index, const std::unordered_set<std::string>& existing,
   // Members come folder by folder: the folders of a member in the same folder as the one
   // before are planned already.
   std::string parent;
+  const PATHNAME root = PATHNAME::FromText(gDestDir);
   for (size_t i = 0; i < unzipper.Count(); i++) {
     if (!unzipper.Writable(i)) continue;
     const std::string name = unzipper.Name(i);
     const size_t last = name.find_last_of("/\\");
-    const size_t parentLength = last == std::string::npos ? 0 : last + 1;
-    const bool sameParent = parent.size() == parentLength && name.compare(0, parentLength, parent) == 0;
-    if (!sameParent) parent.assign(name, 0, parentLength);
-    for (size_t at = sameParent ? std::string::npos : name.find_first_of("/\\"); at != std::string::npos;
+    const size_t length = last == std::string::npos ? 0 : last + 1;
+    const bool same = parent.size() == length && name.compare(0, length, parent) == 0;
+    if (!same) parent.assign(name, 0, length);
+    for (size_t at = same ? std::string::npos : name.find_first_of("/\\"); at != std::string::npos;
          at = name.find_first_of("/\\", at + 1)) {
       const std::string folder = name.substr(0, at);
       const std::string key = KeyOf(folder);
@@ -515,7 +516,8 @@ void PlanArchive(int index, const std::unordered_set<std::string>& existing,
       if (!existing.count(key)) run.Stored.PlanFolder(path);
     }
     if (unzipper.IsFolder(i)) continue;
-    const STRING target = UNZIPPER::TargetOf(name.c_str(), gDestDir.CharPtr()).Utf8();
+    // UNZIPPER::TargetOf, the destination's form made once.
+    const STRING target = root.Join(PATHNAME::FromUtf8(name.c_str())).Utf8();
     if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(target));
     run.Numbers[index][i] =
         run.Stored.PlanFile(target, !existing.empty() && existing.count(KeyOf(name)) > 0);
