@@ -490,6 +490,14 @@ STRING ZIPREADER::TargetKey(const STRING& exact) {
   const size_t len = (size_t)exact.Length();
   STRING key(16);
   key = "";
+  // Plain letters are gathered and appended a piece at a time: every archive member's name
+  // comes through here (FindCollision), and a character at a time costs several times more.
+  char piece[256];
+  size_t n = 0;
+  auto flush = [&] {
+    if (n) key.Append(piece, (int)n);
+    n = 0;
+  };
   // Each part of the path without its trailing dots and blanks, as the system resolves names.
   for (size_t from = 0; from <= len;) {
     size_t end = from;
@@ -497,12 +505,22 @@ STRING ZIPREADER::TargetKey(const STRING& exact) {
     size_t kept = end;
     while (kept > from && (s[kept - 1] == '.' || s[kept - 1] == ' ')) kept--;
     for (size_t i = from; i < kept;) {
+      if (s[i] < 0x80) {
+        if (n == sizeof piece) flush();
+        piece[n++] = (char)Capital(s[i++]);
+        continue;
+      }
+      flush();
       const uint32_t c = Utf8Decode(s, kept, i);
       Utf8Append(key, c == UTF8_DAMAGED ? (uint32_t)'_' : Capital(c));
     }
-    if (end < len) key.Append("/");
+    if (end < len) {
+      if (n == sizeof piece) flush();
+      piece[n++] = '/';
+    }
     from = end + 1;
   }
+  flush();
   return key;
 }
 

@@ -307,6 +307,8 @@ TEST_F(ZipReaderTest, FindCollisionComparesNamesAsWindowsDoes) {
       {{"dir .\\sub. /a.txt", "DIR/SUB/A.TXT"}, 0, 1},
       {{"dir./a.txt", "dir/b.txt"}, -1, -1},
       {{"dir", "dir/"}, -1, -1},
+      // A name longer than the key's pieces.
+      {{std::string(300, 'n') + "\xC3\xA9.txt", std::string(300, 'N') + "\xC3\x89.TXT"}, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Names[0]);
