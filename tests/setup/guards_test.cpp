@@ -26,31 +26,17 @@
 #include "tests/support/filecase.h"
 #include "tests/support/regtest.h"
 #include "tests/support/testwin.h"
+#include "tests/support/widepaths.h"
 
 namespace {
 
-using PATHIDENTITY::FromUtf8;
 using PATHIDENTITY::ToUtf8;
+using WIDEPATHS::Known;
+using WIDEPATHS::Parent;
+using WIDEPATHS::ShortName;
+using WIDEPATHS::W;
 
 const char kUninstall[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
-std::wstring W(const std::string& text) { return FromUtf8(text.c_str()); }
-
-std::wstring Known(REFKNOWNFOLDERID id) {
-  PWSTR path = nullptr;
-  std::wstring out;
-  if (SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path) == S_OK) out = path;
-  CoTaskMemFree(path);
-  return out;
-}
-
-std::wstring ShortName(const std::wstring& path) {
-  wchar_t out[MAX_PATH * 2] = L"";
-  const DWORD n = GetShortPathNameW(path.c_str(), out, MAX_PATH * 2);
-  return n && n < MAX_PATH * 2 ? std::wstring(out) : std::wstring();
-}
-
-std::wstring Parent(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 
 bool MakeFile(const std::wstring& path, const std::string& bytes) {
   for (size_t i = 3; (i = path.find(L'\\', i)) != std::wstring::npos; i++)

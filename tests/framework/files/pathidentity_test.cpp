@@ -12,29 +12,18 @@
 
 #include "framework/files/pathidentity.h"
 #include "tests/support/filecase.h"
+#include "tests/support/widepaths.h"
 
 namespace {
 
 using namespace PATHIDENTITY;
 
-std::wstring W(const std::string& text) { return FromUtf8(text.c_str()); }
+using WIDEPATHS::Known;
+using WIDEPATHS::Parent;
+using WIDEPATHS::ShortName;
+using WIDEPATHS::W;
+
 std::string U(const std::wstring& text) { return ToUtf8(text); }
-
-std::wstring Known(REFKNOWNFOLDERID id) {
-  PWSTR path = nullptr;
-  std::wstring out;
-  if (SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path) == S_OK) out = path;
-  CoTaskMemFree(path);
-  return out;
-}
-
-std::wstring ShortName(const std::wstring& path) {
-  wchar_t out[MAX_PATH * 2] = L"";
-  const DWORD n = GetShortPathNameW(path.c_str(), out, MAX_PATH * 2);
-  return n && n < MAX_PATH * 2 ? std::wstring(out) : std::wstring();
-}
-
-std::wstring Parent(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 
 class PathIdentity : public FileCase {
  protected:
