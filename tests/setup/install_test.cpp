@@ -858,6 +858,30 @@ class SilentInstallTest : public InstallTest {
     EXPECT_NE(code, -1) << "the silent run did not end\n" << LogLines(Log);
     return code;
   }
+  // The start of a removal round with a product file held open: the product installed afresh
+  // into Dest, the removal's TEMP a fresh folder of its own named temp (TEMP as the test found
+  // it kept in SavedTemp), nothing pending below Top, and Dest\docs\demo.ini opened with the
+  // sharing share into held.
+  void InstallAndHold(const char* temp, DWORD share, HANDLE& held) {
+    char saved[MAX_PATH] = "";
+    GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
+    SavedTemp = saved;
+    CleanUp();
+    CleanUpRemoval();
+    ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
+    Temp = TESTWIN::FreshDir(temp);
+    ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
+    REGTEST::DropPendingDeletions(Top);
+    held = CreateFileA((Dest + "\\docs\\demo.ini").c_str(), GENERIC_READ, share, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  }
+  // The end of such a round: nothing it left pending stays, TEMP is as the test found it.
+  void EndHeldRound() {
+    REGTEST::DropPendingDeletions(Top);
+    REGTEST::DropPendingDeletions(Temp);
+    SetEnvironmentVariableA("TEMP", SavedTemp.c_str());
+  }
   std::string OtherGroup;
 };
 
@@ -1330,18 +1354,9 @@ TEST_F(SilentInstallTest, RemovalsAndInstallationsThatMeet) {
 // exactly the folders above it inside the installation, deepest first; the removal ends with
 // 3010 and nothing else of the product waits.
 TEST_F(SilentInstallTest, AFileHeldOpenGoesAtTheNextStartWithItsFolders) {
-  char saved[MAX_PATH] = "";
-  GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
-  SavedTemp = saved;
-  CleanUp();
-  CleanUpRemoval();
-  ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
-  Temp = TESTWIN::FreshDir("held file removal temp");
-  ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
-  REGTEST::DropPendingDeletions(Top);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  ASSERT_NO_FATAL_FAILURE(InstallAndHold("held file removal temp", 0, file));
   const std::string held = Dest + "\\docs\\demo.ini";
-  HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const std::string log = Dir + "\\removal.log";
   const std::string command =
       EntryValue("QuietUninstallString") + " /VERYSILENT \"/LOGIT:" + log + "\"";
@@ -1364,34 +1379,20 @@ TEST_F(SilentInstallTest, AFileHeldOpenGoesAtTheNextStartWithItsFolders) {
   EXPECT_EQ(EntryValue("DisplayName"), "<missing>");
   for (const char* name : kLoose) EXPECT_FALSE(IsFile(Dest + "\\" + name)) << name;
   CloseHandle(file);
-  REGTEST::DropPendingDeletions(Top);
-  REGTEST::DropPendingDeletions(Temp);
-  SetEnvironmentVariableA("TEMP", saved);
+  EndHeldRound();
 }
 
 // Removed with a file held open, then installed again before the restart: the pending list
 // must name nothing of the new installation, or the restart would delete its files: the
 // installation takes back the earlier deletions of the paths it writes (OWNEDMOVES).
 TEST_F(SilentInstallTest, AReinstallTakesBackTheEarlierPendingDeletions) {
-  char saved[MAX_PATH] = "";
-  GetEnvironmentVariableA("TEMP", saved, sizeof(saved));
-  SavedTemp = saved;
-  CleanUp();
-  CleanUpRemoval();
-  ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
-  Temp = TESTWIN::FreshDir("reinstall removal temp");
-  ASSERT_TRUE(SetEnvironmentVariableA("TEMP", Temp.c_str()));
-  REGTEST::DropPendingDeletions(Top);
-  HANDLE file = CreateFileA((Dest + "\\docs\\demo.ini").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  ASSERT_NO_FATAL_FAILURE(InstallAndHold("reinstall removal temp", FILE_SHARE_READ, file));
   EXPECT_EQ(RunWatched(EntryValue("QuietUninstallString") + " /VERYSILENT", false),
             SETUPEXIT::RestartNeeded);
   CloseHandle(file);
   ASSERT_FALSE(REGTEST::PendingDeletionsIn(Top).empty());
   ASSERT_EQ(RunSilent("/VERYSILENT \"/DIR=" + Dest + "\"", false), SETUPEXIT::Installed);
   EXPECT_EQ(REGTEST::PendingDeletionsIn(Top), std::vector<std::string>());
-  REGTEST::DropPendingDeletions(Top);
-  REGTEST::DropPendingDeletions(Temp);
-  SetEnvironmentVariableA("TEMP", saved);
+  EndHeldRound();
 }
