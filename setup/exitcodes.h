@@ -12,6 +12,8 @@ inline constexpr int PrerequisiteMissing = 3;  // a library or program the produ
 inline constexpr int CopyFailed = 4;           // the copy step failed and was rolled back, or an
                                                // unattended run's folder cannot take the files
 inline constexpr int AlreadyRunning = 5;       // another installation of this product is running
+inline constexpr int PartlyRemoved = 6;        // removed, but for files or keys that could not go
+                                               // now nor be left to the next restart
 inline constexpr int RestartNeeded = 3010;     // installed; a file waits for the next restart
 }  // namespace SETUPEXIT
 

@@ -55,6 +55,9 @@ bool gOwnFilesAfterwards = false;
 // What this removal left to be deleted when the system starts next, in the order it was handed
 // to the system; exact names in UTF-8.
 STRINGARRAY gScheduled(16);
+// How many items of the last removal stay because they could not be removed, now or at the
+// next start (a file in use that cannot be scheduled, a key the registry refused).
+int gUnremoved = 0;
 
 STRING Text(int id) { return OSYS::GetStringFromResource(id); }
 
@@ -69,6 +72,8 @@ void Left(STRINGARRAY& left, const STRING& where, int reason, const STRING& deta
   Logit("SETUP::ActualRemove left %s\n", line.CharPtr());
   INSTALLLOG::Line("Left %s", line.CharPtr());
   left.Add(line);
+  if (reason == IDS_LEFT_FILE || reason == IDS_LEFT_NEEDSADMIN || reason == IDS_LEFT_KEY)
+    gUnremoved++;
 }
 
 // Deletes one recorded file inside folder (a shell folder of the system, which may itself be a
@@ -443,11 +448,14 @@ int RemoveOwnFiles() {
 
 bool RemovalNeedsRestart() { return gScheduled.NumItems() > 0; }
 
+bool RemovalLeftUnremoved() { return gUnremoved > 0; }
+
 int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
   const int removedata = gRemoveUserData ? 1 : 0;
   Logit("SETUP::ActualRemove key=%s, installed=%s, userdata=%d\n", gRemoveKey.CharPtr(),
         gInstalledDir.CharPtr(), removedata);
   gScheduled.Clear();
+  gUnremoved = 0;
   CallNewSetupHook(NEWHOOK_REMOVESTART, 0, frame, progress, nullptr, removedata);
   UninstallEntry entry(gRemoveKey);
   const STRINGARRAY files = entry.ReadList(UNINSTALLVALUE::UninstallFiles);

@@ -44,6 +44,10 @@ int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left);
 // True when the last removal left a file or folder to be deleted when the system starts next.
 bool RemovalNeedsRestart();
 
+// True when the last removal left a file or key that could neither be removed nor be left to
+// the next start of the system (it is among the items left, and in the log).
+bool RemovalLeftUnremoved();
+
 // The removal page's thread (start it with OSYS::CreateThread and a REMOVETHREAD that
 // outlives it). Returns 0.
 unsigned __stdcall ActualRemove(void* record);

@@ -181,10 +181,11 @@ int RunWizard(const REMOVALRUN& run) {
   return result;
 }
 
-// The codes of an installation: 0 removed, 3010 removed once the system starts next, 2
-// cancelled.
+// The codes of an installation: 0 removed, 3010 removed once the system starts next, 6
+// removed but for items that could go neither now nor then, 2 cancelled.
 int ExitCodeOf(int wizardresult) {
   if (!wizardresult) return SETUPEXIT::Cancelled;
+  if (SETUP::RemovalLeftUnremoved()) return SETUPEXIT::PartlyRemoved;
   return SETUP::RemovalNeedsRestart() ? SETUPEXIT::RestartNeeded : SETUPEXIT::Installed;
 }
 
@@ -204,6 +205,7 @@ int Finish(int exitcode) {
   INSTALLLOG::Line("%s, exit code %d",
                    exitcode == SETUPEXIT::Installed         ? "Removed"
                    : exitcode == SETUPEXIT::RestartNeeded   ? "Removed, complete after a restart"
+                   : exitcode == SETUPEXIT::PartlyRemoved   ? "Removed, except what is left above"
                    : exitcode == SETUPEXIT::Cancelled       ? "Cancelled"
                    : exitcode == SETUPEXIT::AlreadyRunning  ? "Not removed: another run of the product"
                                                             : "Not removed",

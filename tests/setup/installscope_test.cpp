@@ -280,7 +280,8 @@ std::vector<DWORD> RunningBelow(const std::string& folder) {
 
 // A per-user removal leaves the system's list of deletions at its next start alone (it lies
 // below HKEY_LOCAL_MACHINE, which a user without administrator rights may not write): a file
-// in use stays with its folder, the removal's record says why, and nothing of it, nor of the
+// in use stays with its folder, the removal's record says why, its exit code says that
+// something stays (not 0, which promises nothing is left), and nothing of it, nor of the
 // uninstaller's relocated copy, is in that list.
 TEST_F(InstallScopeTest, PerUserRemovalLeavesAFileInUseAndSaysWhy) {
   Package("user");
@@ -298,7 +299,7 @@ TEST_F(InstallScopeTest, PerUserRemovalLeavesAFileInUseAndSaysWhy) {
   const int code = TESTWIN::RunProgram(
       Replaced(quiet, "/SILENT", "/VERYSILENT") + " \"/LOG=" + record + "\"", Dir, kTimeout);
   SetEnvironmentVariableA("TEMP", SavedTemp.c_str());
-  EXPECT_EQ(code, SETUPEXIT::Installed);
+  EXPECT_EQ(code, SETUPEXIT::PartlyRemoved);
   EXPECT_EQ(EntryValue(HKEY_CURRENT_USER, "DisplayName"), "<missing>");
   EXPECT_EQ(holder.LetGo(), 0);
   EXPECT_TRUE(IsFile(held));
@@ -308,6 +309,7 @@ TEST_F(InstallScopeTest, PerUserRemovalLeavesAFileInUseAndSaysWhy) {
   EXPECT_TRUE(REGTEST::PendingDeletionsIn(temp).empty());
   const std::string lines = LogLines(record);
   EXPECT_TRUE(Contains(lines, LanguageString(IDS_LEFT_NEEDSADMIN))) << lines;
+  EXPECT_TRUE(Contains(lines, "exit code 6")) << lines;
   REGTEST::DropPendingDeletions(temp);
   TESTWIN::DeleteTree(temp);
 }
