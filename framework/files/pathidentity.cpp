@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "framework/osys/handleowner.h"
 
@@ -240,6 +241,41 @@ void AddProfiles(std::vector<std::wstring>& profiles, const std::wstring& all) {
   }
 }
 
+// The protected places of the living PROTECTEDRUN holders of one thread (gathered on the first
+// use), and the folder of all profiles; the count of holders. Other threads gather their own.
+struct RUNSET {
+  int Holders = 0;
+  bool Gathered = false;
+  std::vector<std::wstring> Places;
+  std::wstring Profiles;
+};
+thread_local RUNSET* tRun = nullptr;
+
+// The folder of all profiles, resolved; empty when the system names none.
+std::wstring ProfilesFolder() {
+  PWSTR known = nullptr;
+  std::wstring profiles;
+  if (SHGetKnownFolderPath(FOLDERID_UserProfiles, KF_FLAG_DONT_VERIFY, nullptr, &known) == S_OK)
+    profiles = PATHIDENTITY::Resolve(known);
+  CoTaskMemFree(known);
+  return profiles;
+}
+
+// The protected place folder (resolved) is, holds or lies above, with the places and the
+// folder of all profiles given.
+std::wstring PlaceOf(const std::wstring& resolved, const std::vector<std::wstring>& places,
+                     const std::wstring& profiles) {
+  if (PATHIDENTITY::IsRoot(resolved)) return resolved;
+  for (const std::wstring& place : places)
+    if (PATHIDENTITY::IsWithin(place, resolved)) return place;
+  // Any folder directly in the folder of all profiles is a profile, made or still to come.
+  const size_t slash = resolved.rfind(L'\\');
+  if (!profiles.empty() && slash != std::wstring::npos &&
+      PATHIDENTITY::Same(resolved.substr(0, slash), profiles))
+    return resolved;
+  return std::wstring();
+}
+
 void AddUnique(std::vector<std::wstring>& set, const std::wstring& path) {
   if (path.empty()) return;
   for (const std::wstring& have : set)
@@ -368,12 +404,22 @@ std::vector<std::wstring> ResolvedPlaces(const std::vector<std::wstring>& raw, b
 std::vector<std::wstring> ProtectedFolders() { return ResolvedPlaces(RawProtectedFolders(), false); }
 
 std::wstring ProtectedPlace(const std::wstring& folder) {
-  // A folder that does not exist holds nothing that does: only the protected places that are
-  // missing themselves can lie in it, and only they are resolved (the check of a new
-  // destination opens a handful of folders instead of every protected one).
+  if (!tRun) {
+    // A folder that does not exist holds nothing that does: only the protected places that are
+    // missing themselves can lie in it, and only they are resolved (the check of a new
+    // destination opens a handful of folders instead of every protected one).
+    const std::wstring resolved = Resolve(folder);
+    const bool missing = !resolved.empty() && !IsRoot(resolved) && !ExistsAt(resolved);
+    return ProtectedPlace(folder, ResolvedPlaces(RawProtectedFolders(), missing));
+  }
   const std::wstring resolved = Resolve(folder);
-  const bool missing = !resolved.empty() && !IsRoot(resolved) && !ExistsAt(resolved);
-  return ProtectedPlace(folder, ResolvedPlaces(RawProtectedFolders(), missing));
+  if (resolved.empty()) return folder.empty() ? std::wstring(L"\"\"") : folder;
+  if (!tRun->Gathered) {
+    tRun->Places = ProtectedFolders();
+    tRun->Profiles = ProfilesFolder();
+    tRun->Gathered = true;
+  }
+  return PlaceOf(resolved, tRun->Places, tRun->Profiles);
 }
 
 std::wstring ProtectedPlace(const std::wstring& folder,
@@ -381,18 +427,24 @@ std::wstring ProtectedPlace(const std::wstring& folder,
   const std::wstring resolved = Resolve(folder);
   if (resolved.empty()) return folder.empty() ? std::wstring(L"\"\"") : folder;
   if (IsRoot(resolved)) return resolved;
-  for (const std::wstring& place : protectedset)
-    if (IsWithin(place, resolved)) return place;
-  // Any folder directly in the folder of all profiles is a profile, made or still to come.
-  PWSTR known = nullptr;
-  std::wstring profiles;
-  if (SHGetKnownFolderPath(FOLDERID_UserProfiles, KF_FLAG_DONT_VERIFY, nullptr, &known) == S_OK)
-    profiles = Resolve(known);
-  CoTaskMemFree(known);
-  const size_t slash = resolved.rfind(L'\\');
-  if (!profiles.empty() && slash != std::wstring::npos && Same(resolved.substr(0, slash), profiles))
-    return resolved;
-  return std::wstring();
+  return PlaceOf(resolved, protectedset, ProfilesFolder());
+}
+
+PROTECTEDRUN::PROTECTEDRUN() {
+  if (!tRun) tRun = new (std::nothrow) RUNSET();
+  if (tRun) tRun->Holders++;
+}
+
+PROTECTEDRUN::~PROTECTEDRUN() {
+  if (tRun && --tRun->Holders == 0) {
+    delete tRun;
+    tRun = nullptr;
+  }
+}
+
+std::wstring Absolute(const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  return full.empty() ? full : Normal(full);
 }
 
 ENTRY Inspect(const std::wstring& path) {

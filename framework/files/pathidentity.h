@@ -45,10 +45,27 @@ std::vector<std::wstring> ProtectedFolders();
 
 // The protected place that folder is, holds or lies above, resolved ("C:" for a root); empty
 // when folder is none of them. A folder that cannot be resolved is reported as itself.
-// protectedset: ProtectedFolders(), when the caller checks many folders.
+// protectedset: ProtectedFolders(), when the caller checks many folders. Without it the places
+// are gathered anew, unless a PROTECTEDRUN of this thread lives: then it gathers them once.
 std::wstring ProtectedPlace(const std::wstring& folder);
 std::wstring ProtectedPlace(const std::wstring& folder,
                             const std::vector<std::wstring>& protectedset);
+
+// While one lives, ProtectedPlace(folder) asks the system for the protected places only once
+// (on its first use) and keeps them: a removal asks about many folders within a few seconds,
+// and gathering them opens a hundred folders. It serves the thread that made it (other threads
+// gather their own); holders may nest, the outermost one's set serves them all.
+class PROTECTEDRUN {
+ public:
+  PROTECTEDRUN();
+  ~PROTECTEDRUN();
+  PROTECTEDRUN(const PROTECTEDRUN&) = delete;
+  PROTECTEDRUN& operator=(const PROTECTEDRUN&) = delete;
+};
+
+// The absolute name of path in normal form (as Resolve gives it, but not looked up on disk:
+// nothing is opened); empty for an empty or malformed name.
+std::wstring Absolute(const std::wstring& path);
 
 // What is found at one name, looked at without following a link at its end.
 enum ENTRYKIND {

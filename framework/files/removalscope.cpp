@@ -20,6 +20,30 @@ const DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POI
 
 std::string Shown(const std::wstring& path) { return PATHIDENTITY::ToUtf8(path); }
 
+// Deletes what handle (opened for deletion, its identity checked) names: a file or a link, or
+// with folder an empty folder too, clearing a read-only attribute first.
+REMOVALSCOPE::RESULT DeleteOpened(HANDLE handle, bool folder) {
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+    return REMOVALSCOPE::FAILED;
+  const bool isfolder = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool islink = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (isfolder && !islink && !folder) return REMOVALSCOPE::MISSING;
+  const DWORD attributes = basic.FileAttributes;
+  const bool readonly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (readonly) {
+    FILE_BASIC_INFO writable = basic;
+    writable.FileAttributes = attributes & ~FILE_ATTRIBUTE_READONLY;
+    if (writable.FileAttributes == 0) writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(handle, FileBasicInfo, &writable, sizeof writable);
+  }
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition))
+    return REMOVALSCOPE::DONE;
+  if (readonly) SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+  return REMOVALSCOPE::FAILED;
+}
+
 // The name the system gives an opened object, without "\\?\".
 std::wstring NameOf(HANDLE handle) {
   wchar_t name[32768];
@@ -35,12 +59,16 @@ std::wstring NameOf(HANDLE handle) {
 }  // namespace
 
 REMOVALSCOPE::REMOVALSCOPE(const std::wstring& root, bool linkedroot)
-    : Resolved(PATHIDENTITY::Resolve(root)), Asked(false) {
+    : Spelled(PATHIDENTITY::Absolute(root)),
+      Resolved(PATHIDENTITY::Resolve(root)),
+      Asked(false),
+      RootLink(false) {
   const PATHIDENTITY::ENTRYKIND kind = PATHIDENTITY::Inspect(root).Kind;
   if (!linkedroot && !Resolved.empty() &&
       (kind == PATHIDENTITY::ENTRY_LINK || kind == PATHIDENTITY::ENTRY_FOLLOWED)) {
     Logit("REMOVALSCOPE %s is a link: nothing is deleted through it\n", Shown(root).c_str());
     Resolved.clear();
+    RootLink = true;
     return;
   }
   if (Resolved.empty())
@@ -73,42 +101,112 @@ REMOVALSCOPE::RESULT REMOVALSCOPE::DeleteEntry(const std::wstring& final, bool f
     Logit("REMOVALSCOPE %s opens as %s: left\n", Shown(final).c_str(), Shown(opened).c_str());
     return FOLLOWED;
   }
-  FILE_BASIC_INFO basic;
-  if (!GetFileInformationByHandleEx(handle.Get(), FileBasicInfo, &basic, sizeof basic))
-    return FAILED;
-  const bool isfolder = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const bool islink = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (isfolder && !islink && !folder) return MISSING;
-  const DWORD attributes = basic.FileAttributes;
-  const bool readonly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if (readonly) {
-    FILE_BASIC_INFO writable = basic;
-    writable.FileAttributes = attributes & ~FILE_ATTRIBUTE_READONLY;
-    if (writable.FileAttributes == 0) writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(handle.Get(), FileBasicInfo, &writable, sizeof writable);
+  return DeleteOpened(handle.Get(), folder);
+}
+
+// What the folder spelled (absolute, below or at the root's spelling) is: a folder of its own
+// reached through no link (final its resolved path), a link or followed name on the way, missing
+// (or a file), or spelled elsewhere. Levels seen to be folders are kept.
+REMOVALSCOPE::LEVEL REMOVALSCOPE::Level(const std::wstring& spelled, std::wstring& final) {
+  if (PATHIDENTITY::Same(spelled, Spelled)) {
+    final = Resolved;
+    return LEVEL_FOLDER;
   }
-  FILE_DISPOSITION_INFO disposition = {TRUE};
-  if (SetFileInformationByHandle(handle.Get(), FileDispositionInfo, &disposition,
-                                 sizeof disposition))
-    return DONE;
-  if (readonly) SetFileInformationByHandle(handle.Get(), FileBasicInfo, &basic, sizeof basic);
-  return FAILED;
+  if (!PATHIDENTITY::IsBelow(spelled, Spelled)) return LEVEL_ELSEWHERE;
+  // The files of one folder come one after another: the latest folders first.
+  for (size_t i = Known.size(); i-- > 0;) {
+    if (PATHIDENTITY::Same(Known[i].Spelled, spelled)) {
+      final = Known[i].Final;
+      return LEVEL_FOLDER;
+    }
+  }
+  const size_t slash = spelled.rfind(L'\\');
+  std::wstring parent;
+  const LEVEL above = Level(spelled.substr(0, slash), parent);
+  if (above != LEVEL_FOLDER) return above;
+  const PATHIDENTITY::ENTRY entry = PATHIDENTITY::InspectIn(parent, spelled.substr(slash + 1));
+  switch (entry.Kind) {
+    case PATHIDENTITY::ENTRY_FOLDER:
+      Known.push_back(KNOWNFOLDER{spelled, entry.Final});
+      final = entry.Final;
+      return LEVEL_FOLDER;
+    case PATHIDENTITY::ENTRY_LINK:
+    case PATHIDENTITY::ENTRY_FOLLOWED:
+      return LEVEL_LINK;
+    default:
+      return LEVEL_MISSING;
+  }
+}
+
+bool REMOVALSCOPE::ThroughLink(const std::wstring& path) {
+  const std::wstring full = PATHIDENTITY::Absolute(path);
+  const size_t slash = full.rfind(L'\\');
+  if (slash == std::wstring::npos) return false;
+  const std::wstring parent = full.substr(0, slash);
+  std::wstring final;
+  return PATHIDENTITY::IsBelow(parent, Spelled) && Level(parent, final) == LEVEL_LINK;
+}
+
+// ThroughLink with every folder on the way looked at anew (not through a link inside the root
+// either, whatever was seen before).
+bool REMOVALSCOPE::ThroughFreshLink(const std::wstring& path) {
+  Known.clear();
+  return ThroughLink(path);
+}
+
+bool REMOVALSCOPE::OwnFolder(const std::wstring& path, std::wstring& final) {
+  const std::wstring full = PATHIDENTITY::Absolute(path);
+  return !Resolved.empty() && PATHIDENTITY::IsBelow(full, Spelled) &&
+         Level(full, final) == LEVEL_FOLDER;
+}
+
+// The deletion of a file in a folder known to be of its own: the file is opened in that folder's
+// final path and deleted when the system names what it opened exactly so (a short name, a link
+// followed or a folder swapped since name it otherwise). False when that does not decide it.
+bool REMOVALSCOPE::QuickDelete(const std::wstring& path, RESULT& result) {
+  const std::wstring full = PATHIDENTITY::Absolute(path);
+  const size_t slash = full.rfind(L'\\');
+  if (slash == std::wstring::npos || slash + 1 >= full.size()) return false;
+  const std::wstring name = full.substr(slash + 1);
+  if (name.find_first_of(L"*?:") != std::wstring::npos) return false;
+  std::wstring folder;
+  if (Level(full.substr(0, slash), folder) != LEVEL_FOLDER) return false;
+  const std::wstring expected = folder + L"\\" + name;
+  FILEOWNER handle(CreateFileW(PATHIDENTITY::Literal(expected).c_str(),
+                               DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
+                               nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
+  if (!handle) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    result = MISSING;
+    return true;
+  }
+  const std::wstring opened = NameOf(handle.Get());
+  if (!PATHIDENTITY::Same(opened, expected) || !PATHIDENTITY::IsBelow(opened, Resolved)) {
+    // What is kept may be out of date: everything is looked at anew from here on.
+    Known.clear();
+    return false;
+  }
+  result = DeleteOpened(handle.Get(), false);
+  return true;
+}
+
+// The deletion as the full inspection decides it: path resolved, what it names looked at without
+// following a link at its end, then deleted through a handle checked again.
+REMOVALSCOPE::RESULT REMOVALSCOPE::InspectedDelete(const std::wstring& path) {
+  const PATHIDENTITY::ENTRY entry = PATHIDENTITY::Inspect(path);
+  if (entry.Kind == PATHIDENTITY::ENTRY_MISSING) return MISSING;
+  if (entry.Kind == PATHIDENTITY::ENTRY_FOLLOWED) return FOLLOWED;
+  if (!PATHIDENTITY::IsBelow(entry.Final, Resolved)) return OUTSIDE;
+  if (entry.Kind == PATHIDENTITY::ENTRY_FOLDER) return MISSING;
+  if (ThroughFreshLink(path)) return FOLLOWED;
+  return DeleteEntry(entry.Final, entry.Kind == PATHIDENTITY::ENTRY_LINK);
 }
 
 REMOVALSCOPE::RESULT REMOVALSCOPE::Delete(const std::wstring& path) {
   if (Resolved.empty()) return OUTSIDE;
-  const PATHIDENTITY::ENTRY entry = PATHIDENTITY::Inspect(path);
   RESULT result = MISSING;
-  if (entry.Kind == PATHIDENTITY::ENTRY_MISSING) return MISSING;
-  if (entry.Kind == PATHIDENTITY::ENTRY_FOLLOWED) {
-    result = FOLLOWED;
-  } else if (!PATHIDENTITY::IsBelow(entry.Final, Resolved)) {
-    result = OUTSIDE;
-  } else if (entry.Kind == PATHIDENTITY::ENTRY_FOLDER) {
-    return MISSING;
-  } else {
-    result = DeleteEntry(entry.Final, entry.Kind == PATHIDENTITY::ENTRY_LINK);
-  }
+  if (!QuickDelete(path, result)) result = InspectedDelete(path);
+  if (result == MISSING) return MISSING;
   static const char* const kShown[] = {"deleted", "missing", "outside the folder, not deleted",
                                        "a link the system follows, left", "not deleted"};
   Logit("REMOVALSCOPE::Delete %s %s\n", Shown(path).c_str(), kShown[result]);
@@ -117,11 +215,25 @@ REMOVALSCOPE::RESULT REMOVALSCOPE::Delete(const std::wstring& path) {
 
 REMOVALSCOPE::RESULT REMOVALSCOPE::RemoveFolder(const std::wstring& path, bool allowroot) {
   if (Resolved.empty()) return OUTSIDE;
+  // A folder known to be of its own: removed through a handle whose identity is checked again.
+  std::wstring known;
+  if (OwnFolder(path, known) && !PATHIDENTITY::Same(known, Resolved)) {
+    const RESULT result = DeleteEntry(known, true);
+    if (result != DONE) return result;
+    Logit("REMOVALSCOPE::RemoveFolder %s removed\n", Shown(known).c_str());
+    Known.erase(std::remove_if(Known.begin(), Known.end(),
+                               [&](const KNOWNFOLDER& folder) {
+                                 return PATHIDENTITY::IsWithin(folder.Final, known);
+                               }),
+                Known.end());
+    return DONE;
+  }
   const PATHIDENTITY::ENTRY entry = PATHIDENTITY::Inspect(path);
   if (entry.Kind == PATHIDENTITY::ENTRY_MISSING) return MISSING;
   if (entry.Kind == PATHIDENTITY::ENTRY_FOLLOWED || entry.Kind == PATHIDENTITY::ENTRY_LINK)
     return FOLLOWED;
   if (entry.Kind != PATHIDENTITY::ENTRY_FOLDER) return MISSING;
+  if (ThroughFreshLink(path)) return FOLLOWED;
   const bool isroot = PATHIDENTITY::Same(entry.Final, Resolved);
   if (!(PATHIDENTITY::IsBelow(entry.Final, Resolved) || (allowroot && isroot))) return OUTSIDE;
   if (isroot) {
@@ -140,18 +252,35 @@ REMOVALSCOPE::RESULT REMOVALSCOPE::RemoveFolder(const std::wstring& path, bool a
 // stays (followed names, files that could not go).
 void REMOVALSCOPE::Walk(const std::wstring& folder, bool deletefiles,
                         std::vector<std::wstring>& folders, int& left) {
-  std::vector<std::wstring> names;
+  struct FOUND {
+    std::wstring Name;
+    bool Folder;  // listed as a folder or a link: looked at before anything else
+  };
+  std::vector<FOUND> names;
   WIN32_FIND_DATAW found;
   HANDLE find = FindFirstFileW((PATHIDENTITY::Literal(folder) + L"\\*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
+    if (name != L"." && name != L"..")
+      names.push_back(FOUND{name, (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY |
+                                                             FILE_ATTRIBUTE_REPARSE_POINT)) != 0});
   } while (FindNextFileW(find, &found));
   FindClose(find);
-  for (const std::wstring& name : names) {
-    const PATHIDENTITY::ENTRY entry = PATHIDENTITY::InspectIn(folder, name);
-    const std::wstring path = folder + L"\\" + name;
+  for (const FOUND& one : names) {
+    const std::wstring path = folder + L"\\" + one.Name;
+    if (!one.Folder) {
+      // A file: deleted through a handle that must name exactly this path (a link the system
+      // follows names its target and stays).
+      if (!deletefiles) {
+        left++;
+      } else if (DeleteEntry(path, false) != DONE) {
+        Logit("REMOVALSCOPE %s is not deleted\n", Shown(path).c_str());
+        left++;
+      }
+      continue;
+    }
+    const PATHIDENTITY::ENTRY entry = PATHIDENTITY::InspectIn(folder, one.Name);
     switch (entry.Kind) {
       case PATHIDENTITY::ENTRY_MISSING:
         break;

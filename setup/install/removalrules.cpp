@@ -54,8 +54,11 @@ std::wstring WideFolder(const STRING& folder) {
 }
 std::wstring WideUtf8(const STRING& path) { return PATHIDENTITY::FromUtf8(path.CharPtr()); }
 
-// The folders created lists (relative to folder), resolved.
-std::vector<std::wstring> CreatedFolders(const STRING& folder, const STRINGARRAY& created) {
+// The folders created lists (relative to folder) that are there, resolved: through what scope
+// (made for folder) knows of them where it can. One that is gone is not listed (nothing of it
+// can be removed any more).
+std::vector<std::wstring> CreatedFolders(const STRING& folder, const STRINGARRAY& created,
+                                         REMOVALSCOPE& scope) {
   std::vector<std::wstring> resolved;
   const std::wstring root = WideFolder(folder);
   for (int i = 0; i < created.NumItems(); i++) {
@@ -65,7 +68,13 @@ std::vector<std::wstring> CreatedFolders(const STRING& folder, const STRINGARRAY
     if (item == ".") {
       resolved.push_back(PATHIDENTITY::Resolve(root));
     } else if (!item.IsEmpty() && !LeavesFolder(item)) {
-      resolved.push_back(PATHIDENTITY::Resolve(root + L"\\" + WideUtf8(item)));
+      const std::wstring path = root + L"\\" + WideUtf8(item);
+      std::wstring known;
+      if (scope.OwnFolder(path, known))
+        resolved.push_back(known);
+      else if (GetFileAttributesW(PATHIDENTITY::Literal(PATHIDENTITY::Absolute(path)).c_str()) !=
+               INVALID_FILE_ATTRIBUTES)
+        resolved.push_back(PATHIDENTITY::Resolve(path));
     }
   }
   return resolved;
@@ -102,20 +111,23 @@ bool BehindLink(const STRING& folder, const STRING& path, bool shellfolder) {
   return false;
 }
 
-int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder) {
-  const STRING path = ItemPath(folder, item);
+ITEMREMOVER::ITEMREMOVER(const STRING& folder, bool shellfolder)
+    : Folder(folder), Scope(WideFolder(folder), shellfolder) {}
+
+int ITEMREMOVER::Delete(const STRING& item) {
+  const STRING path = ItemPath(Folder, item);
   const STRING shown = ShownFromUtf8(path.CharPtr());
   if (path.IsEmpty()) {
     Logit("REMOVALRULES::DeleteItem %s names something outside %s, not deleted\n",
-          ShownFromUtf8(item.CharPtr()).CharPtr(), folder.CharPtr());
+          ShownFromUtf8(item.CharPtr()).CharPtr(), Folder.CharPtr());
     return REMOVED_OUTSIDE;
   }
-  if (BehindLink(Utf8FromPathText(folder.CharPtr()), path, shellfolder)) {
+  const std::wstring wide = WideUtf8(path);
+  if (Scope.RootIsLink() || Scope.ThroughLink(wide)) {
     Logit("REMOVALRULES::DeleteItem %s lies behind a link, not deleted\n", shown.CharPtr());
     return REMOVED_LINK;
   }
-  REMOVALSCOPE scope(WideFolder(folder), shellfolder);
-  switch (scope.Delete(WideUtf8(path))) {
+  switch (Scope.Delete(wide)) {
     case REMOVALSCOPE::DONE:
       return REMOVED_DELETED;
     case REMOVALSCOPE::MISSING:
@@ -130,52 +142,76 @@ int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder) {
   return REMOVED_FAILED;
 }
 
-int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
-                      const STRINGARRAY* created) {
+int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder) {
+  ITEMREMOVER remover(folder, shellfolder);
+  return remover.Delete(item);
+}
+
+int ITEMREMOVER::RemoveFolders(const STRINGARRAY& items, const STRINGARRAY* created) {
   // Every folder of every item (an item ending in "/" is one), deepest first: a longer path
-  // of the same beginning lies below the shorter one.
+  // of the same beginning lies below the shorter one. The items of one folder come one after
+  // another: their folders are taken once.
   std::vector<STRING> folders;
   // The folders the archive names as members of its own ("docs/"): the product's whatever
   // was there before.
   std::vector<std::wstring> named;
+  STRING previous;
   for (int i = 0; i < items.NumItems(); i++) {
-    const STRING path = ItemPath(folder, *items.Get(i));
-    for (int end = path.Length() - 1; end > 0; end--)
-      if (path[end] == '\\') folders.push_back(path.Left(end));
+    const STRING path = ItemPath(Folder, *items.Get(i));
+    const int slash = path.Length() - 1 - (path.IsEmpty() ? 0 : path.Right(1) == "\\");
+    int end = slash;
+    while (end > 0 && path[end] != '\\') end--;
+    const STRING parent = end > 0 ? path.Left(end) : STRING("");
+    if (!(parent == previous) || parent.IsEmpty()) {
+      for (; end > 0; end--)
+        if (path[end] == '\\') folders.push_back(path.Left(end));
+      previous = parent;
+    }
     if (!path.IsEmpty() && path.Right(1) == "\\") {
       folders.push_back(path.Left(path.Length() - 1));
       if (created) named.push_back(PATHIDENTITY::Resolve(WideUtf8(folders.back())));
     }
   }
-  const STRING root = Backslashed(Utf8FromPathText(folder.CharPtr()));
+  const STRING root = Backslashed(Utf8FromPathText(Folder.CharPtr()));
   std::sort(folders.begin(), folders.end(), [](const STRING& a, const STRING& b) {
     return a.Length() != b.Length() ? a.Length() > b.Length()
                                     : std::strcmp(a.CharPtr(), b.CharPtr()) < 0;
   });
   int removed = 0;
-  REMOVALSCOPE scope(WideFolder(folder));
-  if (!scope.Refusal().empty()) return 0;
+  if (!Scope.Refusal().empty()) return 0;
   const std::vector<std::wstring> made =
-      created ? CreatedFolders(folder, *created) : std::vector<std::wstring>();
+      created ? CreatedFolders(Folder, *created, Scope) : std::vector<std::wstring>();
   for (size_t i = 0; i < folders.size(); i++) {
     const STRING& path = folders[i];
     const bool repeated = i > 0 && std::strcmp(path.CharPtr(), folders[i - 1].CharPtr()) == 0;
     if (path.Length() <= root.Length() || repeated) continue;
-    // Never through a link, nor the link itself; only an empty folder below the root.
-    if (IsLinkUtf8(path) || BehindLink(root, path)) continue;
-    const std::wstring resolved = created ? PATHIDENTITY::Resolve(WideUtf8(path)) : std::wstring();
+    // Never through a link, nor the link itself; only a folder of its own below the root.
+    std::wstring resolved;
+    if (!Scope.OwnFolder(WideUtf8(path), resolved)) continue;
     if (created && !Listed(made, resolved) && !Listed(named, resolved)) {
       Logit("REMOVALRULES::RemoveItemFolders %s was there before the installation, kept\n",
             Cp1252FromUtf8(path.CharPtr()).CharPtr());
       continue;
     }
-    if (scope.RemoveFolder(WideUtf8(path)) == REMOVALSCOPE::DONE) {
+    if (Scope.RemoveFolder(WideUtf8(path)) == REMOVALSCOPE::DONE) {
       removed++;
       Logit("REMOVALRULES::RemoveItemFolders %s removed\n",
             ShownFromUtf8(path.CharPtr()).CharPtr());
     }
   }
   return removed;
+}
+
+int ITEMREMOVER::RemoveEmpty(const STRINGARRAY* created) {
+  if (!created) return Scope.SweepEmpty(true);
+  const std::vector<std::wstring> made = CreatedFolders(Folder, *created, Scope);
+  return Scope.SweepEmpty(true, &made);
+}
+
+int RemoveItemFolders(const STRING& folder, const STRINGARRAY& items,
+                      const STRINGARRAY* created) {
+  ITEMREMOVER remover(folder);
+  return remover.RemoveFolders(items, created);
 }
 
 int DeleteAtRestart(const PATHNAME& path) {
@@ -218,10 +254,8 @@ int DeleteFolderTree(const STRING& folder) {
 }
 
 int RemoveEmptyFolders(const STRING& folder, const STRINGARRAY* created) {
-  REMOVALSCOPE scope(WideFolder(folder));
-  if (!created) return scope.SweepEmpty(true);
-  const std::vector<std::wstring> made = CreatedFolders(folder, *created);
-  return scope.SweepEmpty(true, &made);
+  ITEMREMOVER remover(folder);
+  return remover.RemoveEmpty(created);
 }
 
 bool IsProtected(const STRING& member, const STRING& protect) {

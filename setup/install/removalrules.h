@@ -19,6 +19,7 @@
 #define NUVEX_SETUP_INSTALL_REMOVALRULES_H
 
 #include "framework/files/filename.h"
+#include "framework/files/removalscope.h"
 #include "framework/strings/pathname.h"
 #include "framework/strings/strings.h"
 
@@ -52,6 +53,26 @@ bool BehindLink(const STRING& folder, const STRING& path, bool shellfolder = fal
 // shellfolder as for BehindLink. One of the REMOVED_* codes; every outcome but REMOVED_MISSING
 // is logged.
 int DeleteItem(const STRING& folder, const STRING& item, bool shellfolder = false);
+// DeleteItem for many items of one folder: the folder is resolved once and what is learnt of its
+// folders is kept for the run (REMOVALSCOPE), every deletion still checked at the object itself.
+class ITEMREMOVER {
+ public:
+  explicit ITEMREMOVER(const STRING& folder, bool shellfolder = false);
+  ITEMREMOVER(const ITEMREMOVER&) = delete;
+  ITEMREMOVER& operator=(const ITEMREMOVER&) = delete;
+
+  // As DeleteItem(folder, item, shellfolder).
+  int Delete(const STRING& item);
+  // As RemoveItemFolders(folder, items, created).
+  int RemoveFolders(const STRINGARRAY& items, const STRINGARRAY* created);
+  // As RemoveEmptyFolders(folder, created).
+  int RemoveEmpty(const STRINGARRAY* created);
+
+ private:
+  STRING Folder;
+  REMOVALSCOPE Scope;
+};
+
 // Removes the folders of the recorded items inside folder (the folders they lie in, and the
 // items that are folders: "docs/") when they are empty, deepest first; never a link nor through
 // one, never folder itself. With created (the folders the installation made, relative to

@@ -76,12 +76,14 @@ void Left(STRINGARRAY& left, const STRING& where, int reason, const STRING& deta
     gUnremoved++;
 }
 
-// Deletes one recorded file inside folder (a shell folder of the system, which may itself be a
-// link); item is the file's exact name in UTF-8. A file that cannot go now (in use) goes when
-// the system starts next; either way it is noted.
+// Deletes one recorded file inside folder through remover (made for folder) or, without it, on
+// its own (folder a shell folder of the system, which may itself be a link); item is the
+// file's exact name in UTF-8. A file that cannot go now (in use) goes when the system starts
+// next; either way it is noted.
 void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
-                    bool shellfolder = false) {
-  const int outcome = REMOVALRULES::DeleteItem(folder, item, shellfolder);
+                    bool shellfolder = false, REMOVALRULES::ITEMREMOVER* remover = nullptr) {
+  const int outcome = remover ? remover->Delete(item)
+                              : REMOVALRULES::DeleteItem(folder, item, shellfolder);
   const STRING path = REMOVALRULES::ItemPath(folder, item);
   if (outcome == REMOVALRULES::REMOVED_DELETED)
     INSTALLLOG::Line("Removed file %s", ShownFromUtf8(path.CharPtr()).CharPtr());
@@ -94,8 +96,8 @@ void DeleteRecorded(const STRING& folder, const STRING& item, STRINGARRAY& left,
 
 // The same for a name in code page 1252 (shortcuts, the installer's own files).
 void DeleteNamed(const STRING& folder, const STRING& name, STRINGARRAY& left,
-                 bool shellfolder = false) {
-  DeleteRecorded(folder, PATHNAME::FromText(name).Utf8(), left, shellfolder);
+                 bool shellfolder = false, REMOVALRULES::ITEMREMOVER* remover = nullptr) {
+  DeleteRecorded(folder, PATHNAME::FromText(name).Utf8(), left, shellfolder, remover);
 }
 
 // The folders the installation created, as its entry lists them (relative, "/" between
@@ -252,9 +254,10 @@ void TakeEarlierMoves(const STRINGARRAY& files) {
   OWNEDMOVES::DeleteWaitingFiles(moves);
 }
 
-// created: the folders the installation made (null for an entry written without that list).
+// created: the folders the installation made (null for an entry written without that list);
+// remover: the installed folder's.
 void RemoveFiles(const STRINGARRAY& files, const STRING& protect, const STRINGARRAY* created,
-                 STRINGARRAY& left) {
+                 REMOVALRULES::ITEMREMOVER& remover, STRINGARRAY& left) {
   TakeEarlierMoves(files);
   for (int i = 0; i < files.NumItems(); i++) {
     STRING item = *files.Get(i);
@@ -264,16 +267,16 @@ void RemoveFiles(const STRINGARRAY& files, const STRING& protect, const STRINGAR
       Logit("SETUP::ActualRemove %s is protected, kept\n", ShownFromUtf8(item.CharPtr()).CharPtr());
       continue;
     }
-    DeleteRecorded(gInstalledDir, item, left);
+    DeleteRecorded(gInstalledDir, item, left, false, &remover);
   }
   for (int i = 0; i < gOwnFiles.NumItems() && !gOwnFilesAfterwards; i++) {
     const STRING name = *gOwnFiles.Get(i);
     if (!REMOVALRULES::IsProtected(PATHNAME::FromText(name).Utf8(), protect))
-      DeleteNamed(gInstalledDir, name, left);
+      DeleteNamed(gInstalledDir, name, left, false, &remover);
   }
   // The folders of the recorded names, which the system's listing in the installer's code page
   // may not reach.
-  REMOVALRULES::RemoveItemFolders(gInstalledDir, files, created);
+  remover.RemoveFolders(files, created);
 }
 
 // The shortcuts of the program group, then the group's folder when it is empty.
@@ -433,9 +436,11 @@ int RemoveOwnFiles() {
   STRINGARRAY left(16);
   if (!gOwnFilesAfterwards) return 0;
   gOwnFilesAfterwards = false;
+  const PATHIDENTITY::PROTECTEDRUN places;
+  REMOVALRULES::ITEMREMOVER remover(gInstalledDir);
   for (int i = 0; i < gOwnFiles.NumItems(); i++)
-    DeleteNamed(gInstalledDir, *gOwnFiles.Get(i), left);
-  REMOVALRULES::RemoveEmptyFolders(gInstalledDir, Created());
+    DeleteNamed(gInstalledDir, *gOwnFiles.Get(i), left, false, &remover);
+  remover.RemoveEmpty(Created());
   FILENAME installed;
   installed = gInstalledDir;
   if (installed.IsDirectory())
@@ -456,6 +461,8 @@ int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
         gInstalledDir.CharPtr(), removedata);
   gScheduled.Clear();
   gUnremoved = 0;
+  // The protected places are gathered once for the whole removal.
+  const PATHIDENTITY::PROTECTEDRUN places;
   CallNewSetupHook(NEWHOOK_REMOVESTART, 0, frame, progress, nullptr, removedata);
   UninstallEntry entry(gRemoveKey);
   const STRINGARRAY files = entry.ReadList(UNINSTALLVALUE::UninstallFiles);
@@ -477,12 +484,14 @@ int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
                    reinterpret_cast<intptr_t>(gInstalledDir.CharPtr()));
 
   RemoveService();
-  RemoveFiles(files, protect, created, left);
+  // One scope for the installed folder: its folders are looked at once, not for every file.
+  REMOVALRULES::ITEMREMOVER remover(gInstalledDir);
+  RemoveFiles(files, protect, created, remover, left);
   RemoveProgramGroup(group, shortcuts, left);
   RemoveDesktopIcons(icons, left);
   if (removedata) RemoveUserData(created, left);
   // The folders the removal left empty, the installed folder too when nothing is left in it.
-  REMOVALRULES::RemoveEmptyFolders(gInstalledDir, created);
+  remover.RemoveEmpty(created);
   FILENAME installed;
   installed = gInstalledDir;
   if (!installed.IsEmpty() && !installed.IsDirectory())

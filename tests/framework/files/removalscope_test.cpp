@@ -99,6 +99,38 @@ TEST_F(RemovalScope, LinksAreNeverFollowed) {
   ExpectVictimIntact();
 }
 
+TEST_F(RemovalScope, AFolderThatBecomesALinkDuringTheRunIsNotFollowed) {
+  // One scope for the whole run: it has seen "sub" and "sub2" as folders of their own when each
+  // is swapped for a link, to the victim outside and to a folder inside the root.
+  ASSERT_TRUE(Write(Product + "\\sub\\a.txt", "a"));
+  ASSERT_TRUE(Write(Product + "\\sub2\\a.txt", "a"));
+  ASSERT_TRUE(Write(Product + "\\inner\\c.txt", "c"));
+  ASSERT_TRUE(Write(Product + "\\inner\\keep.txt", "inner"));
+  CreateDirectoryA((Product + "\\inner\\emptyone").c_str(), nullptr);
+  CreateDirectoryA((Product + "\\sub2\\emptyone").c_str(), nullptr);
+  REMOVALSCOPE scope(W(Product));
+  const std::wstring p = W(Product);
+  ASSERT_EQ(scope.Delete(p + L"\\sub\\a.txt"), REMOVALSCOPE::DONE);
+  ASSERT_EQ(scope.Delete(p + L"\\sub2\\a.txt"), REMOVALSCOPE::DONE);
+  std::wstring known;
+  ASSERT_TRUE(scope.OwnFolder(p + L"\\sub2\\emptyone", known));
+  ASSERT_TRUE(MoveFileW((p + L"\\sub").c_str(), (p + L"\\was-sub").c_str()));
+  ASSERT_TRUE(MoveFileW((p + L"\\sub2").c_str(), (p + L"\\was-sub2").c_str()));
+  ASSERT_TRUE(MakeFolderLink(Product + "\\sub", Victim));
+  ASSERT_TRUE(MakeFolderLink(Product + "\\sub2", Product + "\\inner"));
+  EXPECT_NE(scope.Delete(p + L"\\sub\\keep.txt"), REMOVALSCOPE::DONE);
+  EXPECT_NE(scope.RemoveFolder(p + L"\\sub\\empty"), REMOVALSCOPE::DONE);
+  ExpectVictimIntact();
+  EXPECT_EQ(scope.Delete(p + L"\\sub2\\c.txt"), REMOVALSCOPE::FOLLOWED);
+  EXPECT_NE(scope.RemoveFolder(p + L"\\sub2\\emptyone"), REMOVALSCOPE::DONE);
+  EXPECT_TRUE(scope.ThroughLink(p + L"\\sub2\\keep.txt"));
+  EXPECT_FALSE(scope.OwnFolder(p + L"\\sub2\\emptyone", known));
+  EXPECT_EQ(Read(Product + "\\inner\\c.txt"), "c");
+  EXPECT_TRUE(IsDir(Product + "\\inner\\emptyone"));
+  // The inside folder itself still goes by its own name.
+  EXPECT_EQ(scope.Delete(p + L"\\inner\\c.txt"), REMOVALSCOPE::DONE);
+}
+
 TEST_F(RemovalScope, HostileNamesStayInside) {
   // Names that an 8-bit call reads as separators, dots and colons.
   const wchar_t* const names[] = {
