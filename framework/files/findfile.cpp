@@ -22,6 +22,17 @@ FINDFILE::FINDFILE(const FILENAME& pattern, STRING* namereceiver)
   if (IsValid) TakeEntry();
 }
 
+FINDFILE::FINDFILE(const wchar_t* widepattern)
+    : pResult(new (std::nothrow) WIN32_FIND_DATAW()),
+      IsValid(false),
+      Exact(true),
+      NameReceiver(nullptr),
+      hFind(INVALID_HANDLE_VALUE) {
+  if (!ASSERTCHECK(this->pResult)) return;
+  hFind = widepattern ? FindFirstFileW(widepattern, pResult) : INVALID_HANDLE_VALUE;
+  IsValid = hFind != INVALID_HANDLE_VALUE;
+}
+
 FINDFILE::~FINDFILE() {
   if (hFind != INVALID_HANDLE_VALUE) FindClose(hFind);
   delete pResult;
@@ -30,7 +41,7 @@ FINDFILE::~FINDFILE() {
 bool FINDFILE::Next() {
   if (!IsValid) return false;
   IsValid = FindNextFileW(hFind, pResult) != 0;
-  if (IsValid) TakeEntry();
+  if (IsValid && !Exact) TakeEntry();
   return IsValid;
 }
 
@@ -39,6 +50,10 @@ void FINDFILE::TakeEntry() {
   EntryPath = Join(PatternDir, EntryName);
   if (NameReceiver) *NameReceiver = EntryName;
 }
+
+const wchar_t* FINDFILE::WideName() const { return IsValid ? pResult->cFileName : L""; }
+
+unsigned long FINDFILE::Attributes() const { return IsValid ? pResult->dwFileAttributes : 0; }
 
 bool FINDFILE::IsDirectory() const {
   return IsValid && (pResult->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

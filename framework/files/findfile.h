@@ -4,6 +4,11 @@
 // its attributes. The listing goes through the wide calls and gives every name in UTF-8, as
 // it is on disk: a name is never mapped to a code page, so it can never gain a separator or a
 // "..". The full paths are UTF-8 throughout (the pattern's directory taken as a path text).
+//
+// Given a pattern in the system's 16-bit form, it lists exactly: each entry's name as the
+// system gives it (WideName; a name no UTF-8 can hold, such as an unpaired surrogate, stays
+// itself) and its attributes, without the UTF-8 names, for the callers that decide on exact
+// names (the deletion guards of pathidentity.h and removalscope.h).
 #ifndef NUVEX_FILES_FINDFILE_H
 #define NUVEX_FILES_FINDFILE_H
 
@@ -16,6 +21,9 @@ class FINDFILE {
   // Starts the search for pattern (wildcards in its last part). namereceiver, when given,
   // receives each entry's name.
   explicit FINDFILE(const FILENAME& pattern, STRING* namereceiver = nullptr);
+  // Starts the search for an exact 16-bit pattern, taken as it is ("\\?\" forms too). Name()
+  // and Path() stay empty: the entries are WideName() and Attributes().
+  explicit FINDFILE(const wchar_t* widepattern);
   ~FINDFILE();
   FINDFILE(const FINDFILE&) = delete;
   FINDFILE& operator=(const FINDFILE&) = delete;
@@ -27,6 +35,9 @@ class FINDFILE {
 
   const FILENAME& Name() const { return EntryName; }
   const FILENAME& Path() const { return EntryPath; }
+  // The entry's exact name and attributes as the system lists them.
+  const wchar_t* WideName() const;
+  unsigned long Attributes() const;
   bool IsDirectory() const;
   // A junction or symbolic link (a reparse point): never to be entered or read through.
   bool IsLink() const;
@@ -43,6 +54,7 @@ class FINDFILE {
   FILENAME Pattern;
   FILENAME PatternDir;
   bool IsValid;
+  bool Exact = false;
   STRING* NameReceiver;
   HANDLE hFind;
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "framework/files/findfile.h"
 #include "framework/osys/handleowner.h"
 
 namespace {
@@ -195,7 +196,16 @@ const wchar_t* const kFolderVariables[] = {
 };
 const wchar_t kProfileList[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 
+// Adds a folder the system names. Only a full name counts: anything else would be read against
+// the current folder (the installed folder of an uninstaller run in place), and a drive alone
+// ("C:", as HOMEDRIVE has it) names the current folder of that drive. Roots are protected as
+// such (IsRoot).
 void AddRaw(std::vector<std::wstring>& raw, const std::wstring& path) {
+  const bool drive = path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':';
+  const bool absolute = (drive && (path[2] == L'\\' || path[2] == L'/')) ||
+                        (path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') &&
+                         (path[1] == L'\\' || path[1] == L'/'));
+  if (!absolute) return;
   const std::wstring full = FullPath(path);
   if (!full.empty()) raw.push_back(Normal(full));
 }
@@ -231,11 +241,9 @@ void AddProfiles(std::vector<std::wstring>& profiles, const std::wstring& all) {
     }
   }
   if (all.empty()) return;
-  WIN32_FIND_DATAW found;
-  FINDHANDLE find(FindFirstFileW((all + L"\\*").c_str(), &found));
-  for (bool more = (bool)find; more; more = FindNextFileW(find.Get(), &found)) {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L".." || !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+  for (FINDFILE find((all + L"\\*").c_str()); find.Valid(); find.Next()) {
+    const std::wstring name = find.WideName();
+    if (name == L"." || name == L".." || !(find.Attributes() & FILE_ATTRIBUTE_DIRECTORY))
       continue;
     AddRaw(profiles, all + L"\\" + name);
   }
@@ -250,6 +258,17 @@ struct RUNSET {
   std::wstring Profiles;
 };
 thread_local RUNSET* tRun = nullptr;
+
+// The protected places gathered ahead on a thread of their own (PROTECTEDRUN::Prefetch), for
+// the first run that needs them. Made once and never freed: the thread may still write them
+// while the process ends.
+struct PREFETCH {
+  HANDLE Thread = nullptr;
+  LONG Taken = 0;
+  std::vector<std::wstring> Places;
+  std::wstring Profiles;
+};
+PREFETCH* gPrefetch = nullptr;
 
 // The folder of all profiles, resolved; empty when the system names none.
 std::wstring ProfilesFolder() {
@@ -415,8 +434,15 @@ std::wstring ProtectedPlace(const std::wstring& folder) {
   const std::wstring resolved = Resolve(folder);
   if (resolved.empty()) return folder.empty() ? std::wstring(L"\"\"") : folder;
   if (!tRun->Gathered) {
-    tRun->Places = ProtectedFolders();
-    tRun->Profiles = ProfilesFolder();
+    // The set gathered ahead, once, by the first run that asks; otherwise gathered now.
+    if (gPrefetch && gPrefetch->Thread && InterlockedExchange(&gPrefetch->Taken, 1) == 0) {
+      WaitForSingleObject(gPrefetch->Thread, INFINITE);
+      tRun->Places.swap(gPrefetch->Places);
+      tRun->Profiles.swap(gPrefetch->Profiles);
+    } else {
+      tRun->Places = ProtectedFolders();
+      tRun->Profiles = ProfilesFolder();
+    }
     tRun->Gathered = true;
   }
   return PlaceOf(resolved, tRun->Places, tRun->Profiles);
@@ -428,6 +454,22 @@ std::wstring ProtectedPlace(const std::wstring& folder,
   if (resolved.empty()) return folder.empty() ? std::wstring(L"\"\"") : folder;
   if (IsRoot(resolved)) return resolved;
   return PlaceOf(resolved, protectedset, ProfilesFolder());
+}
+
+namespace {
+
+DWORD WINAPI GatherAhead(void*) {
+  gPrefetch->Places = ProtectedFolders();
+  gPrefetch->Profiles = ProfilesFolder();
+  return 0;
+}
+
+}  // namespace
+
+void PROTECTEDRUN::Prefetch() {
+  if (gPrefetch) return;
+  gPrefetch = new (std::nothrow) PREFETCH();
+  if (gPrefetch) gPrefetch->Thread = CreateThread(nullptr, 0, GatherAhead, nullptr, 0, nullptr);
 }
 
 PROTECTEDRUN::PROTECTEDRUN() {
@@ -468,12 +510,15 @@ ENTRY InspectIn(const std::wstring& resolvedparent, const std::wstring& name) {
   const std::wstring path = Literal(resolvedparent + L"\\" + name);
   // The entry's own name as its folder lists it (a short or differently cased name becomes
   // the real one).
-  WIN32_FIND_DATAW found;
+  std::wstring listed;
+  DWORD listedattributes = 0;
   {
-    FINDHANDLE find(FindFirstFileW(path.c_str(), &found));
-    if (!find) return entry;
+    const FINDFILE find(path.c_str());
+    if (!find.Valid()) return entry;
+    listed = find.WideName();
+    listedattributes = find.Attributes();
   }
-  entry.Attributes = found.dwFileAttributes;
+  entry.Attributes = listedattributes;
   entry.Kind = ENTRY_FOLLOWED;
   FILEOWNER handle(OpenForName(path));
   if (!handle) return entry;
@@ -483,8 +528,8 @@ ENTRY InspectIn(const std::wstring& resolvedparent, const std::wstring& name) {
   if (!GetFileInformationByHandleEx(handle.Get(), FileBasicInfo, &info, sizeof info)) return entry;
   entry.Final = FinalOf(handle.Get());
   entry.Attributes = info.FileAttributes;
-  if (!Same(entry.Final, resolvedparent + L"\\" + found.cFileName)) return entry;
-  if ((info.FileAttributes | found.dwFileAttributes) & FILE_ATTRIBUTE_REPARSE_POINT)
+  if (!Same(entry.Final, resolvedparent + L"\\" + listed)) return entry;
+  if ((info.FileAttributes | listedattributes) & FILE_ATTRIBUTE_REPARSE_POINT)
     entry.Kind = ENTRY_LINK;
   else
     entry.Kind = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? ENTRY_FOLDER : ENTRY_FILE;

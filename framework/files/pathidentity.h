@@ -61,6 +61,11 @@ class PROTECTEDRUN {
   ~PROTECTEDRUN();
   PROTECTEDRUN(const PROTECTEDRUN&) = delete;
   PROTECTEDRUN& operator=(const PROTECTEDRUN&) = delete;
+
+  // Starts gathering the protected places on a thread of their own (once per process), so
+  // that the gathering passes while other work runs: the first run that needs its set on any
+  // thread takes that one (waiting for the thread when it is not done) instead of gathering.
+  static void Prefetch();
 };
 
 // The absolute name of path in normal form (as Resolve gives it, but not looked up on disk:

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "approot/logit.h"
+#include "framework/files/findfile.h"
 #include "framework/files/pathidentity.h"
 #include "framework/osys/handleowner.h"
 
@@ -257,16 +258,13 @@ void REMOVALSCOPE::Walk(const std::wstring& folder, bool deletefiles,
     bool Folder;  // listed as a folder or a link: looked at before anything else
   };
   std::vector<FOUND> names;
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW((PATHIDENTITY::Literal(folder) + L"\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = found.cFileName;
+  for (FINDFILE find((PATHIDENTITY::Literal(folder) + L"\\*").c_str()); find.Valid();
+       find.Next()) {
+    const std::wstring name = find.WideName();
     if (name != L"." && name != L"..")
-      names.push_back(FOUND{name, (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY |
-                                                             FILE_ATTRIBUTE_REPARSE_POINT)) != 0});
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
+      names.push_back(FOUND{name, (find.Attributes() & (FILE_ATTRIBUTE_DIRECTORY |
+                                                        FILE_ATTRIBUTE_REPARSE_POINT)) != 0});
+  }
   for (const FOUND& one : names) {
     const std::wstring path = folder + L"\\" + one.Name;
     if (!one.Folder) {

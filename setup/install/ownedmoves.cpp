@@ -6,6 +6,8 @@
 
 #include "approot/logit.h"
 #include "framework/archive/zipreader.h"
+#include "framework/files/pathidentity.h"
+#include "framework/files/removalscope.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/utf8.h"
 
@@ -82,7 +84,15 @@ int DeleteWaitingFiles(const std::vector<RESTARTMOVES::MOVE>& moves) {
   int deleted = 0;
   for (const RESTARTMOVES::MOVE& move : moves) {
     if (!IsWaitingFile(move)) continue;
-    const int ok = SYSPORT::RemoveFileUtf8(move.From.CharPtr());
+    // Deleted as every deletion of the installer's: inside the folder it waits in (beside its
+    // target), never through a link nor by another spelling's reading.
+    const std::wstring file = PATHIDENTITY::FromUtf8(move.From.CharPtr());
+    const size_t slash = file.find_last_of(L"\\/");
+    int ok = 0;
+    if (slash != std::wstring::npos && slash > 0) {
+      REMOVALSCOPE scope(file.substr(0, slash));
+      ok = scope.Delete(file) == REMOVALSCOPE::DONE ? 1 : 0;
+    }
     deleted += ok;
     Logit("OWNEDMOVES::DeleteWaitingFiles %s, deleted=%d\n",
           Cp1252FromUtf8(move.From.CharPtr()).CharPtr(), ok);

@@ -185,11 +185,21 @@ void PRODUCTLOCK::Release() {
   Logit("PRODUCTLOCK::Release given up\n");
 }
 
-HANDLE PRODUCTLOCK::HandOn() const {
-  if (!held) return nullptr;
+namespace {
+
+// An inheritable copy of handle; null on failure.
+HANDLE InheritableCopy(HANDLE handle) {
   HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), mutex.Get(), GetCurrentProcess(), &copy, 0, TRUE,
-                       DUPLICATE_SAME_ACCESS))
+  if (!handle || !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0,
+                                  TRUE, DUPLICATE_SAME_ACCESS))
     return nullptr;
   return copy;
+}
+
+}  // namespace
+
+HANDLE PRODUCTLOCK::HandOn() const { return held ? InheritableCopy(mutex.Get()) : nullptr; }
+
+HANDLE PRODUCTLOCK::HandOnMarker() const {
+  return held ? InheritableCopy(marker.Get()) : nullptr;
 }

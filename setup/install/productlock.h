@@ -45,6 +45,10 @@ class PRODUCTLOCK {
   // A copy of the lock's handle that a child process started with inherited handles holds
   // too; the caller closes it once the child runs. Null on failure.
   HANDLE HandOn() const;
+  // The same for the marker that says what holds the lock: a child that holds it too keeps the
+  // lock marked as this run's kind from its start, also when this process ends before the
+  // child has taken the lock over.
+  HANDLE HandOnMarker() const;
   // Gives the lock up before the run ends (an installation handing over to its elevated copy,
   // which takes it itself); Held() is false afterwards.
   void Release();

@@ -25,6 +25,9 @@
 
 namespace {
 
+// The file in the copy's own folder that brings it the removal's record (an unattended
+// removal's copy, /OWNFILES).
+const char kRecordName[] = "removal.record";
 // The language libraries and an external hook library beside the program.
 const char kLibraryPattern[] = "setup*.dll";
 // The new folder's name under TEMP: this prefix, the process id and a count.
@@ -234,16 +237,42 @@ STRING HandedOnSwitches() {
   return switches || SCOPE::RemovalSwitch() || " /LANG:" || LanguageSwitch();
 }
 
-bool HandOver(const STRING& installed, const STRING& key, const PRODUCTLOCK& lock,
-              int& exitcode) {
-  const PATHNAME folder = MakeOwnFolder();
-  if (folder.IsEmpty()) return false;
-  STRINGARRAY copied(16);
-  const PATHNAME program = CopyUninstaller(installed, folder, copied);
-  if (program.IsEmpty()) {
-    TakeBack(folder, copied);
-    return false;
-  }
+// The uninstaller copied into a new folder of its own under TEMP.
+struct COPIEDOUT {
+  COPIEDOUT() : Copied(16) {}
+  PATHNAME Folder;
+  PATHNAME Program;     // the copy's program
+  STRINGARRAY Copied;   // what was copied (UTF-8), taken back when the copy is not started
+};
+
+namespace {
+
+// The copy under TEMP, started: its process and the first instance's end of the pipe on which
+// the copy reports.
+struct STARTEDCOPY {
+  KERNELHANDLE Child;
+  KERNELHANDLE Report;
+};
+
+// Makes the new folder and copies the uninstaller (program and the libraries in installed)
+// into it. False when that failed (what was copied is taken back).
+bool CopyOut(const STRING& installed, COPIEDOUT& out) {
+  out.Folder = MakeOwnFolder();
+  if (out.Folder.IsEmpty()) return false;
+  out.Program = CopyUninstaller(installed, out.Folder, out.Copied);
+  if (!out.Program.IsEmpty()) return true;
+  TakeBack(out.Folder, out.Copied);
+  return false;
+}
+
+// Starts the copied uninstaller with "-remove" key "-final", the hand-off's handles, with
+// ownfiles the switch /OWNFILES, and the handed-on switches. False when nothing was started
+// (what was copied is taken back).
+bool StartCopy(const COPIEDOUT& out, const STRING& key, const PRODUCTLOCK& lock, bool ownfiles,
+               STARTEDCOPY& copy) {
+  const PATHNAME& folder = out.Folder;
+  const PATHNAME& program = out.Program;
+  const STRINGARRAY& copied = out.Copied;
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
   HANDLE readend = nullptr, writeend = nullptr;
   if (!CreatePipe(&readend, &writeend, &inherit, 0)) {
@@ -253,6 +282,9 @@ bool HandOver(const STRING& installed, const STRING& key, const PRODUCTLOCK& loc
   KERNELHANDLE reader(readend), writer(writeend);
   SetHandleInformation(readend, HANDLE_FLAG_INHERIT, 0);
   KERNELHANDLE lockcopy(lock.HandOn());
+  // The copy holds the lock's marker from its start, so that the lock never looks unmarked
+  // between this instance's end and the copy's taking it over (an installation then waits).
+  KERNELHANDLE markercopy(lock.HandOnMarker());
   KERNELHANDLE self(InheritableCopy(GetCurrentProcess(), SYNCHRONIZE, 0));
   if (!lockcopy || !self) {
     Logit("RELOCATION::HandOver the handles cannot be handed on, error=%lu\n", GetLastError());
@@ -264,6 +296,7 @@ bool HandOver(const STRING& installed, const STRING& key, const PRODUCTLOCK& loc
                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(lockcopy.Get())),
                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(writer.Get())),
                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(self.Get())));
+  if (ownfiles) arguments = arguments || " /" || kOwnFilesSwitch;
   arguments = arguments || HandedOnSwitches();
   // The command line in 16-bit units, writable as CreateProcessW wants it.
   const WIDEPATH wideprogram(program), widearguments(arguments);
@@ -286,22 +319,77 @@ bool HandOver(const STRING& installed, const STRING& key, const PRODUCTLOCK& loc
     TakeBack(folder, copied);
     return false;
   }
-  KERNELHANDLE child(process.hProcess), thread(process.hThread);
+  copy.Child.Reset(process.hProcess);
+  KERNELHANDLE thread(process.hThread);
   // The copy holds its ends now; the pipe ends when the copy's end closes.
-  writer.Reset();
-  lockcopy.Reset();
-  self.Reset();
+  copy.Report.Reset(reader.Release());
+  return true;
+}
+
+}  // namespace
+
+bool HandOver(const STRING& installed, const STRING& key, const PRODUCTLOCK& lock,
+              int& exitcode) {
+  COPIEDOUT out;
+  STARTEDCOPY copy;
+  if (!CopyOut(installed, out) || !StartCopy(out, key, lock, false, copy)) return false;
   DWORD code = 0;
-  if (ReadResult(reader.Get(), code)) {
+  if (ReadResult(copy.Report.Get(), code)) {
     exitcode = static_cast<int>(code);
     Logit("RELOCATION::HandOver the copy reports exit code %d\n", exitcode);
     return true;
   }
-  WaitForSingleObject(child.Get(), INFINITE);
-  if (!GetExitCodeProcess(child.Get(), &code) || code == 0) code = SETUPEXIT::CouldNotStart;
+  WaitForSingleObject(copy.Child.Get(), INFINITE);
+  if (!GetExitCodeProcess(copy.Child.Get(), &code) || code == 0) code = SETUPEXIT::CouldNotStart;
   exitcode = static_cast<int>(code);
   Logit("RELOCATION::HandOver the copy ended without a report, exit code %d\n", exitcode);
   return true;
+}
+
+OWNFILESCOPY::OWNFILESCOPY(const STRING& installed, const STRING& key, const PRODUCTLOCK& lock)
+    : Out(new COPIEDOUT()), Key(key), Lock(lock) {
+  // Copied before the removal starts (it may delete a recorded file of the same name); only
+  // the process start runs beside it.
+  if (!CopyOut(installed, *Out)) return;
+  thread.Reset(CreateThread(nullptr, 0, Start, this, 0, nullptr));
+  if (!thread) Start(this);
+}
+
+OWNFILESCOPY::~OWNFILESCOPY() { Finish(); }
+
+DWORD WINAPI OWNFILESCOPY::Start(void* self) {
+  OWNFILESCOPY& me = *static_cast<OWNFILESCOPY*>(self);
+  STARTEDCOPY copy;
+  if (!StartCopy(*me.Out, me.Key, me.Lock, true, copy)) return 0;
+  me.report.Reset(copy.Report.Release());
+  me.started = true;
+  return 0;
+}
+
+void OWNFILESCOPY::Finish() {
+  if (!thread) return;
+  WaitForSingleObject(thread.Get(), INFINITE);
+  thread.Reset();
+}
+
+bool OWNFILESCOPY::Hand(const STRING& text) {
+  Finish();
+  if (!started) return false;
+  // Written into the copy's own folder, which it reads once this instance has ended: nothing
+  // here waits for the copy.
+  const PATHNAME path = Out->Folder.Join(PATHNAME::FromUtf8(STRING(kRecordName)));
+  HANDLE file = CreateFileW(WIDEPATH(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  const DWORD length = static_cast<DWORD>(text.Length());
+  bool ok = false;
+  if (file != INVALID_HANDLE_VALUE) {
+    ok = WriteFile(file, text.CharPtr(), length, &written, nullptr) && written == length;
+    ok = CloseHandle(file) && ok;
+  }
+  Logit("RELOCATION::OWNFILESCOPY record of %d bytes written to %s, ok=%d\n",
+        static_cast<int>(length), Narrow(path).CharPtr(), ok ? 1 : 0);
+  return ok;
 }
 
 HANDOFF::HANDOFF() {
@@ -328,6 +416,26 @@ HANDOFF::HANDOFF() {
   first.Reset(h[2]);
   present = true;
   Logit("RELOCATION::HANDOFF from the first instance\n");
+  ownfiles = TestArg(kOwnFilesSwitch) != 0;
+}
+
+bool HANDOFF::ReadRecord(STRING& text) {
+  text = "";
+  const PATHNAME path = FolderOf(ModulePath()).Join(PATHNAME::FromUtf8(STRING(kRecordName)));
+  HANDLE file = CreateFileW(WIDEPATH(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Logit("RELOCATION::HANDOFF no record of the first instance in %s\n", Narrow(path).CharPtr());
+    return false;
+  }
+  char bytes[4096];
+  DWORD n = 0;
+  while (ReadFile(file, bytes, sizeof(bytes), &n, nullptr) && n > 0)
+    text.Append(bytes, static_cast<int>(n));
+  CloseHandle(file);
+  DeleteFileW(WIDEPATH(path));
+  Logit("RELOCATION::HANDOFF record of %d bytes from the first instance\n", text.Length());
+  return !text.IsEmpty();
 }
 
 void HANDOFF::Report(int exitcode) {

@@ -21,6 +21,7 @@
 #include "framework/osys/registry.h"
 #include "framework/osys/widepath.h"
 #include "framework/strings/pathname.h"
+#include "framework/strings/tokenwalk.h"
 #include "framework/strings/utf8.h"
 #include "lang/ids.h"
 #include "setup/install/installlog.h"
@@ -45,6 +46,12 @@ const char kApplicationDataDir[] = "ApplicationDataDir";
 const char kClassesRoot[] = "HKEY_CLASSES_ROOT";
 const char kCurrentUser[] = "HKEY_CURRENT_USER";
 const char kLocalMachine[] = "HKEY_LOCAL_MACHINE";
+// The names of OwnFilesRecord's lines.
+const char kRecordFolder[] = "folder";
+const char kRecordOwnFile[] = "own";
+const char kRecordCreatedListed[] = "listed";
+const char kRecordCreated[] = "created";
+const char kRecordScheduled[] = "scheduled";
 // The wizard's bar after the removal: steps of 5 %, 50 ms each.
 const int kBarStep = 5;
 const int kBarStepPause = 50;
@@ -454,6 +461,45 @@ int RemoveOwnFiles() {
 bool RemovalNeedsRestart() { return gScheduled.NumItems() > 0; }
 
 bool RemovalLeftUnremoved() { return gUnremoved > 0; }
+
+STRING OwnFilesRecord() {
+  STRING record = STRING(kRecordFolder) || "\t" || gInstalledDir || "\n";
+  for (int i = 0; i < gOwnFiles.NumItems() && gOwnFilesAfterwards; i++)
+    record = record || kRecordOwnFile || "\t" || *gOwnFiles.Get(i) || "\n";
+  if (gCreatedListed) record = record || kRecordCreatedListed || "\t1\n";
+  for (int i = 0; i < gCreated.NumItems(); i++)
+    record = record || kRecordCreated || "\t" || *gCreated.Get(i) || "\n";
+  for (int i = 0; i < gScheduled.NumItems(); i++)
+    record = record || kRecordScheduled || "\t" || *gScheduled.Get(i) || "\n";
+  return record;
+}
+
+bool TakeOwnFilesRecord(const STRING& record) {
+  STRING folder;
+  STRINGARRAY own(16), created(16), scheduled(16);
+  bool listed = false;
+  STRING line;
+  for (TOKENWALK walk(record, "\n"); walk.Next(line);) {
+    if (line.IsEmpty()) continue;
+    const int tab = line.Pos("\t");
+    if (tab <= 0) return false;
+    const STRING name = line.Left(tab);
+    const STRING value = line.Mid(tab + 1);
+    if (name == kRecordFolder) folder = value;
+    else if (name == kRecordOwnFile) own.Add(value);
+    else if (name == kRecordCreatedListed) listed = value == "1";
+    else if (name == kRecordCreated) created.Add(value);
+    else if (name == kRecordScheduled) scheduled.Add(value);
+    else return false;
+  }
+  if (folder.IsEmpty() || own.NumItems() == 0) return false;
+  gInstalledDir = folder;
+  SetOwnFiles(own, true);
+  gCreated = created;
+  gCreatedListed = listed;
+  gScheduled = scheduled;
+  return true;
+}
 
 int RemoveInstallation(HWND frame, HWND progress, STRINGARRAY& left) {
   const int removedata = gRemoveUserData ? 1 : 0;

@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "framework/strings/strings.h"
+
 class STRINGARRAY;
 
 // What the removal thread is handed: the wizard frame (heading, description, buttons), the
@@ -34,6 +36,15 @@ void SetOwnFiles(const STRINGARRAY& names, bool afterwards = false);
 // empty, the installed folder too; what cannot go now goes when the system starts next. The
 // number of items left so.
 int RemoveOwnFiles();
+
+// What RemoveOwnFiles needs to know when another process (the uninstaller's copy) runs it:
+// the installed folder, the own files left for afterwards, the folders the installation
+// created and what waits for the next start of the system. One "name<TAB>value" a line (a tab
+// and a line end are no characters of a file name).
+STRING OwnFilesRecord();
+// Takes such a record over (the own files then go with RemoveOwnFiles); false when it is
+// malformed or names no folder or no own files.
+bool TakeOwnFilesRecord(const STRING& record);
 
 // Removes the installation named by gRemoveKey from gInstalledDir, and the user's data when
 // gRemoveUserData is set. frame and progress are handed to the hooks (either may be null).

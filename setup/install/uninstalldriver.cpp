@@ -4,6 +4,7 @@
 // whose exit code it ends with; the copy runs the removal wizard (feedback, keep or remove the
 // user's data, removal), reports its result, deletes the uninstaller's own files once the
 // first instance has ended and leaves only itself to be deleted when the system starts next.
+// An unattended removal runs in the first instance; its copy only deletes the own files.
 #define NUVEX_SOURCE_NAME "install"
 #include "setup/install/uninstalldriver.h"
 
@@ -14,6 +15,7 @@
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "framework/containers/stringarray.h"
+#include "framework/files/pathidentity.h"
 #include "framework/files/filename.h"
 #include "framework/osys/osys.h"
 #include "lang/ids.h"
@@ -200,6 +202,22 @@ void FinishRelocated(RELOCATION::HANDOFF& handoff, int exitcode) {
   RELOCATION::LeaveOwnFolder();
 }
 
+// The copy of an unattended removal: once the first instance, which removed the product, has
+// ended, it takes the removal's record and deletes the uninstaller's own files.
+int DeleteOwnFilesAfterwards(RELOCATION::HANDOFF& handoff) {
+  handoff.WaitForFirst(INFINITE);
+  STRING record;
+  if (!handoff.ReadRecord(record) || !SETUP::TakeOwnFilesRecord(record)) {
+    Logit("SETUP::Uninstall no record of the removal: the uninstaller's own files stay\n");
+    RELOCATION::LeaveOwnFolder();
+    return SETUPEXIT::CouldNotStart;
+  }
+  SETUP::RemoveOwnFiles();
+  RELOCATION::LeaveOwnFolder();
+  Logit("SETUP::Uninstall the uninstaller's own files are done\n");
+  return SETUPEXIT::Installed;
+}
+
 int Finish(int exitcode) {
   Logit("SETUP::Uninstall exit code %d\n", exitcode);
   INSTALLLOG::Line("%s, exit code %d",
@@ -222,6 +240,9 @@ int Uninstall(const STRING& programpath) {
   RELOCATION::HANDOFF handoff;
   const std::unique_ptr<PRODUCTLOCK> lock = TakeLock(handoff);
   if (!lock->Held()) return Finish(RefuseSecondRun(run, *lock));
+  // The removal asks about the protected places: they are gathered while it starts.
+  PATHIDENTITY::PROTECTEDRUN::Prefetch();
+  if (handoff.OwnFilesOnly()) return DeleteOwnFilesAfterwards(handoff);
   // What a killed installation of this product left is undone (or finished) first: the removal
   // then takes what was installed before it.
   if (STOREDJOURNAL::Unfinished(gRemoveKey)) {
@@ -229,17 +250,28 @@ int Uninstall(const STRING& programpath) {
     run = ReadEntry(programpath);
   }
   if (gRemoveKey.IsEmpty() || gInstalledDir.IsEmpty()) return Finish(ReportMissing(run));
+  // An unattended removal runs here: only the uninstaller's own files, in use until this
+  // instance ends, need a copy elsewhere, which starts while the removal runs.
+  std::unique_ptr<RELOCATION::OWNFILESCOPY> ownfilescopy;
   if (!TestArg("FINAL")) {
     if (!Confirmed(run)) return Finish(SETUPEXIT::Cancelled);
     int copyexit = 0;
-    if (RELOCATION::HandOver(gInstalledDir, gRemoveKey, *lock, copyexit)) return copyexit;
-    ReportLocalRemoval(run);
+    if (run.Silent)
+      ownfilescopy = std::make_unique<RELOCATION::OWNFILESCOPY>(gInstalledDir, gRemoveKey, *lock);
+    else if (RELOCATION::HandOver(gInstalledDir, gRemoveKey, *lock, copyexit))
+      return copyexit;
+    else
+      ReportLocalRemoval(run);
   }
-  if (handoff.Present()) SetOwnFiles(OwnFileNames(programpath), true);
+  if (handoff.Present() || ownfilescopy) SetOwnFiles(OwnFileNames(programpath), true);
   INSTALLLOG::Line("Removal of %s (%s) from %s started%s", gRemoveAppName.CharPtr(),
                    gRemoveKey.CharPtr(), gInstalledDir.CharPtr(),
                    run.Silent ? " without the user (silent)" : "");
   const int exitcode = ExitCodeOf(RunWizard(run));
+  if (ownfilescopy && !ownfilescopy->Hand(SETUP::OwnFilesRecord())) {
+    Logit("SETUP::Uninstall the copy took no record: the uninstaller's own files stay\n");
+    if (!ownfilescopy->Started()) ReportLocalRemoval(run);
+  }
   if (handoff.Present()) FinishRelocated(handoff, exitcode);
   return Finish(exitcode);
 }

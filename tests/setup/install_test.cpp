@@ -1172,7 +1172,12 @@ TEST_F(SilentInstallTest, QuietRemovalThroughTheEntry) {
     EXPECT_TRUE(Contains(removal, std::string("SETUP::KeepDataPage unattended, gRemoveUserData=") +
                                       (removedata ? "1" : "0")))
         << removal;
-    EXPECT_TRUE(Contains(removal, "RELOCATION::HANDOFF reported exit code 0, ok=1")) << removal;
+    // The first instance removed the product and left its copy the record; the copy deleted
+    // the uninstaller's own files by it once the first instance had ended.
+    EXPECT_TRUE(Contains(removal, "SETUP::ActualRemove done, 0 items left")) << removal;
+    EXPECT_TRUE(Contains(removal, "RELOCATION::OWNFILESCOPY record of")) << removal;
+    EXPECT_TRUE(Contains(removal, "SETUP::Uninstall the uninstaller's own files are done"))
+        << removal;
     EXPECT_FALSE(IsFile(Dest + "\\readme.txt"));
     EXPECT_EQ(EntryValue("DisplayName"), "<missing>");
     EXPECT_FALSE(IsDir(Group));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,70 @@ TEST_F(RemoveStep, DeletesOnlyItsOwnFilesInsideTheFolder) {
   EXPECT_EQ(left, std::vector<std::string>{Installed + " (" + LanguageText(IDS_LEFT_FOLDER) +
                                            ": docs\\demo.ini, settings.ini, user.txt)"});
   EXPECT_FALSE(REGTEST::KeyExists(HKEY_LOCAL_MACHINE, EntryPath()));
+}
+
+// An unattended removal leaves the uninstaller's own files to its copy, which knows of the
+// removal only the record it is handed: with it the own files go, and the folders the
+// installation made with them; a record that names no folder or no own file is refused.
+TEST_F(RemoveStep, TheOwnFilesGoAfterwardsByTheRemovalsRecord) {
+  for (const char* f : {"a.txt", "sub\\b.txt", "setup.exe", "setupenglish.dll"})
+    ASSERT_TRUE(Write(Installed + "\\" + f, f));
+  Entry("UninstallPath", Installed);
+  Entry("UninstallFiles", "a.txt|sub/b.txt");
+  Entry("UninstallFolders", ".|sub");
+  STRINGARRAY own(4);
+  own.Add(STRING("setup.exe"));
+  own.Add(STRING("setupenglish.dll"));
+  SETUP::SetOwnFiles(own, true);
+  EXPECT_EQ(Remove(), std::vector<std::string>());
+  EXPECT_FALSE(IsFile(Installed + "\\a.txt"));
+  EXPECT_FALSE(IsDir(Installed + "\\sub"));
+  EXPECT_TRUE(IsFile(Installed + "\\setup.exe")) << "in use until the first instance ends";
+  const STRING record = SETUP::OwnFilesRecord();
+
+  // Another process: nothing of the removal but the record.
+  SETUP::SetOwnFiles(STRINGARRAY(4));
+  gInstalledDir = "";
+  for (const char* bad : {"", "folder\tC:\\x\n", "own\tsetup.exe\n", "noline",
+                          "other\tx\nfolder\tC:\\x\nown\tsetup.exe\n"})
+    EXPECT_FALSE(SETUP::TakeOwnFilesRecord(STRING(bad))) << bad;
+  ASSERT_TRUE(SETUP::TakeOwnFilesRecord(record)) << record.CharPtr();
+  EXPECT_EQ(std::string(gInstalledDir.CharPtr()), Installed);
+  EXPECT_EQ(SETUP::RemoveOwnFiles(), 0);
+  EXPECT_FALSE(IsFile(Installed + "\\setup.exe"));
+  EXPECT_FALSE(IsDir(Installed)) << "the installation made it, and it is empty now";
+  EXPECT_FALSE(SETUP::RemovalNeedsRestart());
+}
+
+// An earlier update's file that waits to replace a recorded one at the next start goes with
+// the removal, and its move with it; a waiting name that is a link leaves what it names alone.
+TEST_F(RemoveStep, FilesWaitingToReplaceRecordedOnesGoWithoutFollowingLinks) {
+  ASSERT_TRUE(Write(Installed + "\\a.txt", "a"));
+  ASSERT_TRUE(Write(Installed + "\\b.txt", "b"));
+  ASSERT_TRUE(Write(Installed + "\\a.txt.4711.new", "new a"));
+  ASSERT_TRUE(MakeFileLink(Installed + "\\b.txt.4712.new", Outside + "\\precious.txt"));
+  for (const char* name : {"a.txt", "b.txt"}) {
+    const std::string target = Installed + "\\" + name;
+    const std::string waiting = target + (name[0] == 'a' ? ".4711.new" : ".4712.new");
+    ASSERT_TRUE(MoveFileExA(waiting.c_str(), target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT |
+                                                                 MOVEFILE_REPLACE_EXISTING));
+  }
+  Entry("UninstallPath", Installed);
+  Entry("UninstallFiles", "a.txt|b.txt");
+  Remove();
+  EXPECT_FALSE(IsFile(Installed + "\\a.txt.4711.new"));
+  EXPECT_FALSE(IsFile(Installed + "\\a.txt"));
+  EXPECT_EQ(Read(Outside + "\\precious.txt"), "keep me");
+  const auto values = REGTEST::Values(HKEY_LOCAL_MACHINE,
+                                      "System\\CurrentControlSet\\Control\\Session Manager");
+  const auto renames = values.find("PendingFileRenameOperations");
+  std::string pending = renames == values.end() ? "" : renames->second.Data;
+  std::string installed = Installed;
+  for (std::string* text : {&pending, &installed})
+    for (char& c : *text) c = (char)std::tolower((unsigned char)c);
+  EXPECT_EQ(pending.find(installed + "\\a.txt.4711.new"), std::string::npos)
+      << "the waiting moves are taken out";
+  EXPECT_EQ(pending.find(installed + "\\b.txt.4712.new"), std::string::npos);
 }
 
 // A file in use goes when the system starts next; the folder goes after it when nothing else

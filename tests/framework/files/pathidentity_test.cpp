@@ -170,6 +170,25 @@ TEST_F(PathIdentity, ProtectedPlacesAreFoundInEverySpelling) {
   EXPECT_EQ(GetFileAttributesW(other.c_str()), INVALID_FILE_ATTRIBUTES) << "the prefix as found";
 }
 
+TEST_F(PathIdentity, TheCurrentFolderIsNoProtectedPlace) {
+  // An uninstaller run in place works in the installed folder; HOMEDRIVE ("C:") names the
+  // current folder of its drive, which must not make that folder a protected one.
+  const std::wstring folder = L"C:\\nuvex-pathidentity-current-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  wchar_t saved[MAX_PATH * 2] = L"";
+  GetCurrentDirectoryW(MAX_PATH * 2, saved);
+  wchar_t home[64] = L"";
+  const bool hadhome = GetEnvironmentVariableW(L"HOMEDRIVE", home, 64) > 0;
+  SetEnvironmentVariableW(L"HOMEDRIVE", L"C:");
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+  const std::wstring place = ProtectedPlace(folder);
+  SetCurrentDirectoryW(saved);
+  SetEnvironmentVariableW(L"HOMEDRIVE", hadhome ? home : nullptr);
+  EXPECT_TRUE(place.empty()) << U(place);
+  EXPECT_TRUE(ProtectedPlace(L"C:\\").size() > 0) << "the drive's root stays protected";
+  RemoveDirectoryW(folder.c_str());
+}
+
 TEST_F(PathIdentity, BestFitCharactersAreNamesNotSeparators) {
   // U+FF3C and U+FF0E read by an 8-bit call become "\" and ".": through the wide calls the
   // folder is one name below the test's folder.
