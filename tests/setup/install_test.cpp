@@ -88,22 +88,6 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
 
 // Top-level windows of other processes with that caption (the folder window the
 // installer opens on the new program group).
-struct FINDCAPTION {
-  DWORD NotPid;
-  std::string Caption;
-  std::vector<HWND> Found;
-};
-
-BOOL CALLBACK FindCaptionWindow(HWND window, LPARAM param) {
-  FINDCAPTION* find = reinterpret_cast<FINDCAPTION*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  if (pid != find->NotPid && IsWindowVisible(window) &&
-      TESTWIN::WindowText(window) == find->Caption)
-    find->Found.push_back(window);
-  return TRUE;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return text;
@@ -171,23 +155,9 @@ class InstallTest : public SETUPRUN {
     TESTWIN::DeleteTree(Top);
   }
   // The folder windows of other processes showing the program group.
-  static std::vector<HWND> GroupWindows() {
-    FINDCAPTION find = {GetCurrentProcessId(), kGroupName, {}};
-    EnumWindows(FindCaptionWindow, reinterpret_cast<LPARAM>(&find));
-    return find.Found;
-  }
-  // Closes a window of another process and waits for that process to end (ending it when it
-  // does not); false when the process could not be watched.
+  static std::vector<HWND> GroupWindows() { return TESTWIN::OtherProcessWindows(kGroupName); }
   static bool CloseWindowProcess(HWND window) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    if (!process) return false;
-    const bool ended = WaitForSingleObject(process, kTimeout) == WAIT_OBJECT_0;
-    if (!ended) TerminateProcess(process, 1);
-    CloseHandle(process);
-    return ended;
+    return TESTWIN::CloseWindowProcess(window, kTimeout);
   }
   // Whether this run installs from the one-file installer.
   static bool OneFile() {

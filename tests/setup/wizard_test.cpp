@@ -56,7 +56,12 @@ class WizardRun : public SETUPRUN {
     // The archives are checked before the wizard: every run has one.
     ASSERT_TRUE(TestWriteFile(Dir + "\\setup.fil", TestZipWrite({{"readme.txt", "Read me"}})));
   }
-  void TearDown() override { UninstallEntry::Delete(STRING(kIniKey)); }
+  void TearDown() override {
+    UninstallEntry::Delete(STRING(kIniKey));
+    // The finish page opens the program group's folder; its window ends with the test.
+    for (HWND window : TESTWIN::OtherProcessWindows(kAppName))
+      TESTWIN::CloseWindowProcess(window, kTimeout);
+  }
 
   // Writes setup.cfg: the product's name, version and key, the destination in the test's
   // folder, and the lines given.

@@ -207,6 +207,11 @@ int RunWatchingLibraries(const std::string& commandline, const std::string& work
                       workdir.c_str(), &startup, &info))
     return -2;
   CloseHandle(info.hThread);
+  // A debuggee still attached when this thread ends would be ended with it; among them may be
+  // the session's desktop process, which a debuggee's first window starts and which every
+  // other Wine program on the display uses (the GUI tests running beside this one then die of
+  // an X error on the desktop's windows). What is left goes on undebugged instead.
+  DebugSetProcessKillOnExit(FALSE);
   // The running debuggees by id, and whether each is the system's own (a program of the system
   // folder, such as the desktop's process that the first window of a session starts), which
   // the run does not wait for.
@@ -255,7 +260,21 @@ int RunWatchingLibraries(const std::string& commandline, const std::string& work
     ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
   }
   // The system's processes go on undebugged; what of the run did not end in time is ended.
+  // Events still waiting are answered first, so that no debuggee stays stopped at one, and a
+  // process that started meanwhile is let go as well.
   const bool ended = !ours();
+  DEBUG_EVENT pending = {};
+  while (WaitForDebugEvent(&pending, 0)) {
+    if (pending.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT) {
+      processes[pending.dwProcessId] = {pending.u.CreateProcessInfo.hProcess, true};
+      if (pending.u.CreateProcessInfo.hFile) CloseHandle(pending.u.CreateProcessInfo.hFile);
+    } else if (pending.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && pending.u.LoadDll.hFile) {
+      CloseHandle(pending.u.LoadDll.hFile);
+    } else if (pending.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) {
+      processes.erase(pending.dwProcessId);
+    }
+    ContinueDebugEvent(pending.dwProcessId, pending.dwThreadId, DBG_CONTINUE);
+  }
   for (const auto& process : processes) {
     DebugActiveProcessStop(process.first);
     if (!process.second.second) TerminateProcess(process.second.first, 1);
@@ -283,6 +302,43 @@ std::string WindowText(HWND window) {
   char text[2048] = "";
   GetWindowTextA(window, text, sizeof(text));
   return text;
+}
+
+namespace {
+
+// The visible windows of other processes with one caption.
+struct FINDCAPTION {
+  const std::string* Caption;
+  std::vector<HWND> Found;
+};
+BOOL CALLBACK FindCaptionOf(HWND window, LPARAM param) {
+  FINDCAPTION* find = reinterpret_cast<FINDCAPTION*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != GetCurrentProcessId() && IsWindowVisible(window) &&
+      WindowText(window) == *find->Caption)
+    find->Found.push_back(window);
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> OtherProcessWindows(const std::string& caption) {
+  FINDCAPTION find = {&caption, {}};
+  EnumWindows(FindCaptionOf, reinterpret_cast<LPARAM>(&find));
+  return find.Found;
+}
+
+bool CloseWindowProcess(HWND window, int timeout) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  if (!process) return false;
+  const bool ended = WaitForSingleObject(process, timeout) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(process, 1);
+  CloseHandle(process);
+  return ended;
 }
 
 std::string MessageBoxText(HWND box) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/testfiles.h"
 
@@ -70,6 +71,14 @@ HWND FindTopWindow(DWORD pid, const std::function<bool(HWND)>& match);
 // Waits up to timeout ms for a visible message box of process pid; null when none came.
 HWND WaitForMessageBox(DWORD pid, int timeout = 10000);
 std::string WindowText(HWND window);
+
+// The visible top-level windows of other processes than this one with that caption (a folder
+// window that an installation opened, say).
+std::vector<HWND> OtherProcessWindows(const std::string& caption);
+
+// Closes a window of another process and waits up to timeout for that process to end (ending
+// it when it does not); false when the process could not be watched or did not end by itself.
+bool CloseWindowProcess(HWND window, int timeout);
 // The text of a message box (its static control 0xFFFF).
 std::string MessageBoxText(HWND box);
 // Presses a button of a dialog (IDOK, IDYES, IDNO ...). false when it has no such button.
