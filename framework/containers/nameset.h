@@ -1,0 +1,35 @@
+// nameset: NAMESET, a set of names (texts compared byte for byte) with constant-time adding
+// and looking up, for the sets of path keys the copy and the removal build over every file of
+// a product. The names are copied; the set is not thread-safe (one owner at a time).
+#ifndef NUVEX_CONTAINERS_NAMESET_H
+#define NUVEX_CONTAINERS_NAMESET_H
+
+#include <cstddef>
+
+#include "framework/containers/stringarray.h"
+
+class NAMESET {
+ public:
+  NAMESET();
+  ~NAMESET();
+  NAMESET(const NAMESET&) = delete;
+  NAMESET& operator=(const NAMESET&) = delete;
+
+  // Adds name (a null name is the empty name); true when it was not in the set yet, false when
+  // it was (or there was no memory for it: the set is then unchanged).
+  bool Add(TEXTARG name);
+  bool Contains(TEXTARG name) const;
+  size_t Count() const { return count_; }
+  bool IsEmpty() const { return count_ == 0; }
+
+ private:
+  // The slot holding name, or the empty slot where it belongs.
+  size_t SlotOf(const char* name, size_t hash) const;
+  bool Grow();
+
+  char** slots_ = nullptr;  // room_ slots, each null or a copy made with malloc
+  size_t room_ = 0;         // a power of two, or 0
+  size_t count_ = 0;
+};
+
+#endif
