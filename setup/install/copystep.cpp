@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "approot/logit.h"
@@ -165,7 +163,7 @@ struct COPYRUN {
   int Existed = 0;   // whether it existed
   STRING Classes;    // the file types registered
   bool Pending = false;  // the system lists moves at its next start below the destination
-  std::unordered_set<std::string> Paths;  // then the keys (OWNEDMOVES::Key) of the paths it writes
+  NAMESET Paths;  // then the keys (OWNEDMOVES::Key) of the paths it writes
   std::vector<RESTARTMOVES::MOVE> Taken;  // earlier runs' moves at the next start for them
 };
 
@@ -465,21 +463,18 @@ STRING ParentOf(const STRING& path) {
   return slash > 0 ? path.Left(slash) : STRING("");
 }
 
-std::string KeyOf(const std::string& exact) {
-  return std::string(ZIPREADER::TargetKey(STRING(exact.c_str())).CharPtr());
-}
 
 // The keys (ZIPREADER::TargetKey) of every file and folder below folder (UTF-8), named from the
 // destination (prefix); a link is listed, never entered. One listing per folder: cheaper
 // than asking for every member's file.
-void ListExisting(const STRING& folder, const std::string& prefix,
-                  std::unordered_set<std::string>& keys) {
+void ListExisting(const STRING& folder, const STRING& prefix, NAMESET& keys) {
   for (FINDFILE find(FINDFILE::Join(folder, "*")); find.Valid(); find.Next()) {
     const STRING& name = find.Name();
     if (name == "." || name == "..") continue;
-    const std::string path = prefix + name.CharPtr();
-    keys.insert(KeyOf(path));
-    if (find.IsDirectory() && !find.IsLink()) ListExisting(find.Path(), path + "/", keys);
+    STRING path(prefix);
+    path.Append(name.CharPtr());
+    keys.Add(ZIPREADER::TargetKey(path));
+    if (find.IsDirectory() && !find.IsLink()) ListExisting(find.Path(), path.Append("/"), keys);
   }
 }
 
@@ -490,37 +485,37 @@ void PlanMissingFolders(const STRING& path, COPYRUN& run) {
 }
 
 // The members of one archive: their folders that do not exist yet and their files.
-void PlanArchive(int index, const std::unordered_set<std::string>& existing,
-                 std::unordered_set<std::string>& planned, COPYRUN& run) {
+void PlanArchive(int index, const NAMESET& existing, NAMESET& planned, COPYRUN& run) {
   if (!run.Archives[index]) return;
   const UNZIPPER& unzipper = *run.Archives[index];
   run.Numbers[index].assign(unzipper.Count(), -1);
   // Members come folder by folder: the folders of a member in the same folder as the one
   // before are planned already.
-  std::string parent;
+  STRING parent("");
   const PATHNAME root = PATHNAME::FromText(gDestDir);
   for (size_t i = 0; i < unzipper.Count(); i++) {
     if (!unzipper.Writable(i)) continue;
-    const std::string name = unzipper.Name(i);
-    const size_t last = name.find_last_of("/\\");
-    const size_t length = last == std::string::npos ? 0 : last + 1;
-    const bool same = parent.size() == length && name.compare(0, length, parent) == 0;
-    if (!same) parent.assign(name, 0, length);
-    for (size_t at = same ? std::string::npos : name.find_first_of("/\\"); at != std::string::npos;
-         at = name.find_first_of("/\\", at + 1)) {
-      const std::string folder = name.substr(0, at);
-      const std::string key = KeyOf(folder);
-      if (!planned.insert(key).second) continue;
-      const STRING path = UNZIPPER::TargetOf(folder.c_str(), gDestDir.CharPtr()).Utf8();
-      if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(path));
-      if (!existing.count(key)) run.Stored.PlanFolder(path);
+    const STRING name(unzipper.Name(i));
+    int length = name.Length();
+    while (length > 0 && name[length - 1] != '/' && name[length - 1] != '\\') length--;
+    const bool same = parent.Length() == length &&
+                      std::strncmp(name.CharPtr(), parent.CharPtr(), (size_t)length) == 0;
+    if (!same) parent = name.Left(length);
+    for (int at = same ? length : 0; at < length; at++) {
+      if (name[at] != '/' && name[at] != '\\') continue;
+      const STRING folder = name.Left(at);
+      const STRING key = ZIPREADER::TargetKey(folder);
+      if (!planned.Add(key)) continue;
+      const STRING path = UNZIPPER::TargetOf(folder.CharPtr(), gDestDir.CharPtr()).Utf8();
+      if (run.Pending) run.Paths.Add(OWNEDMOVES::Key(path));
+      if (!existing.Contains(key)) run.Stored.PlanFolder(path);
     }
     if (unzipper.IsFolder(i)) continue;
     // UNZIPPER::TargetOf, the destination's form made once.
-    const STRING target = root.Join(PATHNAME::FromUtf8(name.c_str())).Utf8();
-    if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(target));
-    run.Numbers[index][i] =
-        run.Stored.PlanFile(target, !existing.empty() && existing.count(KeyOf(name)) > 0);
+    const STRING target = root.Join(PATHNAME::FromUtf8(name.CharPtr())).Utf8();
+    if (run.Pending) run.Paths.Add(OWNEDMOVES::Key(target));
+    run.Numbers[index][i] = run.Stored.PlanFile(
+        target, !existing.IsEmpty() && existing.Contains(ZIPREADER::TargetKey(name)));
   }
 }
 
@@ -532,7 +527,7 @@ void PlanLooseFiles(COPYRUN& run) {
     if (entry.IsEmpty()) continue;
     const STRING target = PATHNAME::FromText(FILENAME(gDestDir, entry)).Utf8();
     PlanMissingFolders(ParentOf(target), run);
-    if (run.Pending) run.Paths.insert(OWNEDMOVES::Key(target));
+    if (run.Pending) run.Paths.Add(OWNEDMOVES::Key(target));
     run.LooseNumbers.push_back(run.Stored.PlanFile(target, ExistsUtf8(target)));
   }
 }
@@ -541,10 +536,10 @@ void PlanLooseFiles(COPYRUN& run) {
 // and files, the entry as it is, and the file types of a new installation. 1 when it is on
 // disk (the user has been told otherwise).
 int PlanCopy(COPYRUN& run) {
-  std::unordered_set<std::string> existing, planned;
+  NAMESET existing, planned;
   const STRING root = PATHNAME::FromText(gDestDir).Utf8();
   run.Pending = OWNEDMOVES::AnyBelow(root);
-  if (!run.Fresh) ListExisting(root, "", existing);
+  if (!run.Fresh) ListExisting(root, STRING(""), existing);
   PlanMissingFolders(root, run);
   for (int index = 0; index < 2; index++) PlanArchive(index, existing, planned, run);
   PlanLooseFiles(run);
@@ -554,7 +549,7 @@ int PlanCopy(COPYRUN& run) {
   if (!run.Existed)
     run.Stored.PlanClasses(FILETYPES::Classes(SETUP::GetSetting(SETUPKEY::FileTypes)));
   // The moves that earlier runs left for these paths would undo this run at the next start.
-  run.Paths.insert(OWNEDMOVES::Key(root));
+  run.Paths.Add(OWNEDMOVES::Key(root));
   run.Taken = OWNEDMOVES::For(run.Paths);
   run.Stored.PlanTakenMoves(OWNEDMOVES::Text(run.Taken));
   if (!run.Stored.Begin()) {

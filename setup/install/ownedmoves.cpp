@@ -15,13 +15,18 @@ namespace OWNEDMOVES {
 
 namespace {
 
+// Whether two paths have the same key.
+bool SameKey(const STRING& a, const STRING& b) {
+  return std::strcmp(Key(a).CharPtr(), Key(b).CharPtr()) == 0;
+}
+
 // Whether the source of a move is a file written beside its target to replace it:
 // target + "." + digits + ".new".
 bool IsWaitingFile(const RESTARTMOVES::MOVE& move) {
   const STRING& from = move.From;
   const STRING& to = move.To;
   if (to.IsEmpty() || from.Length() <= to.Length() + 5) return false;
-  if (!(Key(from.Left(to.Length())) == Key(to)) || from[to.Length()] != '.') return false;
+  if (!SameKey(from.Left(to.Length()), to) || from[to.Length()] != '.') return false;
   if (!(from.Right(4) == ".new")) return false;
   for (int i = to.Length() + 1; i < from.Length() - 4; i++)
     if (from[i] < '0' || from[i] > '9') return false;
@@ -29,33 +34,34 @@ bool IsWaitingFile(const RESTARTMOVES::MOVE& move) {
 }
 
 bool SameMove(const RESTARTMOVES::MOVE& a, const RESTARTMOVES::MOVE& b) {
-  return Key(a.From) == Key(b.From) && Key(a.To) == Key(b.To);
+  return SameKey(a.From, b.From) && SameKey(a.To, b.To);
 }
 
 }  // namespace
 
-std::string Key(const STRING& path) {
+STRING Key(const STRING& path) {
   STRING text(path);
   text.NonNull().Replace("/", "\\");
-  return std::string(ZIPREADER::TargetKey(text).CharPtr());
+  return ZIPREADER::TargetKey(text);
 }
 
 bool AnyBelow(const STRING& folder) {
-  const std::string key = Key(folder);
+  const STRING key = Key(folder);
+  const size_t size = (size_t)key.Length();
   for (const RESTARTMOVES::MOVE& move : RESTARTMOVES::List()) {
-    const std::string replaced = Key(RESTARTMOVES::Replaced(move));
-    if (replaced.compare(0, key.size(), key) == 0 &&
-        (replaced.size() == key.size() || replaced[key.size()] == '/'))
+    const STRING replaced = Key(RESTARTMOVES::Replaced(move));
+    const char* text = replaced.CharPtr();
+    if (std::strncmp(text, key.CharPtr(), size) == 0 && (text[size] == '\0' || text[size] == '/'))
       return true;
   }
   return false;
 }
 
-std::vector<RESTARTMOVES::MOVE> For(const std::unordered_set<std::string>& keys) {
+std::vector<RESTARTMOVES::MOVE> For(const NAMESET& keys) {
   std::vector<RESTARTMOVES::MOVE> found;
-  if (keys.empty()) return found;
+  if (keys.IsEmpty()) return found;
   for (const RESTARTMOVES::MOVE& move : RESTARTMOVES::List())
-    if (keys.count(Key(RESTARTMOVES::Replaced(move)))) found.push_back(move);
+    if (keys.Contains(Key(RESTARTMOVES::Replaced(move)))) found.push_back(move);
   return found;
 }
 

@@ -7,22 +7,22 @@
 #ifndef NUVEX_SETUP_INSTALL_OWNEDMOVES_H
 #define NUVEX_SETUP_INSTALL_OWNEDMOVES_H
 
-#include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "framework/containers/nameset.h"
 #include "framework/osys/restartmoves.h"
 #include "framework/strings/strings.h"
 
 namespace OWNEDMOVES {
 
-// The key of a path (UTF-8) as the system compares names (ZIPREADER::TargetKey).
-std::string Key(const STRING& path);
+// The key of a path (UTF-8) as the system compares names (ZIPREADER::TargetKey): keys are
+// compared byte for byte; never null.
+STRING Key(const STRING& path);
 
 // Whether a listed move replaces or deletes a path below folder (UTF-8) or folder itself.
 bool AnyBelow(const STRING& folder);
 // The listed moves that replace or delete a path of one of these keys.
-std::vector<RESTARTMOVES::MOVE> For(const std::unordered_set<std::string>& keys);
+std::vector<RESTARTMOVES::MOVE> For(const NAMESET& keys);
 
 // Takes the moves out of the system's list. 1 when none of them is left.
 int Take(const std::vector<RESTARTMOVES::MOVE>& moves);

@@ -5,14 +5,14 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "approot/logit.h"
+#include "framework/containers/indexsort.h"
+#include "framework/containers/nameset.h"
 #include "framework/containers/stringarray.h"
 #include "framework/files/filename.h"
 #include "framework/files/pathidentity.h"
@@ -177,18 +177,24 @@ int WhatRemains(const FILENAME& folder) {
 STRING LeftFileNames(const FILENAME& folder, const STRINGARRAY& entries) {
   constexpr size_t kNamed = 4;
   const STRING prefix = Cp1252FromUtf8(Utf8FromPathText(folder.Buffer).CharPtr()) || "\\";
-  std::vector<std::string> files;
+  STRINGARRAY files(16);
   for (int i = 0; i < entries.NumItems(); i++) {
     STRING entry = Cp1252FromUtf8(Utf8FromPathText(entries.Get(i)->Buffer).CharPtr());
     if (FILENAME(entry.CharPtr()).IsDirectory()) continue;
     if (entry.Length() > prefix.Length() && entry.Left(prefix.Length()) == prefix)
       entry = entry.Mid(prefix.Length());
-    files.push_back(entry.CharPtr());
+    files.Add(entry);
   }
-  std::sort(files.begin(), files.end());
+  std::vector<uint32_t> order((size_t)files.NumItems());
+  for (size_t i = 0; i < order.size(); i++) order[i] = (uint32_t)i;
+  SortIndices(order.data(), order.size(), [&files](uint32_t a, uint32_t b) {
+    return std::strcmp(files.Get((int)a)->CharPtr(), files.Get((int)b)->CharPtr()) < 0;
+  });
   STRING names("");
-  for (size_t i = 0; i < files.size() && i <= kNamed; i++)
-    names = names || (i ? ", " : "") || (i == kNamed ? "..." : files[i].c_str());
+  for (size_t i = 0; i < order.size() && i <= kNamed; i++) {
+    const char* name = i == kNamed ? "..." : files.Get((int)order[i])->CharPtr();
+    names = names || (i ? ", " : "") || name;
+  }
   return names;
 }
 
@@ -249,12 +255,12 @@ void RemoveService() {
 // and a waiting file would bring a file back into the removed folder.
 void TakeEarlierMoves(const STRINGARRAY& files) {
   const STRING folder = PATHNAME::FromText(gInstalledDir).Utf8();
-  std::unordered_set<std::string> keys;
-  keys.insert(OWNEDMOVES::Key(folder));
+  NAMESET keys;
+  keys.Add(OWNEDMOVES::Key(folder));
   for (int i = 0; i < files.NumItems(); i++)
-    keys.insert(OWNEDMOVES::Key(folder || "\\" || *files.Get(i)));
+    keys.Add(OWNEDMOVES::Key(folder || "\\" || *files.Get(i)));
   for (int i = 0; i < gOwnFiles.NumItems(); i++)
-    keys.insert(OWNEDMOVES::Key(folder || "\\" || PATHNAME::FromText(*gOwnFiles.Get(i)).Utf8()));
+    keys.Add(OWNEDMOVES::Key(folder || "\\" || PATHNAME::FromText(*gOwnFiles.Get(i)).Utf8()));
   const std::vector<RESTARTMOVES::MOVE> moves = OWNEDMOVES::For(keys);
   if (moves.empty()) return;
   OWNEDMOVES::Take(moves);
