@@ -7,14 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
-#include <vector>
 
 #include "approot/approot.h"
 #include "approot/logit.h"
 #include "approot/programfiles.h"
 #include "framework/archive/zipreader.h"
-#include "framework/containers/indexsort.h"
+#include "framework/containers/nameset.h"
 #include "framework/osys/osys.h"
 #include "framework/osys/sysport.h"
 #include "framework/strings/pathname.h"
@@ -238,7 +236,7 @@ int UninstallEntry::WriteInstallValues(HASH& settings, const STRING& destdir, co
 
 int UninstallEntry::InstalledKiB(const STRING& destdir, const STRING& files,
                                  const STRING& copytodest, const FILESIZES* written) {
-  std::unordered_set<std::string> counted;
+  NAMESET counted;
   uint64_t bytes = 0;
   int count = 0, looked = 0;
   const std::string folder = Utf8FromPathText(STRING(destdir).NonNull().Buffer).CharPtr();
@@ -256,7 +254,7 @@ int UninstallEntry::InstalledKiB(const STRING& destdir, const STRING& files,
     std::string key(item);
     for (char& c : key)
       if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    if (!counted.insert(key).second) return;
+    if (!counted.Add(key.c_str())) return;
     const std::string path = folder + "\\" + item;
     const auto known = written ? written->find(path) : FILESIZES::const_iterator();
     if (written && known != written->end()) {
@@ -346,32 +344,14 @@ STRING UninstallEntry::UpdateFiles(HASH& saved, int existed, const STRING& destd
           "earlier installation\n", STRING(earlier).NonNull().CharPtr(), destdir.CharPtr());
     return list;
   }
-  // This run's names by their keys, sorted for the look-ups.
-  std::vector<STRING> keys;
+  // This run's names by their keys.
+  NAMESET listed;
   STRING item;
   for (TOKENWALK walk(list, "|"); walk.Next(item);)
-    if (!item.IsEmpty()) keys.push_back(ZIPREADER::TargetKey(item));
-  std::vector<uint32_t> order(keys.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = (uint32_t)i;
-  SortIndices(order.data(), order.size(), [&keys](uint32_t a, uint32_t b) {
-    return std::strcmp(keys[a].CharPtr(), keys[b].CharPtr()) < 0;
-  });
-  const auto listed = [&keys, &order](const STRING& name) {
-    size_t low = 0, high = order.size();
-    while (low < high) {
-      const size_t middle = (low + high) / 2;
-      const int c = std::strcmp(keys[order[middle]].CharPtr(), name.CharPtr());
-      if (c == 0) return true;
-      if (c < 0)
-        low = middle + 1;
-      else
-        high = middle;
-    }
-    return false;
-  };
+    if (!item.IsEmpty()) listed.Add(ZIPREADER::TargetKey(item));
   int dropped = 0;
   for (TOKENWALK walk(saved[UNINSTALLVALUE::UninstallFiles], "|"); walk.Next(item);) {
-    if (item.IsEmpty() || listed(ZIPREADER::TargetKey(item))) continue;
+    if (item.IsEmpty() || listed.Contains(ZIPREADER::TargetKey(item))) continue;
     if (!StillThere(destdir, item)) {
       dropped++;
       continue;
