@@ -13,8 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
-#include <utility>
+#include <cwchar>
 
 #include "approot/arguments.h"
 #include "approot/crashhandler.h"
@@ -228,16 +227,23 @@ void StopDamagedInstaller() {
   Logit("NUVEXAPP %s %s (%s), exiting\n", program.CharPtr(),
         listed ? "has a file that does not match its signature" : "is damaged or incomplete",
         PROGRAMFILES::Problem().CharPtr());
-  std::wstring text(DamagedText(listed));
+  // The message with "%1" as the program and "%2" as the problem, in UTF-16.
   const WIDEPATH where(program), what(PROGRAMFILES::Problem());
-  for (const auto& field : {std::make_pair(L"%1", where.Text()), std::make_pair(L"%2", what.Text())}) {
-    const size_t at = text.find(field.first);
-    if (at != std::wstring::npos) text.replace(at, 2, field.second ? field.second : L"");
+  BINARY message;
+  for (const wchar_t* p = DamagedText(listed); *p; p++) {
+    if (p[0] != L'%' || (p[1] != L'1' && p[1] != L'2')) {
+      message.AppendBytes(p, (int)sizeof *p);
+      continue;
+    }
+    const wchar_t* field = *++p == L'1' ? where.Text() : what.Text();
+    if (field) message.AppendBytes(field, (int)(std::wcslen(field) * sizeof *field));
   }
+  message.AppendBytes(L"", (int)sizeof(wchar_t));
+  const wchar_t* text = reinterpret_cast<const wchar_t*>(message.Buffer);
   if (gUnattended)
-    Logit("NUVEXAPP unattended run, message not shown: %s\n", PathTextFromSystem(text.c_str()).CharPtr());
+    Logit("NUVEXAPP unattended run, message not shown: %s\n", PathTextFromSystem(text).CharPtr());
   else
-    MessageBoxW(nullptr, text.c_str(), L"NuVex Setup", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, text, L"NuVex Setup", MB_OK | MB_ICONERROR);
   LogitSetup("/LOGITCLOSE");
   PROGRAMFILES::Close();
   exit(kExitDamaged);

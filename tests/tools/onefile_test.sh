@@ -265,6 +265,12 @@ for file in setup.cfg setup.fil setupenglish.dll setupgerman.dll LICENSE.TXT adv
   printf 'x' >>"swapped/$file"
   refused "swapped $file" swapped
   grep -qa "refused $file: differs from the signed list" swapped.log || fail "swapped $file: not named"
+  # A changed language library stops the program before any library gives a message: the
+  # built-in one names the program and the file.
+  if [ "$file" = setupenglish.dll ]; then
+    grep -qa "message not shown: A file of the installer .*setup.exe does not match its signature (.*$file" \
+      swapped.log || fail "swapped $file: the message does not name the program and the file"
+  fi
 done
 rm -rf extra
 cp -r folder-signed extra
