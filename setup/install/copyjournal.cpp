@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "approot/logit.h"
@@ -159,18 +158,14 @@ void COPYJOURNAL::RecordFile(const PATHNAME& target, bool replaced, const PATHNA
   AddFile(target, replaced, kept, kUnknownSize);
 }
 
-COPYJOURNAL::SIZES COPYJOURNAL::WrittenSizes() const {
-  SIZES sizes;
-  for (int i = 0; i < Changes.NumItems(); i++) {
+void COPYJOURNAL::WrittenSizes(NAMESET& sizes) const {
+  // The last record of a file (written again) holds its size, or holds none.
+  NAMESET seen;
+  for (int i = Changes.NumItems() - 1; i >= 0; i--) {
     const CHANGE& change = *Changes.Get(i);
     if (change.Kind != CHANGE_CREATED && change.Kind != CHANGE_REPLACED) continue;
-    // A later record of the same file (written again) holds its size, or holds none.
-    if (change.Size == kUnknownSize)
-      sizes.erase(change.Path.CharPtr());
-    else
-      sizes[change.Path.CharPtr()] = change.Size;
+    if (seen.Add(change.Path) && change.Size != kUnknownSize) sizes.Add(change.Path, change.Size);
   }
-  return sizes;
 }
 
 void COPYJOURNAL::RecordPendingMove(const PATHNAME& pending) {
@@ -263,10 +258,10 @@ STRING COPYJOURNAL::CreatedFolders() const {
 void COPYJOURNAL::Commit() {
   int kept = 0, stale = 0, swept = 0;
   // A folder this run created held nothing of an earlier run: it is not searched.
-  std::unordered_set<std::string> created;
+  NAMESET created;
   for (int i = 0; i < Changes.NumItems(); i++) {
     const CHANGE& change = *Changes.Get(i);
-    if (change.Kind == CHANGE_FOLDER) created.insert(change.Path.CharPtr());
+    if (change.Kind == CHANGE_FOLDER) created.Add(change.Path);
     if (change.Kind == CHANGE_REPLACED && !change.Kept.IsEmpty() && Inside(change.Kept) &&
         DeleteCreated(Root, change.Kept))
       kept++;
@@ -279,7 +274,7 @@ void COPYJOURNAL::Commit() {
   for (int i = 0; i < folders.NumItems(); i++) {
     const STRING& folder = *folders.Get(i);
     if (!(folder == Root) && (!Inside(folder) || IsLink(Root, folder))) continue;
-    if (created.count(folder.CharPtr())) continue;
+    if (created.Contains(folder)) continue;
     swept++;
     // The temporary files' names are the sink's own, but their folder may be named outside
     // the code page: the folder is searched through the 16-bit calls.

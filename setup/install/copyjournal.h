@@ -16,12 +16,12 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/archive/zipreader.h"
 #include "framework/containers/dynarray.h"
 #include "framework/containers/hash.h"
+#include "framework/containers/nameset.h"
 #include "framework/strings/pathname.h"
 #include "framework/strings/strings.h"
 
@@ -59,9 +59,8 @@ class COPYJOURNAL {
   STRING CreatedFolders() const;
   // The size of each file an extracted member wrote and nothing wrote again after it, by its
   // recorded path (UTF-8, "\\" between folders): the uninstall entry's estimated size needs no
-  // look at these files. Made when asked for, after the extraction.
-  typedef std::unordered_map<std::string, uint64_t> SIZES;
-  SIZES WrittenSizes() const;
+  // look at these files. Made when asked for, after the extraction, into sizes (empty).
+  void WrittenSizes(NAMESET& sizes) const;
 
  private:
   enum { CHANGE_FOLDER, CHANGE_CREATED, CHANGE_REPLACED, CHANGE_PENDING };

@@ -582,7 +582,8 @@ int WriteEntry(COPYRUN& run) {
   const STRING files =
       UninstallEntry::UpdateFiles(run.Before, run.Existed, gDestDir, run.Files, kept);
   // With the folders the run created: only those go at the removal.
-  const COPYJOURNAL::SIZES written = run.Journal.WrittenSizes();
+  NAMESET written;
+  run.Journal.WrittenSizes(written);
   const int ok = UninstallEntry::WriteInstallValues(gSettings, gDestDir, files, run.Classes,
                                                     &written) &&
                  UninstallEntry::WriteFolders(run.IniKey, run.Before, run.Existed, gDestDir,

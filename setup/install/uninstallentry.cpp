@@ -256,9 +256,9 @@ int UninstallEntry::InstalledKiB(const STRING& destdir, const STRING& files,
       if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
     if (!counted.Add(key.c_str())) return;
     const std::string path = folder + "\\" + item;
-    const auto known = written ? written->find(path) : FILESIZES::const_iterator();
-    if (written && known != written->end()) {
-      bytes += known->second;
+    uint64_t known = 0;
+    if (written && written->Find(path.c_str(), &known)) {
+      bytes += known;
       count++;
       return;
     }

@@ -17,10 +17,9 @@
 #define NUVEX_SETUP_INSTALL_UNINSTALLENTRY_H
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 
 #include "framework/containers/hash.h"
+#include "framework/containers/nameset.h"
 #include "framework/containers/stringarray.h"
 #include "framework/osys/registry.h"
 #include "framework/strings/strings.h"
@@ -60,7 +59,7 @@ class UninstallEntry {
   // installed programs.
   static constexpr const char* KeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
   // Sizes of files by their UTF-8 paths.
-  typedef std::unordered_map<std::string, uint64_t> FILESIZES;
+  typedef NAMESET FILESIZES;
 
   // Opens the entry of that name for reading. A missing entry is not created: it stays closed
   // and every value reads as missing. An empty name names no entry.

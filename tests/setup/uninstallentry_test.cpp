@@ -176,8 +176,9 @@ TEST_F(ENTRYFIXTURE, EstimatedSizeIsWhatTheInstallationPutIntoItsFolder) {
   }
   // The sizes of files the caller has just written are taken as given, the others looked at:
   // 2048 + 1 + 1024 bytes.
-  const UninstallEntry::FILESIZES sizes = {{folder + "\\bin\\app.exe", 2048},
-                                           {folder + "\\gone.txt", 1024}};
+  UninstallEntry::FILESIZES sizes;
+  sizes.Add((folder + "\\bin\\app.exe").c_str(), 2048);
+  sizes.Add((folder + "\\gone.txt").c_str(), 1024);
   EXPECT_EQ(UninstallEntry::InstalledKiB(dest, STRING("bin/app.exe|readme.txt|gone.txt"),
                                          STRING(""), &sizes),
             4);
