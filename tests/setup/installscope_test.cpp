@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,25 +84,31 @@ int MachineMentions(const std::string& dir, const std::string& folder) {
   return count;
 }
 
-// The processes other than pid running the program file path (compared ignoring case).
-std::vector<DWORD> OthersRunning(const std::string& path, DWORD pid) {
+// The processes whose program file (its full name) matches, other than pid.
+std::vector<DWORD> ProcessesWhose(const std::function<bool(const std::string&)>& matches,
+                                  DWORD pid = 0) {
   std::vector<DWORD> found;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return found;
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (entry.th32ProcessID == pid) continue;
+    if (pid && entry.th32ProcessID == pid) continue;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
     if (!process) continue;
     char image[MAX_PATH] = "";
     DWORD size = sizeof image;
-    if (QueryFullProcessImageNameA(process, 0, image, &size) && SameText(image, path))
+    if (QueryFullProcessImageNameA(process, 0, image, &size) && matches(image))
       found.push_back(entry.th32ProcessID);
     CloseHandle(process);
   }
   CloseHandle(snapshot);
   return found;
+}
+
+// The processes other than pid running the program file path (compared ignoring case).
+std::vector<DWORD> OthersRunning(const std::string& path, DWORD pid) {
+  return ProcessesWhose([&](const std::string& image) { return SameText(image, path); }, pid);
 }
 
 class InstallScopeTest : public SETUPRUN {
@@ -259,23 +266,9 @@ TEST_F(InstallScopeTest, WhatEachScopeWritesWhereAndItsRemoval) {
 
 // The processes whose program file lies below folder.
 std::vector<DWORD> RunningBelow(const std::string& folder) {
-  std::vector<DWORD> found;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return found;
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-    if (!process) continue;
-    char image[MAX_PATH] = "";
-    DWORD size = sizeof image;
-    if (QueryFullProcessImageNameA(process, 0, image, &size) &&
-        SameText(std::string(image).substr(0, folder.size() + 1), folder + "\\"))
-      found.push_back(entry.th32ProcessID);
-    CloseHandle(process);
-  }
-  CloseHandle(snapshot);
-  return found;
+  return ProcessesWhose([&](const std::string& image) {
+    return SameText(image.substr(0, folder.size() + 1), folder + "\\");
+  });
 }
 
 // A per-user removal leaves the system's list of deletions at its next start alone (it lies
